@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer (address and undefined sanitizers on) and
+# runs one of them for a while: scripts/fuzz.sh TARGET [SECONDS]. New crashes land in
+# fuzz/crashes/; keep each, once fixed, in fuzz/regressions/TARGET/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+target="${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}"
+seconds="${2:-300}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DFUZZ_WITH_LIBFUZZER=ON -DWITH_GUI=OFF -DBUILD_TESTING=OFF
+cmake --build "$build" --target "$target"
+
+work="$root/fuzz/corpus-$target"   # the growing corpus; not committed
+mkdir -p "$work" "$root/fuzz/crashes"
+seeds=()
+[ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
+[ -d "$root/fuzz/seeds/$target" ] && seeds+=("$root/fuzz/seeds/$target")
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
+"$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+    -artifact_prefix="$root/fuzz/crashes/$target-" "$work" "${seeds[@]}"

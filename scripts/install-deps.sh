@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs everything the programs, their tests and benchmarks need from Debian's packages.
+# Run as root on a fresh Debian 12 machine; it is safe to run again.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake ninja-build g++ clang pkg-config
+    # libraries
+    qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev libgif-dev
+    # tests
+    libgtest-dev libgmock-dev xvfb xauth chromium
+    # fixture and benchmark tools
+    libjpeg-turbo-progs imagemagick gifsicle libvips-tools jdupes libdeflate-dev zlib1g-dev
+    hyperfine time
+    # Japanese fonts and Qt's own translations for the windows
+    fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO apt-get update
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,49 @@
+// Replacing a file so that readers only ever see the old contents or the new ones: the data goes
+// to a temporary file beside the target, which is renamed over the target once it is complete.
+// A crash, a full disk or a failed write leaves the old file as it was and no stray temporary.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace shared {
+
+enum class Durability {
+    Flush, // data handed to the kernel before the rename (pages, reduced images)
+    Sync,  // data on disk before the rename (settings and copy lists the user cannot remake)
+};
+
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter(); // discards an uncommitted temporary file
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the temporary file in the target's folder. False when the folder cannot take it.
+    bool Open(const std::string& targetPath);
+    bool Write(const void* data, std::size_t size);
+    bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+    // The open stream, for writers such as libjpeg that want a FILE*. Null when not open.
+    std::FILE* Stream() const { return file_; }
+    // Completes the file and renames it over the target; the target keeps its permission bits
+    // (a new file gets the usual 0666 less the umask). False, with the target untouched, when
+    // any write failed or the rename did.
+    bool Commit(Durability durability = Durability::Flush);
+    // Removes the temporary file; the target stays as it was.
+    void Discard();
+
+private:
+    std::string target_;
+    std::string temporary_;
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+};
+
+// Writes the whole of `bytes` to `path` through an AtomicFileWriter.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           Durability durability = Durability::Flush);
+
+} // namespace shared

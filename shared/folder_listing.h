@@ -1,0 +1,53 @@
+// Listing a folder the way both programs need it: names sorted by their bytes with A-Z folded
+// (the file system's own order is no order on Linux), hidden and system files left out, and a
+// walk guard so that a link loop never makes a folder walk enter the same folder twice.
+//
+// An ordinary file is a regular file, or a symbolic link to one. Hidden means the name starts
+// with "."; "system" means anything that is neither a regular file nor a folder (devices,
+// sockets, FIFOs, dangling links). "." and ".." are never returned.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace shared {
+
+struct FolderEntry {
+    std::string name;            // the name as the file system holds it, no folder part
+    bool isFolder = false;
+    uint64_t size = 0;           // bytes; 0 for folders
+    int64_t modifiedTime = 0;    // last-write time, seconds since the Unix epoch
+};
+
+enum class FolderListing {
+    FilesOnly,       // ordinary files that are not hidden
+    FilesAndFolders, // the same, plus every folder (hidden ones too)
+};
+
+// The folder's entries in listing order, or nothing when the folder cannot be opened.
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, FolderListing what);
+
+// One entry looked up by its path under the same rules: a hidden or system file is not found.
+// Folders are found only when `what` asks for them.
+std::optional<FolderEntry> LookUpEntry(const std::string& path, FolderListing what);
+
+bool FolderExists(const std::string& path);
+// True when anything (file, folder, link, device) exists under the path.
+bool PathExists(const std::string& path);
+
+// Remembers the folders a walk has entered by their device and inode, so a folder reached again
+// through a link (a loop, or two links to one place) is walked only once.
+class VisitedFolders {
+public:
+    // True the first time a folder is met; false when it was entered before or cannot be read.
+    bool FirstVisit(const std::string& folder);
+
+private:
+    std::set<std::pair<uint64_t, uint64_t>> seen_;
+};
+
+} // namespace shared
