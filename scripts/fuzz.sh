@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer (address and undefined sanitizers on) and
-# runs one of them for a while: scripts/fuzz.sh TARGET [SECONDS]. New crashes land in
+# runs one of them for a while: scripts/fuzz.sh TARGET [SECONDS] (FUZZ_BUILD_DIR picks the build). New crashes land in
 # fuzz/crashes/; keep each, once fixed, in fuzz/regressions/TARGET/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build-fuzz"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 target="${1:?usage: scripts/fuzz.sh TARGET [SECONDS]}"
 seconds="${2:-300}"
 
