@@ -1,0 +1,48 @@
+// The copy job's counters and their display names. Every counter but CopyListCount starts from 0
+// with each job; CopyListCount counts the entries added to the copy list since program start.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace copier {
+
+struct CopyCounters {
+    int32_t CopyListCount = 0;   // entries in the copy list
+    int32_t ScanCount = 0;       // files listed in the source folders taken up
+    int32_t CopyCount = 0;       // new files placed (copy mode) or registered (list mode)
+    int32_t NotCopiedCount = 0;  // image job: neither JPEG nor GIF
+    int32_t OutOfSizeCount = 0;  // image job: fails the size rule
+    int32_t ErrorSizeCount = 0;  // image job: fails the error-size rule
+    int32_t SkipCount = 0;       // already in the copy list
+    int32_t FolderFileCount = 0; // files in the current destination folder (not shown)
+
+    // The start of a job: everything but CopyListCount back to 0.
+    void ResetForJob();
+};
+
+// The seven shown counters, in the order of the window's counter box.
+enum class CounterId {
+    CopyListCount,
+    ScanCount,
+    CopyCount,
+    NotCopiedCount,
+    OutOfSizeCount,
+    ErrorSizeCount,
+    SkipCount
+};
+
+struct CounterInfo {
+    CounterId id;
+    const char* name; // the field's name, as the command line prints it
+    int32_t CopyCounters::*field;
+};
+
+// Every shown counter in window order.
+const std::array<CounterInfo, 7>& ShownCounters();
+
+inline int32_t CounterValue(const CopyCounters& counters, CounterId id) {
+    return counters.*(ShownCounters()[static_cast<std::size_t>(id)].field);
+}
+
+} // namespace copier

@@ -1,0 +1,41 @@
+// Files a job met but could not place or digest. Such a file is neither counted as copied nor
+// entered in the copy list, so a later job tries it again; the job goes on with the next file and
+// reports the failures when it ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace copier {
+
+enum class FailureStep {
+    Digest, // the file could not be read for its CRC, or its directory entry was gone
+    Copy,   // the copy into the destination failed (full disk, no permission, source gone...)
+};
+
+struct CopyFailure {
+    std::string path; // the source file
+    FailureStep step = FailureStep::Copy;
+    std::string reason; // the system's error text
+};
+
+class CopyFailureList {
+public:
+    // How many failures keep their path and reason; the rest are only counted.
+    static constexpr std::size_t kNamedLimit = 10;
+
+    void Add(CopyFailure failure);
+    int64_t Count() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    // The first kNamedLimit failures in the order they happened.
+    const std::vector<CopyFailure>& Named() const { return named_; }
+    void Clear();
+
+private:
+    int64_t count_ = 0;
+    std::vector<CopyFailure> named_;
+};
+
+} // namespace copier

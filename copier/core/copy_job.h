@@ -1,0 +1,118 @@
+// The copy job: gathers the source tree's folders, lists each folder's files through the job
+// kind's filter, tests and digests each file, places every file not yet in the copy list (or, in
+// list mode, only registers it), keeps the counters, honours the abort request at its test
+// points, and at the end writes the moving numbers and both folders to the INI and offers to save
+// the copy list.
+//
+// CopyJob owns everything that lives for the program's run: the settings, the counters, the
+// abort flag, the image probe, the CRC object and the copy list. One job runs at a time, on the
+// caller's thread; the host's message pump may call RequestAbort.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "copier/core/copy_counters.h"
+#include "copier/core/copy_failures.h"
+#include "copier/core/copy_host.h"
+#include "copier/core/copy_list.h"
+#include "copier/core/copy_list_file.h"
+#include "copier/core/copy_placement.h"
+#include "copier/core/copy_settings.h"
+#include "copier/core/crc32.h"
+#include "copier/core/source_scan.h"
+#include "shared/image_probe.h"
+
+namespace shared {
+class TProfile;
+}
+
+namespace copier {
+
+// The message of a job refused because CopyFilesInFolder is below 1.
+inline constexpr const char* kFilesInFolderRefusal =
+    "1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。";
+
+enum class JobOutcome {
+    Completed,      // every folder handled and every new file placed
+    CopiesFailed,   // handled to the end, but some files could not be digested or copied
+    Aborted,        // stopped by RequestAbort (failures may be listed too)
+    Refused,        // not started: see `message`; nothing was changed or written
+    AlreadyRunning, // another job is running: nothing was changed
+};
+
+struct CopyJobResult {
+    JobOutcome outcome = JobOutcome::Completed;
+    std::string message;      // why a job was refused
+    CopyFailureList failures; // files not placed because a digest or a copy failed
+    bool saveOffered = false; // the host was asked for a copy-list path
+    std::string savedPath;    // the path chosen ("" when cancelled)
+    CopyListFileStatus saveStatus = CopyListFileStatus::Done; // when a path was chosen
+};
+
+// The file-level result of the digest step.
+struct FileDigest {
+    bool ok = false; // false: the file could not be read or its directory entry is gone
+    uint32_t crc = 0xFFFFFFFFu;
+    uint32_t size = 0; // low 32 bits of the directory entry's size
+    int error = 0;     // errno when not ok
+};
+
+// CRC-32 of the contents and the size from the file's own directory entry (never the bytes read).
+FileDigest DigestFile(const ChCRC32& crc, const std::string& path);
+
+class CopyJob {
+public:
+    CopyJob(CopyHost& host, shared::TProfile& profile);
+    CopyJob(const CopyJob&) = delete;
+    CopyJob& operator=(const CopyJob&) = delete;
+
+    CopySettings& Settings() { return settings_; }
+    const CopySettings& Settings() const { return settings_; }
+    CopyCounters& Counters() { return counters_; }
+    const CopyCounters& Counters() const { return counters_; }
+    CopyList& List() { return list_; }
+    const CopyList& List() const { return list_; }
+    const ChCRC32& Crc() const { return crc_; }
+
+    // LoadCopySettings from the profile (its file name set by the caller).
+    void LoadSettings();
+
+    // Runs one job to its end. listOnly: register new files without copying (image job only).
+    CopyJobResult RunCopyJob(JobKind kind, bool listOnly);
+
+    // The abort command: the running job stops at its next test point.
+    void RequestAbort() { abortRequested_ = true; }
+    bool AbortRequested() const { return abortRequested_; }
+    // True from a job's start until its folder list is released; other commands wait for it.
+    bool Running() const { return running_; }
+
+    // Adds an entry and counts it; shows the allocation error and returns false when no memory.
+    bool AddToCopyList(const CopyListEntry& entry);
+    bool FindInCopyList(const CopyListEntry& entry) const { return list_.FindInCopyList(entry); }
+
+    // The menu's load and save (the GUI asks for the path first).
+    CopyListFileStatus LoadCopyList(const std::string& path);
+    CopyListFileStatus SaveCopyList(const std::string& path);
+
+private:
+    enum class FolderStep { Continue, StopJob };
+    FolderStep ProcessSourceFolder(const std::string& folder, JobKind kind, bool listOnly,
+                                   CopyJobResult& result);
+    enum class FileStep { Next, StopJob };
+    FileStep ProcessFile(const std::string& path, JobKind kind, bool listOnly,
+                         CopyJobResult& result, CopyPlacement& placement);
+    void ShowFolderCounters();
+
+    CopyHost& host_;
+    shared::TProfile& profile_;
+    CopySettings settings_;
+    CopyCounters counters_;
+    bool abortRequested_ = false;
+    bool running_ = false;
+    shared::ChGetImgSize probe_{false};
+    ChCRC32 crc_;
+    CopyList list_;
+};
+
+} // namespace copier

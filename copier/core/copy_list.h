@@ -1,0 +1,56 @@
+// The copy list: one entry per copied file (CRC-32, size, width, height), kept in 1000 buckets by
+// CRC modulo 1000, each bucket in the order its entries were added; that order is the order of
+// the copy-list file. Equal entries are allowed (loading one file twice holds everything twice).
+//
+// Lookups never scan a bucket: an open-addressing hash index over the four fields answers in
+// constant time whatever the list's size, so lists of millions of files stay fast.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace copier {
+
+struct CopyListEntry {
+    uint32_t Crc = 0;
+    uint32_t Size = 0;  // low 32 bits of the file size
+    int32_t Width = 0;  // 0 for the other-files job
+    int32_t Height = 0; // 0 for the other-files job
+
+    friend bool operator==(const CopyListEntry&, const CopyListEntry&) = default;
+};
+
+class CopyList {
+public:
+    static constexpr std::size_t kBucketCount = 1000;
+
+    CopyList();
+
+    // True when an entry equal in all four fields exists.
+    bool FindInCopyList(const CopyListEntry& entry) const;
+    // Appends the entry to bucket Crc % 1000 (no duplicate test). Throws std::bad_alloc when
+    // memory runs out; the list is then unchanged.
+    void Add(const CopyListEntry& entry);
+
+    // Entries held.
+    std::size_t Count() const { return count_; }
+    // Bucket b's entries in the order they were added.
+    const std::vector<CopyListEntry>& Bucket(std::size_t b) const { return buckets_[b]; }
+    // Makes room for `count` entries in all, so a large load does not rehash as it goes.
+    void Reserve(std::size_t count);
+
+private:
+    static uint64_t Hash(const CopyListEntry& entry);
+    void GrowIndex(std::size_t minimumSlots);
+
+    std::vector<std::vector<CopyListEntry>> buckets_;
+    // Open addressing, linear probing. Each slot holds 0 (empty) or a hash of the entry with its
+    // top bit set; a set of distinct entries is stored once each, since only presence matters.
+    std::vector<uint64_t> slots_;
+    std::vector<CopyListEntry> slotEntries_;
+    std::size_t distinct_ = 0;
+    std::size_t count_ = 0;
+};
+
+} // namespace copier

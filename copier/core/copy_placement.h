@@ -1,0 +1,81 @@
+// Putting a new file into its numbered destination folder. The destination root holds folders
+// named by DestFolderNumber ("%05d"), each filled up to CopyFilesInFolder files before the next
+// number is taken; in the nested layout (ImageCopy and UnderMakedFolder) the files go into a
+// folder of the same number inside it. Names are the source's own or numeric ones; a reserved
+// character cuts the name; an existing name gets "(n)" added; nothing is ever overwritten.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "copier/core/copy_counters.h"
+#include "copier/core/copy_failures.h"
+#include "copier/core/copy_settings.h"
+#include "copier/core/file_copy.h"
+#include "copier/core/source_scan.h"
+
+namespace copier {
+
+class CopyHost;
+
+// The ten bytes a destination name is cut at.
+inline constexpr std::string_view kReservedChars = "&@?=|^%$#!";
+
+// The name up to (not including) its first reserved character.
+std::string CutAtReservedChar(std::string_view name);
+
+// The path itself when nothing exists under it; otherwise base + "(n)." + extension for the
+// first n from 0 under which nothing exists (base and extension split at the last "." of the
+// name part; a name without "." keeps the whole path as base and an empty extension).
+std::string MakeFreeName(const std::string& path);
+
+// The numeric name: RenameNumber formatted with RenumberDigit as the width ("%0Nd" below 10,
+// space-padded "%Nd" from 10 on), then the name's extension with its "." if it has one.
+// RenameNumber grows by 1.
+std::string MakeNumberName(std::string_view sourceName, CopySettings& settings);
+
+// The outcome of placing one file.
+struct PlaceResult {
+    bool placed = false;     // copied (or, in list mode, counted)
+    std::string destination; // the final path (copy mode)
+    FileCopyResult copy;     // the copy's outcome when it failed
+};
+
+class CopyPlacement {
+public:
+    CopyPlacement(CopySettings& settings, CopyCounters& counters, CopyHost& host, JobKind kind);
+
+    // Nested layout in force: image job with ImageCopy and UnderMakedFolder both set.
+    bool Nested() const;
+    // Numeric names in force: image job with ImageCopy and FlagRenameNumber both set.
+    bool Renaming() const;
+
+    // root/N, or root/N/N when nested; the root is read from the host anew each time.
+    std::string CurrentFolder() const;
+
+    // FolderFileCount = the plain files (not hidden, not system) in the current folder.
+    void CountFolderFiles();
+    // Moves DestFolderNumber on until the current folder has room. The caller guarantees
+    // CopyFilesInFolder >= 1.
+    void AdvanceDestFolder();
+    // Makes root/N (telling the host to re-read its folder list when it was new) and, when
+    // nested, root/N/N. Existing folders and failures are passed over.
+    void MakeDestFolders();
+    // The destination path before the cut and the collision test: current folder + the name
+    // (numeric or the source's own).
+    std::string BuildDestPath(std::string_view sourceName);
+
+    // Shows the source in status panel 0; in copy mode builds the name (cut applied to the name
+    // only, never to the destination root), finds a free name, shows it in panel 1 and copies.
+    // Only a copy that succeeded, or list mode, adds 1 to FolderFileCount and CopyCount.
+    PlaceResult PlaceFile(const std::string& sourcePath, bool listOnly);
+
+private:
+    CopySettings& settings_;
+    CopyCounters& counters_;
+    CopyHost& host_;
+    JobKind kind_;
+};
+
+} // namespace copier

@@ -1,0 +1,31 @@
+// Copying one file without ever overwriting: the data goes into a hidden temporary file in the
+// destination folder, which gets the source's permission bits and last-write time and is then
+// linked into place under its final name only if nothing exists there. A copy that fails at any
+// point (full disk, no permission, source gone) removes the temporary file, so no partial file
+// is ever left under any name.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace copier {
+
+enum class FileCopyStatus {
+    Copied,
+    TargetExists, // something exists under the destination name: nothing written
+    Failed,       // see `error`
+};
+
+struct FileCopyResult {
+    FileCopyStatus status = FileCopyStatus::Failed;
+    int error = 0; // errno of the failing step when Failed
+};
+
+FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination);
+
+// A test seam: when set, it is called before each data write with the bytes copied so far and
+// returns an errno value to fail the copy with at that point (0 lets it go on).
+using FileCopyFaultHook = std::function<int(const std::string& destination, long long copied)>;
+void SetFileCopyFaultHook(FileCopyFaultHook hook);
+
+} // namespace copier
