@@ -1,10 +1,24 @@
 // Reads and writes one keyed value of an INI file by the rules of the classic private-profile
 // functions: sections in brackets, "key=value" lines, letter case ignored for A-Z, blanks around
 // names and values dropped, one pair of enclosing quotes dropped from a value.
+//
+// Details of the file format as this reader sees it:
+// - A line ends at CR, LF or CR LF; the last line may have no end. A UTF-8 byte order mark at the
+//   start of the file is not part of the first line.
+// - Blanks are spaces and tabs. A line whose first non-blank byte is "[" and that holds a "]"
+//   opens a section; the name is what lies between "[" and the first "]", without blanks at
+//   either end. Anything after that "]" is ignored.
+// - A line whose first non-blank byte is ";" is a comment: kept on writes, never matched.
+// - Any other line holding "=" is an entry: the name is the text before the first "=", the value
+//   the text after it. A line without "=" is kept on writes and never matched.
+// - Lines before the first section belong to no section and are never matched.
+// - When a section or an entry appears twice, the first one counts, for reads and writes alike.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace shared {
 
@@ -14,25 +28,41 @@ inline constexpr std::size_t kProfileTextLimit = 255;
 
 // The value of `key` in `section` of the file, or `defaultText` with its trailing blanks removed
 // when the file, the section or the key does not exist. Never more than kProfileTextLimit bytes.
+// The names are matched without their surrounding blanks; an empty name matches nothing.
 std::string ReadProfileString(const std::string& fileName, const std::string& section,
                               const std::string& key, const std::string& defaultText);
 
 // Writes `key=value` into `section`: replaces an existing entry in place, adds a missing entry
 // after the last entry of its section, adds a missing section at the end, creates a missing file.
-// Every other line keeps its bytes. The file is replaced atomically. False when it could not be
-// written; the old file is then left as it was.
+// Every other line keeps its bytes. New lines end like the file's first line (CR LF in a new
+// file or one without line ends). The file is replaced atomically and reaches the disk before
+// the call returns; a symbolic link to the file stays a link. False, with the file left as it
+// was, when it could not be read or written, when it is read-only, or when the texts cannot be
+// stored as one line (see ProfileContentsWithEntry).
 bool WriteProfileString(const std::string& fileName, const std::string& section,
                         const std::string& key, const std::string& value);
+
+// ReadProfileString on INI contents already in memory.
+std::string LookUpProfileString(std::string_view contents, std::string_view section,
+                                std::string_view key, std::string_view defaultText);
+
+// WriteProfileString on INI contents already in memory: the new contents. Empty when the texts
+// cannot be stored so that they read back: an empty section or key name (after removing blanks),
+// a CR or LF in any of them, a "]" in the section name, an "=" in the key, or a key that starts
+// with ";" or "[".
+std::optional<std::string> ProfileContentsWithEntry(std::string_view contents,
+                                                    std::string_view section, std::string_view key,
+                                                    std::string_view value);
 
 // The integer rule of a profile value: optional leading spaces, then a signed decimal in the
 // 32-bit range, or an unsigned hexadecimal with prefix $, x, X, 0x or 0X (at most 8 significant
 // digits, two's complement). Nothing may follow. Empty when the text is not such a number.
-std::optional<int32_t> ParseProfileInteger(const std::string& text);
+std::optional<int32_t> ParseProfileInteger(std::string_view text);
 
 // "TRUE" or "YES" with a-z folded to capitals, or exactly "1".
-bool IsProfileTrueWord(const std::string& text);
+bool IsProfileTrueWord(std::string_view text);
 
 // ParseProfileInteger, falling back to 1 for a true word and 0 otherwise.
-int32_t ProfileValueFromText(const std::string& text);
+int32_t ProfileValueFromText(std::string_view text);
 
 } // namespace shared

@@ -20,6 +20,8 @@ public:
     const std::string& Section() const { return section_; }
 
     // Empty section, entry or file name: reads give "" (Value 0, State false), writes do nothing.
+    // Section, entry, default and written texts are cut to kProfileTextLimit bytes; the file name
+    // is kept whole. A failed write is not reported: the file keeps its old contents.
     std::string Text() const;
     void SetText(const std::string& text);
     int32_t Value() const;

@@ -1,0 +1,61 @@
+#include "shared/profile.h"
+
+#include "shared/ini_file.h"
+
+namespace shared {
+
+namespace {
+
+// Section, entry, default and written texts live in 256-byte buffers in the original component;
+// longer texts are cut rather than refused.
+std::string Limited(const std::string& text) {
+    return text.substr(0, kProfileTextLimit);
+}
+
+} // namespace
+
+void TProfile::SetDefaultText(const std::string& text) {
+    defaultText_ = Limited(text);
+}
+void TProfile::SetEntry(const std::string& text) {
+    entry_ = Limited(text);
+}
+// Paths here have no 260-byte limit, and a cut path would name another file.
+void TProfile::SetFileName(const std::string& text) {
+    fileName_ = text;
+}
+void TProfile::SetSection(const std::string& text) {
+    section_ = Limited(text);
+}
+
+std::string TProfile::Text() const {
+    if (section_.empty() || entry_.empty() || fileName_.empty())
+        return {};
+    return ReadProfileString(fileName_, section_, entry_, defaultText_);
+}
+
+void TProfile::SetText(const std::string& text) {
+    if (section_.empty() || entry_.empty() || fileName_.empty())
+        return;
+    // A failed write is not the caller's concern: the program goes on as if it had been saved,
+    // and the file keeps its old contents.
+    (void)WriteProfileString(fileName_, section_, entry_, Limited(text));
+}
+
+int32_t TProfile::Value() const {
+    return ProfileValueFromText(Text());
+}
+
+void TProfile::SetValue(int32_t value) {
+    SetText(std::to_string(value));
+}
+
+bool TProfile::State() const {
+    return IsProfileTrueWord(Text());
+}
+
+void TProfile::SetState(bool state) {
+    SetText(state ? "True" : "False");
+}
+
+} // namespace shared
