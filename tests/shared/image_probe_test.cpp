@@ -1,0 +1,453 @@
+// The image header probe on files made by real encoders (fixtures/probe/, remade by
+// fixtures/make-probe-fixtures.sh), on files built byte by byte around each rule, and on the
+// texts it keeps from one probe to the next.
+#include "shared/image_probe.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using shared::ChGetImgSize;
+using shared::GifImage;
+using shared::ImageKind;
+using shared::JpegImage;
+using shared::NotAnImage;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+std::string FixturePath(const std::string& name) {
+    return std::string(TEST_SOURCE_DIR) + "/fixtures/probe/" + name;
+}
+
+struct Answer {
+    ImageKind kind = NotAnImage;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string jpegType;
+    std::string gifVersion;
+    std::string gifAnimation;
+};
+
+// Probes the file with a fresh probe object, as the texts stand right after that probe.
+Answer Probe(const std::string& path, bool searchGifAnimation = true) {
+    ChGetImgSize probe(searchGifAnimation);
+    Answer answer;
+    answer.kind = probe.ProbeImage(path, answer.width, answer.height);
+    answer.jpegType = probe.JpegType;
+    answer.gifVersion = probe.GifVersion;
+    answer.gifAnimation = probe.GifAnimation;
+    return answer;
+}
+
+struct FixtureCase {
+    const char* name;
+    ImageKind kind;
+    int32_t width;
+    int32_t height;
+    const char* text; // JpegType for a JPEG, GifVersion for a GIF
+    const char* gifAnimation;
+};
+
+TEST(ImageProbe, FilesFromRealEncoders) {
+    const FixtureCase cases[] = {
+        {"cjpeg-baseline-jfif-640x480.jpg", JpegImage, 640, 480, "JFIF", ""},
+        {"cjpeg-progressive-sof2-jfif2.jpg", JpegImage, 64, 48, "JFIF2", ""},
+        {"cjpeg-optimised-huffman-jfif.jpg", JpegImage, 64, 48, "JFIF", ""},
+        {"cjpeg-restart-markers-jfif.jpg", JpegImage, 64, 48, "JFIF", ""},
+        {"cjpeg-greyscale-jfif.jpg", JpegImage, 64, 48, "JFIF", ""},
+        {"cjpeg-extended-sof1-jfif1.jpg", JpegImage, 64, 48, "JFIF1", ""},
+        {"extended-sof1-no-app-segments.jpg", JpegImage, 64, 48, "1", ""},
+        {"jpegtran-progressive-jfif2.jpg", JpegImage, 64, 48, "JFIF2", ""},
+        {"jpegtran-optimised-restart-jfif.jpg", JpegImage, 64, 48, "JFIF", ""},
+        {"imagemagick-jfif-then-exif.jpg", JpegImage, 64, 48, "Exif", ""},
+        {"imagemagick-progressive-jfif-then-exif2.jpg", JpegImage, 64, 48, "Exif2", ""},
+        {"progressive-exif-only-exif2.jpg", JpegImage, 64, 48, "Exif2", ""},
+        // Arithmetic coding: SOF9/SOF10 are skipped like any segment, and the scan data after
+        // SOS is not a marker.
+        {"cjpeg-arithmetic-sof9-not-found.jpg", NotAnImage, 0, 0, "", ""},
+        {"jpegtran-arithmetic-sof10-not-found.jpg", NotAnImage, 0, 0, "", ""},
+        {"trailing-zeros-after-eoi.jpg", NotAnImage, 0, 0, "", ""},
+
+        {"imagemagick-gif89a-32x24.gif", GifImage, 32, 24, "GIF89a", ""},
+        {"imagemagick-gif87a-32x24.gif", GifImage, 32, 24, "GIF87a", ""},
+        {"gifsicle-gif87a-32x24.gif", GifImage, 32, 24, "GIF87a", ""},
+        {"imagemagick-animated-netscape.gif", GifImage, 32, 24, "GIF89a", "NETSCAPE2.0"},
+        {"gifsicle-256-colour-table-then-loop-320x200.gif", GifImage, 320, 200, "GIF89a",
+         "NETSCAPE2.0"},
+        {"gifsicle-256-colour-table-no-loop-320x200.gif", GifImage, 320, 200, "GIF87a", ""},
+        {"animexts-identifier.gif", GifImage, 32, 24, "GIF89a", "ANIMEXTS1.0"},
+        {"animated-truncated-download.gif", NotAnImage, 0, 0, "", "NETSCAPE2.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = FixturePath(c.name);
+        ASSERT_TRUE(testsupport::Exists(path));
+        const Answer answer = Probe(path);
+        EXPECT_EQ(answer.kind, c.kind);
+        if (c.kind != NotAnImage) {
+            EXPECT_EQ(answer.width, c.width);
+            EXPECT_EQ(answer.height, c.height);
+        }
+        if (c.kind == JpegImage) {
+            EXPECT_EQ(answer.jpegType, c.text);
+        }
+        if (c.kind == GifImage) {
+            EXPECT_EQ(answer.gifVersion, c.text);
+        }
+        EXPECT_EQ(answer.gifAnimation, c.gifAnimation);
+
+        // The copier's probe gives the same answer and never looks for the animation.
+        const Answer copierAnswer = Probe(path, false);
+        EXPECT_EQ(copierAnswer.kind, answer.kind);
+        if (c.kind != NotAnImage) {
+            EXPECT_EQ(copierAnswer.width, answer.width);
+            EXPECT_EQ(copierAnswer.height, answer.height);
+        }
+        EXPECT_EQ(copierAnswer.gifAnimation, "");
+    }
+}
+
+TEST(ImageProbe, TruncatedGifKeepsItsHeaderTextsButIsNoImage) {
+    ChGetImgSize probe;
+    int32_t width = 0, height = 0;
+    EXPECT_FALSE(probe.GetGifSize(FixturePath("animated-truncated-download.gif"), width, height));
+    // The header was read before the trailer test failed.
+    EXPECT_STREQ(probe.GifVersion, "GIF89a");
+    EXPECT_STREQ(probe.GifAnimation, "NETSCAPE2.0");
+}
+
+// --- Files built byte by byte ---------------------------------------------------------------
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (const int v : values)
+        bytes.push_back(static_cast<char>(v));
+    return bytes;
+}
+
+const std::string kSoi = Bytes({0xFF, 0xD8});
+const std::string kEoi = Bytes({0xFF, 0xD9});
+
+// A segment: marker, big-endian length (payload + 2), payload.
+std::string Segment(int marker, const std::string& payload) {
+    const size_t length = payload.size() + 2;
+    return Bytes({0xFF, marker, static_cast<int>(length >> 8), static_cast<int>(length & 0xFF)}) +
+           payload;
+}
+
+std::string App(int marker, const std::string& identifier) {
+    return Segment(marker, identifier + std::string(16, '\x01'));
+}
+const std::string kJfif = App(0xE0, std::string("JFIF\0", 5));
+const std::string kExif = App(0xE1, std::string("Exif\0\0", 6));
+
+// A frame header: precision 8, the size, one component.
+std::string Frame(int marker, int width, int height) {
+    return Segment(marker,
+                   Bytes({8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, 1, 1, 0x11, 0}));
+}
+
+// Start of scan followed by entropy-coded bytes that are no marker.
+const std::string kScan = Segment(0xDA, Bytes({1, 1, 0, 0, 0x3F, 0})) + Bytes({0x12, 0x34, 0x56});
+
+struct ByteCase {
+    const char* what;
+    std::string bytes;
+    bool isJpeg;
+    int32_t width;
+    int32_t height;
+    std::string jpegType;
+};
+
+TEST(ImageProbe, JpegMarkerWalk) {
+    const std::string fill = Bytes({0xFF});
+    const ByteCase cases[] = {
+        {"baseline with JFIF", kSoi + kJfif + Frame(0xC0, 640, 480) + kEoi, true, 640, 480, "JFIF"},
+        {"SOF0 without APP segments", kSoi + Frame(0xC0, 3, 2) + kEoi, true, 3, 2, ""},
+        {"SOF1 without APP segments", kSoi + Frame(0xC1, 3, 2) + kEoi, true, 3, 2, "1"},
+        {"progressive, Exif only", kSoi + kExif + Frame(0xC2, 3, 2) + kEoi, true, 3, 2, "Exif2"},
+        {"JFIF then Exif", kSoi + kJfif + kExif + Frame(0xC2, 3, 2) + kEoi, true, 3, 2, "Exif2"},
+        {"Exif then JFIF: the last one counts", kSoi + kExif + kJfif + Frame(0xC0, 3, 2) + kEoi,
+         true, 3, 2, "JFIF"},
+        {"APP2 names nothing", kSoi + App(0xE2, "ICC_PROFILE") + Frame(0xC0, 3, 2) + kEoi, true, 3,
+         2, ""},
+        {"identifier cut at 8 bytes", kSoi + App(0xE1, "ABCDEFGHIJKL") + Frame(0xC1, 3, 2) + kEoi,
+         true, 3, 2, "ABCDEFGH1"},
+        {"identifier empty (NUL first)",
+         kSoi + App(0xE0, std::string(1, '\0')) + Frame(0xC2, 3, 2) + kEoi, true, 3, 2, "2"},
+        // The 8 identifier bytes are read whatever the segment's length says.
+        {"short APP0 reads into the next segment",
+         kSoi + Segment(0xE0, "AB") + Frame(0xC0, 3, 2) + kEoi, true, 3, 2, "AB\xFF\xC0"},
+        {"largest size", kSoi + Frame(0xC0, 65535, 65535) + kEoi, true, 65535, 65535, ""},
+        {"tables before the frame",
+         kSoi + kJfif + Segment(0xDB, std::string(65, '\x02')) +
+             Segment(0xC4, std::string(30, '\x03')) + Segment(0xDD, Bytes({0, 4})) +
+             Frame(0xC0, 7, 9) + kEoi,
+         true, 7, 9, "JFIF"},
+        {"SOF3 lossless only", kSoi + Frame(0xC3, 3, 2) + kScan + kEoi, false, 0, 0, ""},
+        {"SOF9 arithmetic", kSoi + kJfif + Frame(0xC9, 3, 2) + kScan + kEoi, false, 0, 0, ""},
+        {"frame header after scan data", kSoi + kScan + Frame(0xC0, 3, 2) + kEoi, false, 0, 0, ""},
+        {"fill byte before the frame", kSoi + fill + Frame(0xC0, 3, 2) + kEoi, false, 0, 0, ""},
+        {"segment length 0", kSoi + Bytes({0xFF, 0xFE, 0, 0}) + Frame(0xC0, 3, 2) + kEoi, false, 0,
+         0, ""},
+        {"segment length 1", kSoi + Bytes({0xFF, 0xFE, 0, 1}) + Frame(0xC0, 3, 2) + kEoi, false, 0,
+         0, ""},
+        {"segment longer than the file", kSoi + Bytes({0xFF, 0xFE, 0xFF, 0xFF}) + kEoi, false, 0, 0,
+         ""},
+        {"frame header cut short", kSoi + Bytes({0xFF, 0xC0, 0, 17, 8}) + kEoi, false, 0, 0, ""},
+        {"APP0 cut short", kSoi + Bytes({0xFF, 0xE0, 0, 16, 'J', 'F'}) + kEoi, false, 0, 0, ""},
+        {"only SOI and EOI", kSoi + kEoi, false, 0, 0, ""},
+        {"no SOI", kJfif + Frame(0xC0, 3, 2) + kEoi, false, 0, 0, ""},
+        {"byte after EOI", kSoi + kJfif + Frame(0xC0, 3, 2) + kEoi + Bytes({0}), false, 0, 0, ""},
+        {"EOI alone", kEoi, false, 0, 0, ""},
+        {"one byte", Bytes({0xD9}), false, 0, 0, ""},
+        {"empty", "", false, 0, 0, ""},
+        {"text", "just some text\n", false, 0, 0, ""},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "file";
+        WriteFile(path, c.bytes);
+        ChGetImgSize probe;
+        std::strcpy(probe.JpegType, "old");
+        int32_t width = -1, height = -1;
+        ASSERT_EQ(probe.GetJpegSize(path, width, height), c.isJpeg);
+        if (c.isJpeg) {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+            EXPECT_EQ(std::string(probe.JpegType), c.jpegType);
+        }
+        EXPECT_EQ(probe.ProbeImage(path, width, height), c.isJpeg ? JpegImage : NotAnImage);
+    }
+}
+
+// A GIF header (10 bytes): the version and the logical screen size.
+std::string GifHeader(const char* version, int width, int height) {
+    return std::string(version, 6) + Bytes({width & 0xFF, width >> 8, height & 0xFF, height >> 8});
+}
+const std::string kNetscape = Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0";
+const std::string kAnimexts = Bytes({0x21, 0xFF, 0x0B}) + "ANIMEXTS1.0";
+const std::string kGifTrailer = Bytes({0x00, 0x3B});
+
+struct GifCase {
+    const char* what;
+    std::string bytes;
+    bool isGif;
+    int32_t width;
+    int32_t height;
+    std::string gifVersion;
+    std::string gifAnimation;
+};
+
+TEST(ImageProbe, GifHeaderAndAnimationSearch) {
+    // Offsets 10 to 1033 are searched; the last signature start looked at is 1033 - 14.
+    const auto padded = [](size_t windowOffset, const std::string& inside) {
+        std::string window(1024, '\x01');
+        window.replace(windowOffset, inside.size(), inside);
+        return GifHeader("GIF89a", 320, 200) + window + kGifTrailer;
+    };
+    const GifCase cases[] = {
+        {"plain 89a", GifHeader("GIF89a", 320, 200) + Bytes({0, 0, 0}) + kGifTrailer, true, 320,
+         200, "GIF89a", ""},
+        {"any version text", GifHeader("GIFxyz", 1, 2) + kGifTrailer, true, 1, 2, "GIFxyz", ""},
+        {"ten bytes ending 00 3B", GifHeader("GIF89a", 0x140, 0x3B00), true, 0x140, 0x3B00,
+         "GIF89a", ""},
+        {"largest size", GifHeader("GIF87a", 65535, 65535) + kGifTrailer, true, 65535, 65535,
+         "GIF87a", ""},
+        {"ANIMEXTS", GifHeader("GIF89a", 1, 1) + kAnimexts + Bytes({3, 1, 0, 0, 0}) + kGifTrailer,
+         true, 1, 1, "GIF89a", "ANIMEXTS1.0"},
+        {"first signature wins",
+         GifHeader("GIF89a", 1, 1) + kAnimexts + kNetscape + Bytes({0}) + kGifTrailer, true, 1, 1,
+         "GIF89a", "ANIMEXTS1.0"},
+        {"signature at offset 10", padded(0, kNetscape), true, 320, 200, "GIF89a", "NETSCAPE2.0"},
+        {"last start searched", padded(1024 - 15, kNetscape), true, 320, 200, "GIF89a",
+         "NETSCAPE2.0"},
+        {"signature ending on the last byte read", padded(1024 - 14, kNetscape), true, 320, 200,
+         "GIF89a", ""},
+        {"signature beyond the bytes read",
+         padded(1023, Bytes({1})) + kNetscape + Bytes({0}) + kGifTrailer, true, 320, 200, "GIF89a",
+         ""},
+        {"identifier differs",
+         GifHeader("GIF89a", 1, 1) + Bytes({0x21, 0xFF, 0x0B}) + "NETSCAPE2.1" + Bytes({0}) +
+             kGifTrailer,
+         true, 1, 1, "GIF89a", ""},
+        // With 14 bytes after the header nothing is searched; with 15 the first start is.
+        {"14 bytes after the header", GifHeader("GIF89a", 1, 1) + kNetscape, false, 1, 1, "GIF89a",
+         ""},
+        {"15 bytes after the header", GifHeader("GIF89a", 1, 1) + kNetscape + Bytes({0x3B}), false,
+         1, 1, "GIF89a", "NETSCAPE2.0"},
+        {"trailer missing", GifHeader("GIF89a", 1, 1) + Bytes({0, 0, 0, 0}), false, 1, 1, "GIF89a",
+         ""},
+        {"byte after the trailer", GifHeader("GIF89a", 1, 1) + kGifTrailer + Bytes({0}), false, 1,
+         1, "GIF89a", ""},
+        {"9 bytes", std::string("GIF89a\x01\x00\x3B", 9), false, 0, 0, "old", ""},
+        {"not GIF", std::string("GIG89a\x01\x00\x01\x00\x00\x3B", 12), false, 0, 0, "old", ""},
+        {"empty", "", false, 0, 0, "old", ""},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "file";
+        WriteFile(path, c.bytes);
+        ChGetImgSize probe;
+        std::strcpy(probe.GifVersion, "old");
+        std::strcpy(probe.GifAnimation, "old");
+        int32_t width = -1, height = -1;
+        ASSERT_EQ(probe.GetGifSize(path, width, height), c.isGif);
+        EXPECT_EQ(std::string(probe.GifVersion), c.gifVersion);
+        EXPECT_EQ(std::string(probe.GifAnimation), c.gifAnimation);
+        if (c.gifVersion != "old") {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
+        EXPECT_EQ(probe.ProbeImage(path, width, height), c.isGif ? GifImage : NotAnImage);
+
+        ChGetImgSize copierProbe(false);
+        EXPECT_EQ(copierProbe.GetGifSize(path, width, height), c.isGif);
+        EXPECT_STREQ(copierProbe.GifAnimation, "");
+    }
+}
+
+// --- The texts from one probe to the next ---------------------------------------------------
+
+TEST(ImageProbe, TextsClearedOnlyWhereTheRulesSay) {
+    const std::string jfif = FixturePath("cjpeg-baseline-jfif-640x480.jpg");
+    const std::string animated = FixturePath("imagemagick-animated-netscape.gif");
+    TempFolder folder;
+    const std::string missing = folder / "missing.jpg";
+    const std::string lossless = folder / "lossless.jpg";
+    WriteFile(lossless, kSoi + kJfif + Frame(0xC3, 3, 2) + kScan + kEoi);
+    int32_t width = 0, height = 0;
+
+    ChGetImgSize probe;
+    ASSERT_EQ(probe.ProbeImage(animated, width, height), GifImage);
+    ASSERT_STREQ(probe.GifAnimation, "NETSCAPE2.0");
+    // The GIF step clears the animation text only once the file is open.
+    EXPECT_FALSE(probe.GetGifSize(missing, width, height));
+    EXPECT_STREQ(probe.GifAnimation, "NETSCAPE2.0");
+    // The JPEG step clears it first thing, whatever the file.
+    EXPECT_FALSE(probe.GetJpegSize(missing, width, height));
+    EXPECT_STREQ(probe.GifAnimation, "");
+
+    ASSERT_EQ(probe.ProbeImage(animated, width, height), GifImage);
+    ASSERT_EQ(probe.ProbeImage(jfif, width, height), JpegImage);
+    EXPECT_STREQ(probe.JpegType, "JFIF");
+    EXPECT_STREQ(probe.GifAnimation, "");
+    EXPECT_STREQ(probe.GifVersion, "GIF89a"); // a JPEG probe leaves the GIF version alone
+
+    // A GIF does not get past the JPEG start and end test, so JpegType stays.
+    ASSERT_EQ(probe.ProbeImage(FixturePath("imagemagick-gif87a-32x24.gif"), width, height),
+              GifImage);
+    EXPECT_STREQ(probe.JpegType, "JFIF");
+    EXPECT_STREQ(probe.GifVersion, "GIF87a");
+
+    // A file with JPEG start and end is walked, so JpegType is cleared, then set by its APP0,
+    // though the answer is no.
+    ASSERT_EQ(probe.ProbeImage(lossless, width, height), NotAnImage);
+    EXPECT_STREQ(probe.JpegType, "JFIF");
+    WriteFile(lossless, kSoi + Frame(0xC3, 3, 2) + kScan + kEoi);
+    ASSERT_EQ(probe.ProbeImage(jfif, width, height), JpegImage);
+    ASSERT_EQ(probe.ProbeImage(lossless, width, height), NotAnImage);
+    EXPECT_STREQ(probe.JpegType, "");
+}
+
+// --- Files that are not ordinary, and the files the probe leaves open -----------------------
+
+int OpenFileCount() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return -1;
+    while (readdir(dir) != nullptr)
+        ++count;
+    closedir(dir);
+    return count;
+}
+
+TEST(ImageProbe, ClosesTheFileOnEveryPath) {
+    TempFolder folder;
+    const std::vector<std::string> contents = {
+        "",
+        Bytes({0xFF}),
+        kSoi + kEoi,
+        kSoi + kJfif + Frame(0xC0, 3, 2) + kEoi,
+        kSoi + Bytes({0xFF, 0xE0, 0, 16}) + kEoi,
+        kSoi + Frame(0xC3, 3, 2) + kScan + kEoi,
+        GifHeader("GIF89a", 1, 1) + kNetscape + Bytes({0}) + kGifTrailer,
+        GifHeader("GIF89a", 1, 1),
+        std::string("GIF89", 5),
+    };
+    std::vector<std::string> paths = {folder / "missing", folder.Path()};
+    for (size_t i = 0; i < contents.size(); ++i) {
+        paths.push_back(folder / ("file" + std::to_string(i)));
+        WriteFile(paths.back(), contents[i]);
+    }
+    ChGetImgSize probe;
+    ChGetImgSize copierProbe(false);
+    const int before = OpenFileCount();
+    ASSERT_GT(before, 0);
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& path : paths) {
+            int32_t width = 0, height = 0;
+            probe.ProbeImage(path, width, height);
+            probe.GetGifSize(path, width, height);
+            copierProbe.ProbeImage(path, width, height);
+        }
+    }
+    EXPECT_EQ(OpenFileCount(), before);
+}
+
+TEST(ImageProbe, FolderAndFifoAreNoImages) {
+    TempFolder folder;
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int32_t width = 0, height = 0;
+    ChGetImgSize probe;
+    // A FIFO without a writer must not block the probe.
+    EXPECT_EQ(probe.ProbeImage(fifo, width, height), NotAnImage);
+    EXPECT_EQ(probe.ProbeImage(folder.Path(), width, height), NotAnImage);
+}
+
+// Segments of the largest length, written sparsely, carry the frame header past 4 GiB: the
+// skips must add up in 64 bits.
+TEST(ImageProbe, FrameHeaderBeyondFourGibibytes) {
+    TempFolder folder;
+    const std::string path = folder / "huge.jpg";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const auto writeAt = [fd](const std::string& bytes, off_t offset) {
+        return ::pwrite(fd, bytes.data(), bytes.size(), offset) ==
+               static_cast<ssize_t>(bytes.size());
+    };
+    bool written = writeAt(kSoi, 0);
+    off_t offset = 2;
+    const off_t beyond = (off_t{1} << 32) + 12345;
+    const std::string comment = Bytes({0xFF, 0xFE, 0xFF, 0xFF});
+    while (written && offset < beyond) {
+        written = writeAt(comment, offset);
+        offset += 2 + 0xFFFF;
+    }
+    const std::string tail = Frame(0xC0, 4321, 1234) + kEoi;
+    written = written && writeAt(tail, offset);
+    ::close(fd);
+    if (!written)
+        GTEST_SKIP() << "cannot write a sparse file this large here";
+
+    ChGetImgSize probe;
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(probe.ProbeImage(path, width, height), JpegImage);
+    EXPECT_EQ(width, 4321);
+    EXPECT_EQ(height, 1234);
+}
+
+} // namespace
