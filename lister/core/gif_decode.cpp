@@ -1,0 +1,160 @@
+#include "lister/core/gif_decode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <gif_lib.h>
+#include <vector>
+
+#include "lister/core/decode_limits.h"
+#include "lister/core/resample.h"
+
+namespace lister {
+
+namespace {
+
+struct MemorySource {
+    const uint8_t* data;
+    std::size_t size;
+    std::size_t position;
+};
+
+int ReadFromFile(GifFileType* gif, GifByteType* buffer, int length) {
+    auto* file = static_cast<std::FILE*>(gif->UserData);
+    return static_cast<int>(std::fread(buffer, 1, static_cast<std::size_t>(length), file));
+}
+
+int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int length) {
+    auto* source = static_cast<MemorySource*>(gif->UserData);
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(length), source->size - source->position);
+    std::memcpy(buffer, source->data + source->position, count);
+    source->position += count;
+    return static_cast<int>(count);
+}
+
+// Closes the decoder whichever way the drawing ends.
+class GifHandle {
+public:
+    explicit GifHandle(GifFileType* gif) : gif_(gif) {}
+    ~GifHandle() {
+        if (gif_ != nullptr) {
+            int error = 0;
+            DGifCloseFile(gif_, &error);
+        }
+    }
+    GifHandle(const GifHandle&) = delete;
+    GifHandle& operator=(const GifHandle&) = delete;
+    GifFileType* get() const { return gif_; }
+
+private:
+    GifFileType* gif_;
+};
+
+bool DrawFirstFrame(GifFileType* gif, RgbImage& target) {
+    const int screenWidth = gif->SWidth;
+    const int screenHeight = gif->SHeight;
+    if (screenWidth <= 0 || screenHeight <= 0 ||
+        uint64_t(screenWidth) * uint64_t(screenHeight) > kMaxSourcePixels)
+        return false;
+
+    int transparent = -1; // from the graphic control extension before the frame
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR)
+            return false;
+        if (record == TERMINATE_RECORD_TYPE)
+            return false; // no frame at all
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+                return false;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4)
+                transparent = (block[1] & 1) != 0 ? block[4] : -1;
+            while (block != nullptr)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                    return false;
+            continue;
+        }
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            break;
+        return false;
+    }
+    if (DGifGetImageDesc(gif) == GIF_ERROR)
+        return false;
+
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
+    if (colours == nullptr || colours->Colors == nullptr || frame.Width <= 0 || frame.Height <= 0)
+        return false;
+
+    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(screenWidth) * 3, 0);
+    std::vector<uint8_t> opaque(static_cast<std::size_t>(screenWidth), 0);
+    Resampler resampler(screenWidth, screenHeight, target);
+
+    // Row order of the file: four passes when interlaced.
+    static const int kStart[] = {0, 4, 2, 1};
+    static const int kStep[] = {8, 8, 4, 2};
+    const int passes = frame.Interlace ? 4 : 1;
+    const int columnsShown = std::max(0, std::min(frame.Width, screenWidth - frame.Left));
+    for (int pass = 0; pass < passes; ++pass) {
+        const int start = frame.Interlace ? kStart[pass] : 0;
+        const int step = frame.Interlace ? kStep[pass] : 1;
+        for (int r = start; r < frame.Height; r += step) {
+            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+                return false;
+            const int y = frame.Top + r;
+            if (y >= screenHeight || columnsShown == 0)
+                continue;
+            std::fill(opaque.begin(), opaque.end(), uint8_t{0});
+            for (int x = 0; x < columnsShown; ++x) {
+                const int index = line[static_cast<std::size_t>(x)];
+                const auto column = static_cast<std::size_t>(frame.Left + x);
+                if (index == transparent)
+                    continue;
+                uint8_t* p = &rgb[column * 3];
+                if (index < colours->ColorCount) {
+                    const GifColorType& c = colours->Colors[index];
+                    p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
+                } else {
+                    p[0] = p[1] = p[2] = 0; // an index past the colour table shows black
+                }
+                opaque[column] = 1;
+            }
+            resampler.AddRow(y, rgb.data(), opaque.data());
+        }
+    }
+    resampler.Finish();
+    return true;
+}
+
+} // namespace
+
+bool DrawGifFile(const std::string& path, RgbImage& target) {
+    if (target.Empty())
+        return false;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    int error = 0;
+    bool ok = false;
+    {
+        GifHandle gif(DGifOpen(file, ReadFromFile, &error));
+        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), target);
+    }
+    std::fclose(file);
+    return ok;
+}
+
+bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target) {
+    if (target.Empty())
+        return false;
+    MemorySource source{data, size, 0};
+    int error = 0;
+    GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
+    return gif.get() != nullptr && DrawFirstFrame(gif.get(), target);
+}
+
+} // namespace lister

@@ -1,0 +1,159 @@
+#include "lister/core/jpeg_decode.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "lister/core/decode_limits.h"
+#include "lister/core/jpeg_error.h"
+#include "lister/core/resample.h"
+
+#include <jerror.h>
+
+namespace lister {
+
+namespace {
+
+// A progressive file needs one pass over every coefficient per scan; a few hundred scans over a
+// large picture made of almost no data would take minutes. Real files have about ten.
+constexpr int kMaxScans = 500;
+
+struct DecodeState {
+    RgbImage* target = nullptr;
+    std::unique_ptr<Resampler> resampler;
+    std::vector<uint8_t> samples; // one decoded row as libjpeg gives it
+    std::vector<uint8_t> rgb;     // the row in RGB, for CMYK sources
+};
+
+void LimitScans(j_common_ptr cinfo) {
+    if (cinfo->is_decompressor) {
+        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+        if (d->input_scan_number > kMaxScans) {
+            cinfo->err->msg_code = JERR_NOT_COMPILED; // any fatal code: the message is unused
+            (*cinfo->err->error_exit)(cinfo);
+        }
+    }
+}
+
+// Sets the smallest DCT scale whose output still covers width x height (at most 8/8: a larger
+// target is reached by interpolation).
+void ChooseScale(jpeg_decompress_struct* cinfo, int32_t width, int32_t height) {
+    cinfo->scale_denom = 8;
+    for (unsigned num = 1; num <= 8; ++num) {
+        cinfo->scale_num = num;
+        jpeg_calc_output_dimensions(cinfo);
+        if (cinfo->output_width >= static_cast<JDIMENSION>(width) &&
+            cinfo->output_height >= static_cast<JDIMENSION>(height))
+            return;
+    }
+}
+
+// CMYK as libjpeg gives it: Adobe files store the inks inverted.
+void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
+        if (!inverted)
+            c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        rgb[0] = static_cast<uint8_t>((c * k + 127) / 255);
+        rgb[1] = static_cast<uint8_t>((m * k + 127) / 255);
+        rgb[2] = static_cast<uint8_t>((y * k + 127) / 255);
+    }
+}
+
+// Everything between setjmp and the libjpeg calls lives in `state` or is trivially
+// destructible, so the jump back skips no destructor.
+bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState& state) {
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_read_header(cinfo, TRUE);
+
+    const uint64_t pixels = uint64_t{cinfo->image_width} * cinfo->image_height;
+    if (pixels == 0 || pixels > kMaxSourcePixels)
+        return false;
+    if (cinfo->progressive_mode) {
+        // The whole picture's coefficients are held: two bytes each, 64 per block.
+        uint64_t coefficientBytes = 0;
+        for (int c = 0; c < cinfo->num_components; ++c) {
+            const jpeg_component_info& comp = cinfo->comp_info[c];
+            coefficientBytes += uint64_t{comp.width_in_blocks + 8} * (comp.height_in_blocks + 8) *
+                                DCTSIZE2 * sizeof(JCOEF);
+        }
+        if (coefficientBytes > static_cast<uint64_t>(kMaxJpegMemory))
+            return false;
+    }
+
+    const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    ChooseScale(cinfo, state.target->width, state.target->height);
+
+    jpeg_start_decompress(cinfo);
+    const JDIMENSION width = cinfo->output_width;
+    const auto components = static_cast<std::size_t>(cinfo->output_components);
+    if ((cmyk && components != 4) || (!cmyk && components != 3))
+        return false;
+    state.samples.resize(width * components);
+    if (cmyk)
+        state.rgb.resize(width * 3);
+    state.resampler = std::make_unique<Resampler>(
+        static_cast<int32_t>(width), static_cast<int32_t>(cinfo->output_height), *state.target);
+    const bool inverted = cinfo->saw_Adobe_marker;
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = state.samples.data();
+        const auto y = static_cast<int32_t>(cinfo->output_scanline);
+        if (jpeg_read_scanlines(cinfo, &row, 1) != 1)
+            return false;
+        if (cmyk) {
+            CmykToRgb(state.samples.data(), state.rgb.data(), width, inverted);
+            state.resampler->AddRow(y, state.rgb.data());
+        } else {
+            state.resampler->AddRow(y, state.samples.data());
+        }
+    }
+    state.resampler->Finish();
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+bool DrawJpeg(RgbImage& target, std::FILE* file, const uint8_t* data, std::size_t size) {
+    if (target.Empty())
+        return false;
+    jpeg_decompress_struct cinfo{};
+    JpegErrorManager errors;
+    cinfo.err = UseJpegErrorManager(errors);
+    if (setjmp(errors.jump))
+        return false; // jpeg_create_decompress failed before anything was allocated
+    jpeg_create_decompress(&cinfo);
+    cinfo.mem->max_memory_to_use = kMaxJpegMemory;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = LimitScans;
+    cinfo.progress = &progress;
+    if (file != nullptr)
+        jpeg_stdio_src(&cinfo, file);
+    else
+        jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+
+    DecodeState state;
+    state.target = &target;
+    const bool ok = Decode(&cinfo, &errors, state);
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
+} // namespace
+
+bool DrawJpegFile(const std::string& path, RgbImage& target) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    const bool ok = DrawJpeg(target, file, nullptr, 0);
+    std::fclose(file);
+    return ok;
+}
+
+bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target) {
+    if (size == 0)
+        return false;
+    return DrawJpeg(target, nullptr, data, size);
+}
+
+} // namespace lister

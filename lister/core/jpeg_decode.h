@@ -1,0 +1,22 @@
+// Decoding a JPEG file for drawing at a smaller size: libjpeg scales the picture while decoding
+// (DCT scaling, 1/8 to 16/8) to the smallest size that still covers the target, and the rows go
+// straight to a Resampler, so no full-size picture is ever held.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "lister/core/rgb_image.h"
+
+namespace lister {
+
+// Decodes the file and draws it onto the whole of `target` (already sized). Greyscale, RGB,
+// YCbCr, CMYK and YCCK sources are drawn in their colours. False, with `target` possibly
+// partly drawn, when the file cannot be read or decoded (also for 12-bit data, unsupported by
+// the library, and for pictures beyond the decode limits).
+bool DrawJpegFile(const std::string& path, RgbImage& target);
+
+// The same for JPEG data in memory (the fuzz target's entry).
+bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target);
+
+} // namespace lister

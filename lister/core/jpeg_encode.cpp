@@ -1,0 +1,49 @@
+#include "lister/core/jpeg_encode.h"
+
+#include "lister/core/jpeg_error.h"
+#include "shared/atomic_file.h"
+
+namespace lister {
+
+namespace {
+
+bool Encode(jpeg_compress_struct* cinfo, JpegErrorManager* errors, const RgbImage& image,
+            int quality, std::FILE* stream) {
+    if (setjmp(errors->jump))
+        return false;
+    jpeg_stdio_dest(cinfo, stream);
+    cinfo->image_width = static_cast<JDIMENSION>(image.width);
+    cinfo->image_height = static_cast<JDIMENSION>(image.height);
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    jpeg_start_compress(cinfo, TRUE);
+    while (cinfo->next_scanline < cinfo->image_height) {
+        auto row = const_cast<JSAMPROW>(image.Row(static_cast<int32_t>(cinfo->next_scanline)));
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+} // namespace
+
+bool SaveJpegFile(const RgbImage& image, int quality, const std::string& path) {
+    if (image.Empty())
+        return false;
+    shared::AtomicFileWriter writer;
+    if (!writer.Open(path))
+        return false;
+    jpeg_compress_struct cinfo{};
+    JpegErrorManager errors;
+    cinfo.err = UseJpegErrorManager(errors);
+    if (setjmp(errors.jump))
+        return false;
+    jpeg_create_compress(&cinfo);
+    const bool encoded = Encode(&cinfo, &errors, image, quality, writer.Stream());
+    jpeg_destroy_compress(&cinfo);
+    return encoded && writer.Commit(shared::Durability::Flush);
+}
+
+} // namespace lister

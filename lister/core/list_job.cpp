@@ -1,0 +1,195 @@
+#include "lister/core/list_job.h"
+
+#include <string_view>
+#include <utility>
+
+#include "shared/dos_time.h"
+#include "shared/folder_listing.h"
+#include "shared/numbered_folder.h"
+#include "shared/path_text.h"
+
+namespace lister {
+
+namespace {
+
+// The message text with the path in place of its "%s".
+std::string FormatWithPath(std::string_view format, const std::string& path) {
+    std::string text(format);
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, path);
+    return text;
+}
+
+// Clears a flag when the scope ends, whichever way it ends.
+class RunningScope {
+public:
+    explicit RunningScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningScope() { flag_ = false; }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+ListJob::ListJob(ListHost& host, ListSettings settings)
+    : host_(host), settings_(std::move(settings)), probe_(true),
+      writer_(settings_, state_, host_,
+              [this](int32_t kind, const std::string& source, int64_t width, int64_t height,
+                     const std::string& target) {
+                  MakeReduced(kind, source, width, height, target);
+              }) {}
+
+ListJob::~ListJob() = default;
+
+ListRunResult ListJob::RunListJob() {
+    if (running_)
+        return ListRunResult::AlreadyRunning;
+    RunningScope running(running_);
+    if (!shared::FolderExists(host_.CurrentFolder()))
+        return ListRunResult::FolderNotOpened;
+
+    host_.SetAbortEnabled(true);
+    const ListRunResult result = settings_.ContinueMaked ? ContinuousRun() : SingleFolderRun();
+    host_.SetAbortEnabled(false);
+    return result;
+}
+
+ListRunResult ListJob::SingleFolderRun() {
+    ListFolder(settings_.MakeSmallImage, settings_.MaxColumn, settings_.MaxPixel);
+    if (AbortRequested_)
+        return ListRunResult::Aborted;
+    if (settings_.MakeSmallImage && settings_.MakeSmallImageAndOrgImageList) {
+        ListFolder(false, settings_.SubImageColmn, settings_.SubImageMaxSize);
+        if (AbortRequested_)
+            return ListRunResult::Aborted;
+    }
+    return ListRunResult::Completed;
+}
+
+ListRunResult ListJob::ContinuousRun() {
+    const std::string selected = host_.CurrentFolder();
+    // 64-bit: the walk counts on past 2^31 - 1 without overflowing.
+    int64_t n = shared::LeadingNumber(shared::LastComponent(selected));
+    const std::string parent = shared::WithoutLastComponent(selected);
+    const int levels = shared::SeparatorCount(selected);
+    std::string folder;
+
+    if (settings_.MakeSmallImage) {
+        if (levels < 2) {
+            host_.ShowMessage(kTooFewLevelsReducedMessage);
+            return ListRunResult::TooFewLevels;
+        }
+        const std::string root = shared::WithoutLastComponent(parent);
+        for (;;) {
+            const std::string name = shared::NumberedFolderName(n);
+            folder = shared::JoinPath(shared::JoinPath(root, name), name);
+            if (!shared::FolderExists(folder))
+                break;
+            host_.SetCurrentFolder(folder);
+            host_.RecordRunFolder(folder);
+            ListFolder(true, settings_.MaxColumn, settings_.MaxPixel);
+            if (AbortRequested_)
+                return ListRunResult::Aborted;
+            if (settings_.MakeSmallImageAndOrgImageList) {
+                ListFolder(false, settings_.SubImageColmn, settings_.SubImageMaxSize);
+                if (AbortRequested_)
+                    return ListRunResult::Aborted;
+            }
+            ++n;
+        }
+    } else {
+        if (levels < 1) {
+            host_.ShowMessage(kTooFewLevelsMessage);
+            return ListRunResult::TooFewLevels;
+        }
+        for (;;) {
+            folder = shared::JoinPath(parent, shared::NumberedFolderName(n));
+            if (!shared::FolderExists(folder))
+                break;
+            host_.SetCurrentFolder(folder);
+            host_.RecordRunFolder(folder);
+            ListFolder(false, settings_.MaxColumn, settings_.MaxPixel);
+            ++n;
+            if (AbortRequested_)
+                return ListRunResult::Aborted;
+        }
+    }
+    host_.ShowMessage(FormatWithPath(kContinuousEndFormat, folder));
+    return ListRunResult::ContinuousRunEnded;
+}
+
+PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
+    AbortRequested_ = false;
+    ++passesRun_;
+    TLineListStr lines;
+    state_.ImageNumber = 1;
+    const std::string folder = host_.CurrentFolder();
+    if (reduced) {
+        state_.CurrentFolderName = shared::LastComponent(folder);
+        state_.ParentFolder = shared::WithoutLastComponent(folder);
+    }
+
+    writer_.StartPage(lines);
+    writer_.AddFolderLines(lines, folder, reduced);
+
+    PassResult result;
+    auto listing = shared::ListFolder(folder, shared::FolderListing::FilesOnly);
+    result.folderOpened = listing.has_value();
+    const std::vector<shared::FolderEntry> entries =
+        listing ? std::move(*listing) : std::vector<shared::FolderEntry>{};
+    const auto count = static_cast<int64_t>(entries.size());
+    result.entries = count;
+
+    host_.SetGauge(0, count);
+    int64_t i = 0;
+    for (; i < count; ++i) {
+        host_.ProcessPendingMessages();
+        const shared::FolderEntry& file = entries[static_cast<std::size_t>(i)];
+        if (file.name == "." || file.name == "..")
+            continue;
+        ImageEntry entry;
+        entry.ImageName = file.name;
+        entry.Kind =
+            probe_.ProbeImage(shared::JoinPath(folder, file.name), entry.Width, entry.Height);
+        if (entry.Kind == shared::NotAnImage)
+            continue;
+        entry.FileSize = static_cast<int64_t>(file.size);
+        const shared::DosDateTime time = shared::ToDosDateTime(file.modifiedTime);
+        entry.Year = time.Year;
+        entry.Month = time.Month;
+        entry.Day = time.Day;
+        entry.Hour = time.Hour;
+        entry.Minute = time.Minute;
+        entry.Second = time.Second;
+
+        writer_.AddImageCell(lines, entry, probe_, folder, reduced, columns, limit);
+        ++result.images;
+        host_.SetGauge(i, count);
+        if (AbortRequested_)
+            break;
+    }
+    host_.SetGauge(i, count);
+
+    const std::string pageFolder = reduced ? state_.ParentFolder : folder;
+    result.pagePath = shared::JoinPath(pageFolder, settings_.HTMLListName);
+    result.pageSaved = lines.SaveToFile(result.pagePath);
+    return result;
+}
+
+void ListJob::MakeReduced(int32_t kind, const std::string& sourcePath, int64_t width,
+                          int64_t height, const std::string& targetPath) {
+    const ReducedImageResult made =
+        maker_.MakeReducedImage(kind, sourcePath, width, height, targetPath);
+    if (made == ReducedImageResult::Made || made == ReducedImageResult::SaveFailed)
+        host_.ShowPreview(maker_.Preview());
+    if (made == ReducedImageResult::SaveFailed) {
+        ++saveFailures_;
+        host_.ShowMessage(FormatWithPath(kSaveFailedFormat, targetPath));
+    }
+}
+
+} // namespace lister

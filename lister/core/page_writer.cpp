@@ -1,0 +1,154 @@
+#include "lister/core/page_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "lister/core/list_host.h"
+#include "lister/core/page_text.h"
+#include "shared/ascii_case.h"
+#include "shared/image_probe.h"
+#include "shared/number_text.h"
+#include "shared/numbered_folder.h"
+#include "shared/path_text.h"
+
+namespace lister {
+
+namespace {
+
+std::string Numbered(int64_t n) {
+    return shared::NumberedFolderName(n);
+}
+
+bool RegularFileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+std::string TwoDigits(int32_t value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d", value);
+    return buffer;
+}
+
+} // namespace
+
+void ListPageWriter::StartPage(TLineListStr& lines) {
+    lines.Clear();
+    TLineListStr::Node* last = lines.Append("<html>");
+    last = lines.Append("<head>", last);
+    last = lines.Append(
+        "   <meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">", last);
+    last = lines.Append("   <meta name=\"GENERATOR\" content=\"Ondrel Ver2.00\">", last);
+    last = lines.Append("</head>", last);
+    last = lines.Append("<body>", last);
+    TableStartLine = lines.Append("<table BORDER CELLSPACING=0 CELLPADDING=0 >", last);
+    TableEndLine = lines.Append("</table>", TableStartLine);
+    TailLine = lines.Append("&nbsp;", TableEndLine);
+    last = lines.Append("</body>", TailLine);
+    lines.Append("</html>", last);
+    RowEndLine = nullptr;
+    ColumnCount = 0;
+}
+
+void ListPageWriter::AddFolderLines(TLineListStr& lines, const std::string& folderPath,
+                                    bool reduced) {
+    const bool hasSeparator = folderPath.find(shared::kSeparator) != std::string::npos;
+    const std::string name = shared::LastComponent(folderPath);
+    if (hasSeparator)
+        lines.InsertBefore(TableStartLine, "Folder Name: " + PageText(name));
+    if (!settings_.NextPrevIndex)
+        return;
+
+    // 64-bit so that n + 1 past the 32-bit range is the next number, not undefined behaviour.
+    const int64_t n = shared::LeadingNumber(name);
+    const std::string list = PercentEncoded(settings_.HTMLListName);
+    const bool bothLists = settings_.MakeSmallImageAndOrgImageList && settings_.MakeSmallImage;
+    const bool twoLevel = bothLists && !reduced;
+
+    std::string line = "<br>";
+    if (n > 0) {
+        const std::string prev = Numbered(n - 1);
+        const std::string prevTarget = twoLevel ? "../../" + prev + "/" + prev : "../" + prev;
+        line += "<a href=\"" + prevTarget + "/" + list + "\">Prev</a> / ";
+    }
+    const std::string next = Numbered(n + 1);
+    const std::string nextTarget = twoLevel ? "../../" + next + "/" + next : "../" + next;
+    line += "<a href=\"" + nextTarget + "/" + list + "\">Next</a>";
+    if (bothLists && reduced)
+        line += " / <a href=\"" + PercentEncoded(name) + "/" + list + "\">Large</a>";
+
+    lines.InsertBefore(TableStartLine, line);
+    lines.InsertBefore(TailLine, line);
+}
+
+void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
+                                  const shared::ChGetImgSize& probe, const std::string& folder,
+                                  bool reduced, int32_t columns, int32_t limit) {
+    if (ColumnCount == 0) {
+        lines.InsertBefore(TableEndLine, "<tr>");
+        RowEndLine = lines.InsertBefore(TableEndLine, "</tr>");
+    }
+    const auto insert = [&](const std::string& text) { lines.InsertBefore(RowEndLine, text); };
+
+    host_.SetStatusTexts({entry.ImageName, std::to_string(entry.Width),
+                          std::to_string(entry.Height), shared::GroupThousands(entry.FileSize)});
+
+    insert("<td>");
+    insert("<center>");
+
+    std::string numberLine = "(" + std::to_string(state_.ImageNumber) + ") ";
+    if (settings_.ImageInfo) {
+        if (entry.Kind == shared::GifImage)
+            numberLine += PageText(probe.GifVersion);
+        else if (entry.Kind == shared::JpegImage)
+            numberLine += PageText(probe.JpegType);
+    }
+    insert(numberLine);
+    if (settings_.ImageInfo && probe.GifAnimation[0] != '\0')
+        insert("<br>Animation");
+
+    const FittedSize size = FitSize(entry.Width, entry.Height, limit, settings_.ZoomImage);
+    const std::string source = PercentEncoded(entry.ImageName);
+    if (reduced || size.unchanged)
+        insert("<br><img SRC=\"" + source + "\" NOSAVE>");
+    else
+        insert("<br><img SRC=\"" + source + "\" NOSAVE height=" + std::to_string(size.height) +
+               " width=" + std::to_string(size.width) + ">");
+
+    const std::string lower = shared::ToLowerAscii(entry.ImageName);
+    host_.SetCaption(lower);
+
+    if (reduced) {
+        const std::string target = shared::JoinPath(state_.ParentFolder, entry.ImageName);
+        if ((settings_.ImageSurelyCreate || !RegularFileExists(target)) && request_)
+            request_(entry.Kind, shared::JoinPath(folder, entry.ImageName), size.width, size.height,
+                     target);
+        insert("<br><a href=\"" + PercentEncoded(state_.CurrentFolderName) + "/" + source + "\">" +
+               PageText(lower) + "</a>");
+    } else {
+        insert("<br><a href=\"" + source + "\">" + PageText(lower) + "</a>");
+    }
+
+    if (settings_.DisplayImageSize)
+        insert("<br>(" + std::to_string(entry.Width) + "x" + std::to_string(entry.Height) + ")");
+    if (settings_.DisplayFileSize)
+        insert("<br>" + shared::GroupThousands(entry.FileSize) + "Byte");
+    if (settings_.DisplayDateTime) {
+        std::string text = "<br>" + std::to_string(entry.Year) + "/" + std::to_string(entry.Month) +
+                           "/" + std::to_string(entry.Day);
+        if (settings_.DisplayTime)
+            text += "<br>" + TwoDigits(entry.Hour) + ":" + TwoDigits(entry.Minute) + ":" +
+                    TwoDigits(entry.Second);
+        insert(text);
+    }
+    insert("</center>");
+    insert("</td>");
+
+    ++state_.ImageNumber;
+    ++ColumnCount;
+    if (ColumnCount >= columns)
+        ColumnCount = 0;
+}
+
+} // namespace lister

@@ -1,0 +1,64 @@
+// Builds one list page: the fixed head, the folder line and Prev/Next links above a table of
+// image cells, the links again below it, and the fixed tail. Lines are inserted at remembered
+// nodes of the line list while the job hands over one image after another.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "lister/core/fit_size.h"
+#include "lister/core/image_entry.h"
+#include "lister/core/line_list.h"
+#include "lister/core/list_settings.h"
+
+namespace shared {
+class ChGetImgSize;
+}
+
+namespace lister {
+
+class ListHost;
+
+// The run state the page writer reads and advances (owned by the job).
+struct PageRunState {
+    int32_t ImageNumber = 1;       // number of the next cell on the page
+    std::string CurrentFolderName; // last component of the listed folder (reduced passes)
+    std::string ParentFolder;      // the listed folder without its last component
+};
+
+// A reduced-image request: kind, source path, width, height, target path.
+using ReducedImageRequest =
+    std::function<void(int32_t kind, const std::string& sourcePath, int64_t width, int64_t height,
+                       const std::string& targetPath)>;
+
+class ListPageWriter {
+public:
+    ListPageWriter(const ListSettings& settings, PageRunState& state, ListHost& host,
+                   ReducedImageRequest request)
+        : settings_(settings), state_(state), host_(host), request_(std::move(request)) {}
+
+    // Clears the list and appends the page frame; remembers the table and tail lines.
+    void StartPage(TLineListStr& lines);
+    // The folder line ("Folder Name: ...") and, with NextPrevIndex, the Prev/Next link lines.
+    void AddFolderLines(TLineListStr& lines, const std::string& folderPath, bool reduced);
+    // One table cell for the image, opening a row when needed; shows the status texts and the
+    // caption, and on a reduced pass requests the reduced image when it is to be made.
+    // `folder` is the listed folder the image lies in; `probe` holds the image's type texts.
+    void AddImageCell(TLineListStr& lines, const ImageEntry& entry,
+                      const shared::ChGetImgSize& probe, const std::string& folder, bool reduced,
+                      int32_t columns, int32_t limit);
+
+private:
+    const ListSettings& settings_;
+    PageRunState& state_;
+    ListHost& host_;
+    ReducedImageRequest request_;
+    TLineListStr::Node* TableStartLine = nullptr;
+    TLineListStr::Node* TableEndLine = nullptr;
+    TLineListStr::Node* TailLine = nullptr;
+    TLineListStr::Node* RowEndLine = nullptr;
+    int32_t ColumnCount = 0;
+};
+
+} // namespace lister

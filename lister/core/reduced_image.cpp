@@ -1,0 +1,56 @@
+#include "lister/core/reduced_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lister/core/decode_limits.h"
+#include "lister/core/gif_decode.h"
+#include "lister/core/jpeg_decode.h"
+#include "lister/core/jpeg_encode.h"
+
+namespace lister {
+
+namespace {
+
+constexpr int kReducedQuality = 75;
+
+// The preview resized to width x height the way a bitmap is: what overlaps keeps its pixels,
+// new area is white. A GIF's transparent pixels then show what the preview held.
+RgbImage ResizedKeepingContent(const RgbImage& old, int32_t width, int32_t height) {
+    RgbImage canvas;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.pixels.assign(static_cast<std::size_t>(width) * height * 3, 255);
+    const int32_t rows = std::min(height, old.height);
+    const auto bytes = static_cast<std::size_t>(std::min(width, old.width)) * 3;
+    for (int32_t y = 0; y < rows && bytes > 0; ++y)
+        std::memcpy(canvas.Row(y), old.Row(y), bytes);
+    return canvas;
+}
+
+} // namespace
+
+ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::string& sourcePath,
+                                                       int64_t width, int64_t height,
+                                                       const std::string& targetPath) {
+    if (width <= 0 || height <= 0 || width > kMaxTargetSide || height > kMaxTargetSide ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxTargetPixels)
+        return ReducedImageResult::SizeUnusable;
+
+    // Drawn into a copy so that a source that fails part way leaves the preview as it was.
+    RgbImage canvas =
+        ResizedKeepingContent(preview_, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    bool drawn = false;
+    if (kind == 1)
+        drawn = DrawJpegFile(sourcePath, canvas);
+    else if (kind == 2)
+        drawn = DrawGifFile(sourcePath, canvas);
+    if (!drawn)
+        return ReducedImageResult::SourceUnusable;
+    preview_ = std::move(canvas);
+
+    return SaveJpegFile(preview_, kReducedQuality, targetPath) ? ReducedImageResult::Made
+                                                               : ReducedImageResult::SaveFailed;
+}
+
+} // namespace lister

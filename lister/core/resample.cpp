@@ -1,0 +1,142 @@
+#include "lister/core/resample.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lister {
+
+std::vector<Resampler::Tap> Resampler::AxisTaps(int32_t sourceSize, int32_t targetSize) {
+    std::vector<Tap> taps(static_cast<std::size_t>(targetSize));
+    if (sourceSize >= targetSize) {
+        // Area averaging: output j covers source [j*s, (j+1)*s); each source pixel counts by the
+        // length of its overlap.
+        const double scale = static_cast<double>(sourceSize) / targetSize;
+        for (int32_t j = 0; j < targetSize; ++j) {
+            const double start = j * scale;
+            const double end = std::min<double>((j + 1) * scale, sourceSize);
+            auto first = static_cast<int32_t>(std::floor(start));
+            auto last = static_cast<int32_t>(std::ceil(end)) - 1;
+            first = std::clamp(first, 0, sourceSize - 1);
+            last = std::clamp(last, first, sourceSize - 1);
+            Tap& tap = taps[static_cast<std::size_t>(j)];
+            tap.first = first;
+            double total = 0;
+            std::vector<double> raw;
+            for (int32_t i = first; i <= last; ++i) {
+                const double overlap = std::min<double>(i + 1, end) - std::max<double>(i, start);
+                raw.push_back(std::max(overlap, 0.0));
+                total += raw.back();
+            }
+            for (double w : raw)
+                tap.weights.push_back(static_cast<float>(total > 0 ? w / total : 0));
+        }
+    } else {
+        // Linear interpolation between the two nearest source centres.
+        const double scale = static_cast<double>(sourceSize) / targetSize;
+        for (int32_t j = 0; j < targetSize; ++j) {
+            double x = (j + 0.5) * scale - 0.5;
+            x = std::clamp(x, 0.0, static_cast<double>(sourceSize - 1));
+            const auto i0 = static_cast<int32_t>(std::floor(x));
+            const double f = x - i0;
+            Tap& tap = taps[static_cast<std::size_t>(j)];
+            tap.first = i0;
+            tap.weights.push_back(static_cast<float>(1 - f));
+            if (i0 + 1 < sourceSize && f > 0)
+                tap.weights.push_back(static_cast<float>(f));
+        }
+    }
+    return taps;
+}
+
+Resampler::Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), target_(target),
+      columns_(AxisTaps(sourceWidth, target.width)),
+      rowFeeds_(static_cast<std::size_t>(sourceHeight)),
+      pendingSources_(static_cast<std::size_t>(target.height), 0),
+      open_(static_cast<std::size_t>(target.height)),
+      scratch_(static_cast<std::size_t>(target.width) * 4),
+      done_(static_cast<std::size_t>(target.height), false) {
+    const std::vector<Tap> rows = AxisTaps(sourceHeight, target.height);
+    for (int32_t j = 0; j < target.height; ++j) {
+        const Tap& tap = rows[static_cast<std::size_t>(j)];
+        for (std::size_t k = 0; k < tap.weights.size(); ++k) {
+            const auto source = static_cast<std::size_t>(tap.first) + k;
+            rowFeeds_[source].emplace_back(j, tap.weights[k]);
+            ++pendingSources_[static_cast<std::size_t>(j)];
+        }
+    }
+}
+
+void Resampler::AddRow(int32_t sourceY, const uint8_t* rgb, const uint8_t* opaque) {
+    if (sourceY < 0 || sourceY >= sourceHeight_)
+        return;
+    auto& feeds = rowFeeds_[static_cast<std::size_t>(sourceY)];
+    if (feeds.empty())
+        return;
+    // Horizontal pass into scratch: R, G, B weighted by coverage, then coverage.
+    const int32_t width = target_.width;
+    for (int32_t x = 0; x < width; ++x) {
+        const Tap& tap = columns_[static_cast<std::size_t>(x)];
+        float r = 0, g = 0, b = 0, coverage = 0;
+        const uint8_t* p = rgb + static_cast<std::size_t>(tap.first) * 3;
+        const std::size_t count = tap.weights.size();
+        if (opaque == nullptr) {
+            for (std::size_t k = 0; k < count; ++k, p += 3) {
+                const float w = tap.weights[k];
+                r += w * p[0];
+                g += w * p[1];
+                b += w * p[2];
+            }
+            coverage = 1;
+        } else {
+            const uint8_t* o = opaque + tap.first;
+            for (std::size_t k = 0; k < count; ++k, p += 3) {
+                if (o[k] == 0)
+                    continue;
+                const float w = tap.weights[k];
+                r += w * p[0];
+                g += w * p[1];
+                b += w * p[2];
+                coverage += w;
+            }
+        }
+        float* s = &scratch_[static_cast<std::size_t>(x) * 4];
+        s[0] = r, s[1] = g, s[2] = b, s[3] = coverage;
+    }
+    for (const auto& [y, weight] : feeds) {
+        auto& row = open_[static_cast<std::size_t>(y)];
+        if (row.empty())
+            row.assign(static_cast<std::size_t>(width) * 4, 0.0f);
+        for (std::size_t k = 0; k < row.size(); ++k)
+            row[k] += weight * scratch_[k];
+        if (--pendingSources_[static_cast<std::size_t>(y)] == 0)
+            FinishRow(y);
+    }
+    feeds.clear(); // a source row given twice counts once
+}
+
+void Resampler::FinishRow(int32_t y) {
+    if (done_[static_cast<std::size_t>(y)])
+        return;
+    done_[static_cast<std::size_t>(y)] = true;
+    auto& row = open_[static_cast<std::size_t>(y)];
+    uint8_t* out = target_.Row(y);
+    if (!row.empty()) {
+        for (int32_t x = 0; x < target_.width; ++x, out += 3) {
+            const float* s = &row[static_cast<std::size_t>(x) * 4];
+            const float rest = std::clamp(1.0f - s[3], 0.0f, 1.0f);
+            for (int c = 0; c < 3; ++c) {
+                const float v = s[c] + rest * out[c];
+                out[c] = static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+            }
+        }
+    }
+    std::vector<float>().swap(row);
+}
+
+void Resampler::Finish() {
+    for (int32_t y = 0; y < target_.height; ++y)
+        FinishRow(y);
+}
+
+} // namespace lister

@@ -1,0 +1,48 @@
+// Resizing to an exact output size: area averaging along an axis that shrinks, linear
+// interpolation along one that grows. Source rows may arrive in any order (an interlaced GIF
+// gives them in four passes); each output row is finished as soon as every source row it draws
+// on has arrived, so rows given top to bottom keep only a few output rows open at a time.
+//
+// A source pixel may be transparent: an output pixel then shows, in proportion, the colour the
+// target held before (the preview's previous picture), as a transparent draw onto it would.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "lister/core/rgb_image.h"
+
+namespace lister {
+
+class Resampler {
+public:
+    // Draws a sourceWidth x sourceHeight picture onto the whole of `target` (already sized).
+    Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target);
+
+    // One source row of RGB pixels (sourceWidth * 3 bytes). With `opaque` (sourceWidth bytes,
+    // 0 = transparent), transparent pixels let the target's previous colour through.
+    void AddRow(int32_t sourceY, const uint8_t* rgb, const uint8_t* opaque = nullptr);
+    // Finishes every output row still open; rows no source row reached keep the target's colour.
+    void Finish();
+
+private:
+    struct Tap {
+        int32_t first = 0;          // first source index
+        std::vector<float> weights; // one per source index from `first`
+    };
+    static std::vector<Tap> AxisTaps(int32_t sourceSize, int32_t targetSize);
+    void FinishRow(int32_t y);
+
+    int32_t sourceWidth_;
+    int32_t sourceHeight_;
+    RgbImage& target_;
+    std::vector<Tap> columns_; // per output column
+    // For each source row: the output rows it feeds and with which weight.
+    std::vector<std::vector<std::pair<int32_t, float>>> rowFeeds_;
+    std::vector<int32_t> pendingSources_;  // per output row: source rows still to come
+    std::vector<std::vector<float>> open_; // per output row: R, G, B, coverage per pixel
+    std::vector<float> scratch_;
+    std::vector<bool> done_;
+};
+
+} // namespace lister
