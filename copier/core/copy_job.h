@@ -32,6 +32,9 @@ namespace copier {
 // The message of a job refused because CopyFilesInFolder is below 1.
 inline constexpr const char* kFilesInFolderRefusal =
     "1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。";
+// The message of a job refused because numeric names would be longer than a file name may be.
+inline constexpr const char* kRenumberDigitRefusal =
+    "数値名桁数は-255から255の間で指定してください。";
 
 enum class JobOutcome {
     Completed,      // every folder handled and every new file placed
@@ -98,7 +101,7 @@ public:
 private:
     enum class FolderStep { Continue, StopJob };
     FolderStep ProcessSourceFolder(const std::string& folder, JobKind kind, bool listOnly,
-                                   CopyJobResult& result);
+                                   CopyJobResult& result, CopyPlacement& placement);
     enum class FileStep { Next, StopJob };
     FileStep ProcessFile(const std::string& path, JobKind kind, bool listOnly,
                          CopyJobResult& result, CopyPlacement& placement);

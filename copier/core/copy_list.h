@@ -41,14 +41,20 @@ public:
     void Reserve(std::size_t count);
 
 private:
+    // Where an entry lives: its bucket and its place in that bucket.
+    static uint64_t SlotFor(std::size_t bucket, std::size_t position, uint64_t hash);
+    const CopyListEntry& EntryAt(uint64_t slot) const;
     static uint64_t Hash(const CopyListEntry& entry);
-    void GrowIndex(std::size_t minimumSlots);
+    // The slot index holding an equal entry, or the empty slot where it would go.
+    std::size_t Probe(const CopyListEntry& entry, uint64_t hash, bool& found) const;
+    void Rehash(std::size_t slotCount);
 
     std::vector<std::vector<CopyListEntry>> buckets_;
-    // Open addressing, linear probing. Each slot holds 0 (empty) or a hash of the entry with its
-    // top bit set; a set of distinct entries is stored once each, since only presence matters.
+    // Open addressing with linear probing over the distinct entries. A slot is 0 when empty,
+    // else a packed word: a tag of the hash (top 22 bits, top bit always set), the bucket
+    // (10 bits) and the position in the bucket (32 bits). Equal entries are indexed once, since
+    // only presence matters to a lookup.
     std::vector<uint64_t> slots_;
-    std::vector<CopyListEntry> slotEntries_;
     std::size_t distinct_ = 0;
     std::size_t count_ = 0;
 };

@@ -1,0 +1,240 @@
+#include "copier/core/copy_job.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "shared/folder_listing.h"
+#include "shared/profile.h"
+
+namespace copier {
+
+namespace {
+
+// Names longer than this cannot be made on the file systems we run on (NAME_MAX).
+constexpr int64_t kLongestName = 255;
+
+// Holds `flag` set while a job runs, also when it leaves by an exception.
+class RunningFlag {
+public:
+    explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningFlag() { flag_ = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+std::string ErrorText(int error) {
+    return error ? std::strerror(error) : std::string();
+}
+
+} // namespace
+
+FileDigest DigestFile(const ChCRC32& crc, const std::string& path) {
+    FileDigest digest;
+    uint32_t value = 0;
+    if (!crc.FileCrc(path, value)) {
+        digest.error = errno;
+        return digest;
+    }
+    // The size is the directory entry's, not the count of bytes read.
+    const auto entry = shared::LookUpEntry(path, shared::FolderListing::FilesOnly);
+    if (!entry) {
+        digest.error = ENOENT;
+        return digest;
+    }
+    digest.ok = true;
+    digest.crc = value;
+    digest.size = static_cast<uint32_t>(entry->size);
+    return digest;
+}
+
+CopyJob::CopyJob(CopyHost& host, shared::TProfile& profile) : host_(host), profile_(profile) {}
+
+void CopyJob::LoadSettings() {
+    LoadCopySettings(settings_, profile_);
+}
+
+bool CopyJob::AddToCopyList(const CopyListEntry& entry) {
+    try {
+        list_.Add(entry);
+    } catch (const std::bad_alloc&) {
+        host_.ShowAllocationError();
+        return false;
+    }
+    ++counters_.CopyListCount;
+    return true;
+}
+
+CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
+    return copier::LoadCopyList(path, list_, counters_, host_);
+}
+
+CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
+    return copier::SaveCopyList(path, list_, host_);
+}
+
+void CopyJob::ShowFolderCounters() {
+    for (CounterId id :
+         {CounterId::CopyListCount, CounterId::SkipCount, CounterId::NotCopiedCount,
+          CounterId::OutOfSizeCount, CounterId::ErrorSizeCount, CounterId::CopyCount})
+        host_.ShowCounter(id, CounterValue(counters_, id));
+}
+
+CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
+    CopyJobResult result;
+    if (running_) {
+        result.outcome = JobOutcome::AlreadyRunning;
+        return result;
+    }
+    // Values the job cannot work with are refused before anything changes: no folder would
+    // ever have room for a file, or no numeric name could be made.
+    if (settings_.CopyFilesInFolder < 1) {
+        result.outcome = JobOutcome::Refused;
+        result.message = kFilesInFolderRefusal;
+        return result;
+    }
+    const bool renaming =
+        !listOnly && kind == JobKind::ImageJob && settings_.ImageCopy && settings_.FlagRenameNumber;
+    const int64_t digits = settings_.RenumberDigit;
+    if (renaming && (digits > kLongestName || digits < -kLongestName)) {
+        result.outcome = JobOutcome::Refused;
+        result.message = kRenumberDigitRefusal;
+        return result;
+    }
+
+    {
+        RunningFlag running(running_);
+        abortRequested_ = false;
+        counters_.ResetForJob();
+
+        std::vector<std::string> folders;
+        try {
+            host_.SetPanel4Caption(listOnly ? kPanel4ListCaption : kPanel4CopyCaption);
+            host_.SetPanel3Highlighted(true);
+            folders = CollectSourceFolders(host_.SourceFolder(), host_);
+            host_.SetPanel3Highlighted(false);
+        } catch (const std::bad_alloc&) {
+            host_.SetPanel3Highlighted(false);
+            host_.ShowAllocationError();
+            result.outcome = JobOutcome::Refused;
+            result.message = kAllocationErrorText;
+            return result;
+        }
+
+        const auto folderCount = static_cast<int32_t>(folders.size());
+        host_.SetGaugePosition(0);
+        host_.SetGaugeMaximum(folderCount);
+        host_.SetPanel4Highlighted(true);
+        CopyPlacement placement(settings_, counters_, host_, kind);
+        for (int32_t i = 0; i < folderCount; ++i) {
+            host_.ProcessPendingMessages();
+            if (ProcessSourceFolder(folders[static_cast<std::size_t>(i)], kind, listOnly, result,
+                                    placement) == FolderStep::StopJob)
+                break;
+            host_.SetGaugePosition(i);
+        }
+        host_.SetGaugePosition(folderCount);
+        host_.SetPanel4Highlighted(false);
+    }
+
+    if (abortRequested_)
+        result.outcome = JobOutcome::Aborted;
+    else if (!result.failures.Empty())
+        result.outcome = JobOutcome::CopiesFailed;
+
+    SaveJobSettings(settings_, host_.SourceFolder(), host_.DestFolder(), profile_);
+    if (!result.failures.Empty())
+        host_.ReportCopyFailures(result.failures);
+    result.saveOffered = true;
+    result.savedPath = host_.AskSaveCopyListPath();
+    if (!result.savedPath.empty())
+        result.saveStatus = SaveCopyList(result.savedPath);
+    return result;
+}
+
+CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobKind kind,
+                                                 bool listOnly, CopyJobResult& result,
+                                                 CopyPlacement& placement) {
+    std::vector<std::string> files;
+    try {
+        files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_);
+    } catch (const std::bad_alloc&) {
+        host_.ShowAllocationError();
+        return FolderStep::StopJob;
+    }
+    if (abortRequested_)
+        return FolderStep::StopJob;
+    if (files.empty())
+        return FolderStep::Continue;
+
+    counters_.ScanCount += static_cast<int32_t>(files.size());
+    host_.ShowCounter(CounterId::ScanCount, counters_.ScanCount);
+    placement.AdvanceDestFolder();
+
+    for (const std::string& path : files) {
+        host_.ProcessPendingMessages();
+        if (ProcessFile(path, kind, listOnly, result, placement) == FileStep::StopJob)
+            return FolderStep::StopJob;
+    }
+    ShowFolderCounters();
+    return abortRequested_ ? FolderStep::StopJob : FolderStep::Continue;
+}
+
+CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, JobKind kind, bool listOnly,
+                                       CopyJobResult& result, CopyPlacement& placement) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (kind == JobKind::ImageJob) {
+        if (probe_.ProbeImage(path, width, height) == shared::NotAnImage) {
+            ++counters_.NotCopiedCount;
+            return FileStep::Next;
+        }
+        if (!MeetsSizeRule(width, height, settings_)) {
+            ++counters_.OutOfSizeCount;
+            return FileStep::Next;
+        }
+        if (!WithinErrorSize(width, height, settings_)) {
+            ++counters_.ErrorSizeCount;
+            return FileStep::Next;
+        }
+    }
+
+    // A file that cannot be read has no digest to register: it is reported and left for a
+    // later job instead of being entered under a made-up CRC.
+    const FileDigest digest = DigestFile(crc_, path);
+    if (!digest.ok) {
+        result.failures.Add({path, FailureStep::Digest, ErrorText(digest.error)});
+        return abortRequested_ ? FileStep::StopJob : FileStep::Next;
+    }
+    const CopyListEntry entry{digest.crc, digest.size, width, height};
+    if (list_.FindInCopyList(entry)) {
+        ++counters_.SkipCount;
+        return FileStep::Next;
+    }
+    if (abortRequested_)
+        return FileStep::StopJob;
+
+    if (!listOnly)
+        placement.MakeDestFolders();
+    const PlaceResult placed = placement.PlaceFile(path, listOnly);
+    if (!placed.placed) {
+        // Neither counted nor registered, so the next job copies it once the cause is gone.
+        result.failures.Add({path, FailureStep::Copy,
+                             placed.copy.status == FileCopyStatus::TargetExists
+                                 ? ErrorText(EEXIST)
+                                 : ErrorText(placed.copy.error)});
+        return abortRequested_ ? FileStep::StopJob : FileStep::Next;
+    }
+    if (counters_.FolderFileCount >= settings_.CopyFilesInFolder) {
+        settings_.DestFolderNumber =
+            static_cast<int32_t>(static_cast<uint32_t>(settings_.DestFolderNumber) + 1u);
+        placement.AdvanceDestFolder();
+    }
+    AddToCopyList(entry);
+    return abortRequested_ ? FileStep::StopJob : FileStep::Next;
+}
+
+} // namespace copier

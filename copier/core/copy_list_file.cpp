@@ -1,0 +1,237 @@
+#include "copier/core/copy_list_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "copier/core/copy_host.h"
+#include "shared/atomic_file.h"
+#include "shared/number_text.h"
+
+namespace copier {
+
+namespace {
+
+// Appends "Crc,Size,Width,Height\r\n".
+void AppendLine(std::string& out, const CopyListEntry& e) {
+    char line[64];
+    char* p = line;
+    char* const end = line + sizeof line;
+    p = std::to_chars(p, end, e.Crc).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, end, e.Size).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, end, e.Width).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, end, e.Height).ptr;
+    *p++ = '\r';
+    *p++ = '\n';
+    out.append(line, static_cast<std::size_t>(p - line));
+}
+
+// Splits the file's bytes into the pieces a line reader with a 1024-byte buffer meets: CR LF is
+// one line end, each line (with its end) is cut into pieces of at most 1023 bytes, and a piece
+// ends at its first NUL as a C string would. Bytes arrive in chunks of any size.
+class PieceSplitter {
+public:
+    template <typename OnPiece> void Feed(std::string_view chunk, OnPiece&& onPiece) {
+        std::size_t pos = 0;
+        while (pos < chunk.size()) {
+            const char* nl =
+                static_cast<const char*>(std::memchr(chunk.data() + pos, '\n', chunk.size() - pos));
+            if (!nl) {
+                pending_.append(chunk.substr(pos));
+                FlushLongPending(onPiece);
+                return;
+            }
+            const std::size_t end = static_cast<std::size_t>(nl - chunk.data());
+            std::string_view line = chunk.substr(pos, end - pos);
+            if (!pending_.empty()) {
+                pending_.append(line);
+                EmitLine(pending_, true, onPiece);
+                pending_.clear();
+            } else {
+                EmitLine(line, true, onPiece);
+            }
+            pos = end + 1;
+        }
+    }
+
+    template <typename OnPiece> void Finish(OnPiece&& onPiece) {
+        if (!pending_.empty())
+            EmitLine(pending_, false, onPiece);
+        pending_.clear();
+    }
+
+private:
+    // The line's text without its LF (a CR before the LF belongs to the line end).
+    template <typename OnPiece>
+    static void EmitLine(std::string_view text, bool hasLineEnd, OnPiece&& onPiece) {
+        if (hasLineEnd && !text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        const std::size_t total = text.size() + (hasLineEnd ? 1 : 0); // the LF counts
+        for (std::size_t at = 0; at < total; at += kCopyListLinePiece) {
+            std::string_view piece =
+                at < text.size() ? text.substr(at, kCopyListLinePiece) : std::string_view{};
+            const std::size_t nul = piece.find('\0');
+            if (nul != std::string_view::npos)
+                piece = piece.substr(0, nul);
+            onPiece(piece);
+        }
+    }
+
+    // A line without an end yet that has grown long: its complete pieces can go now (keeping
+    // the last byte back in case it is the CR of a CR LF), so one endless line never fills memory.
+    template <typename OnPiece> void FlushLongPending(OnPiece&& onPiece) {
+        if (pending_.size() <= 64 * kCopyListLinePiece)
+            return;
+        const std::size_t whole = (pending_.size() - 1) / kCopyListLinePiece * kCopyListLinePiece;
+        EmitLine(std::string_view(pending_).substr(0, whole), false, onPiece);
+        pending_.erase(0, whole);
+    }
+
+    std::string pending_;
+};
+
+CopyListEntry EntryFromPiece(std::string_view piece) {
+    CopyListEntry e;
+    const std::vector<uint32_t> fields = shared::ReadCommaFields(piece, 4);
+    // A field the line does not hold is 0.
+    if (fields.size() > 0)
+        e.Crc = fields[0];
+    if (fields.size() > 1)
+        e.Size = fields[1];
+    if (fields.size() > 2)
+        e.Width = static_cast<int32_t>(fields[2]);
+    if (fields.size() > 3)
+        e.Height = static_cast<int32_t>(fields[3]);
+    return e;
+}
+
+// Adds pieces to the list until memory runs out.
+class EntryAdder {
+public:
+    EntryAdder(CopyList& list, CopyCounters& counters) : list_(list), counters_(counters) {}
+    void operator()(std::string_view piece) {
+        if (outOfMemory_)
+            return;
+        try {
+            list_.Add(EntryFromPiece(piece));
+            ++counters_.CopyListCount;
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+        }
+    }
+    bool OutOfMemory() const { return outOfMemory_; }
+
+private:
+    CopyList& list_;
+    CopyCounters& counters_;
+    bool outOfMemory_ = false;
+};
+
+} // namespace
+
+std::string FormatCopyListLine(const CopyListEntry& entry) {
+    std::string line;
+    AppendLine(line, entry);
+    return line;
+}
+
+std::string FormatCopyList(const CopyList& list) {
+    std::string text;
+    text.reserve(list.Count() * 32);
+    for (std::size_t b = 0; b < CopyList::kBucketCount; ++b)
+        for (const CopyListEntry& e : list.Bucket(b))
+            AppendLine(text, e);
+    return text;
+}
+
+CopyListFileStatus ReadCopyListText(std::string_view bytes, CopyList& list,
+                                    CopyCounters& counters) {
+    PieceSplitter splitter;
+    EntryAdder adder(list, counters);
+    splitter.Feed(bytes, adder);
+    splitter.Finish(adder);
+    return adder.OutOfMemory() ? CopyListFileStatus::OutOfMemory : CopyListFileStatus::Done;
+}
+
+CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, CopyHost& host) {
+    shared::AtomicFileWriter writer;
+    if (!writer.Open(path))
+        return CopyListFileStatus::CannotOpen;
+    host.ShowBusyLabel(BusyLabel::Saving);
+    std::string block;
+    block.reserve(1 << 20);
+    for (std::size_t b = 0; b < CopyList::kBucketCount; ++b) {
+        host.ProcessPendingMessages();
+        for (const CopyListEntry& e : list.Bucket(b)) {
+            AppendLine(block, e);
+            if (block.size() >= (1 << 20) - 64) {
+                writer.Write(block);
+                block.clear();
+            }
+        }
+    }
+    writer.Write(block);
+    const bool committed = writer.Commit(shared::Durability::Sync);
+    host.ShowBusyLabel(BusyLabel::Hidden);
+    return committed ? CopyListFileStatus::Done : CopyListFileStatus::WriteFailed;
+}
+
+CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCounters& counters,
+                                CopyHost& host) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return CopyListFileStatus::CannotOpen;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return CopyListFileStatus::CannotOpen;
+    }
+    host.ShowBusyLabel(BusyLabel::Loading);
+    // Room for the lines the file can hold (a written line is at least 8 bytes), so the index
+    // does not grow step by step during a large load. A failure here only costs speed.
+    try {
+        list.Reserve(list.Count() + static_cast<std::size_t>(st.st_size) / 24);
+    } catch (const std::bad_alloc&) {
+    }
+
+    static constexpr std::size_t kChunk = 4 << 20;
+    std::string chunk(kChunk, '\0');
+    PieceSplitter splitter;
+    EntryAdder adder(list, counters);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), kChunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break; // a read error ends the file like its end, as a line reader would
+        // Messages go through about once per 64 KiB, roughly as often as per line would let the
+        // window repaint, without making a large load wait on the window system.
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got); at += 65536) {
+            const std::size_t n = std::min<std::size_t>(65536, static_cast<std::size_t>(got) - at);
+            splitter.Feed(std::string_view(chunk.data() + at, n), adder);
+            host.ProcessPendingMessages();
+            if (adder.OutOfMemory())
+                break;
+        }
+        if (adder.OutOfMemory())
+            break;
+    }
+    if (!adder.OutOfMemory())
+        splitter.Finish(adder);
+    ::close(fd);
+    if (adder.OutOfMemory())
+        host.ShowAllocationError();
+    host.ShowCounter(CounterId::CopyListCount, counters.CopyListCount);
+    host.ShowBusyLabel(BusyLabel::Hidden);
+    return adder.OutOfMemory() ? CopyListFileStatus::OutOfMemory : CopyListFileStatus::Done;
+}
+
+} // namespace copier

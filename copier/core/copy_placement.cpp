@@ -1,0 +1,161 @@
+#include "copier/core/copy_placement.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "copier/core/copy_host.h"
+#include "shared/folder_listing.h"
+#include "shared/numbered_folder.h"
+#include "shared/path_text.h"
+
+namespace copier {
+
+namespace {
+
+// Adds 1 the way a 32-bit counter on the original platform wraps, without signed overflow.
+int32_t Next(int32_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
+}
+
+// The name part of a path: after its last separator, or the whole path when it has none.
+std::string_view NamePart(std::string_view path) {
+    const std::size_t slash = path.rfind(shared::kSeparator);
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::string CutAtReservedChar(std::string_view name) {
+    const std::size_t at = name.find_first_of(kReservedChars);
+    return std::string(at == std::string_view::npos ? name : name.substr(0, at));
+}
+
+std::string MakeFreeName(const std::string& path) {
+    if (!shared::PathExists(path))
+        return path;
+    const std::size_t nameStart = path.size() - NamePart(path).size();
+    const std::size_t dot = path.rfind('.');
+    std::string base = path;
+    std::string extension;
+    if (dot != std::string::npos && dot >= nameStart) {
+        base = path.substr(0, dot);
+        extension = path.substr(dot + 1);
+    }
+    for (uint64_t n = 0;; ++n) {
+        std::string candidate = base + "(" + std::to_string(n) + ")." + extension;
+        if (!shared::PathExists(candidate))
+            return candidate;
+    }
+}
+
+std::string MakeNumberName(std::string_view sourceName, CopySettings& settings) {
+    // The width comes from formatting RenumberDigit with "%%%02dd": below 10 a zero-padded
+    // "%0Nd", from 10 on "%Nd" padded with spaces, and a negative value "%-Nd", left-aligned.
+    const int64_t digit = settings.RenumberDigit;
+    const std::string number = std::to_string(settings.RenameNumber);
+    std::string name;
+    if (digit >= 0 && digit < 10) {
+        const std::size_t width = static_cast<std::size_t>(digit);
+        if (number.size() < width) {
+            // Zeros go after the sign, as printf puts them.
+            const bool negative = settings.RenameNumber < 0;
+            name = (negative ? "-" : "") + std::string(width - number.size(), '0') +
+                   number.substr(negative ? 1 : 0);
+        } else {
+            name = number;
+        }
+    } else {
+        const std::size_t width = static_cast<std::size_t>(digit < 0 ? -digit : digit);
+        const std::string padding(number.size() < width ? width - number.size() : 0, ' ');
+        name = digit < 0 ? number + padding : padding + number;
+    }
+    const std::size_t dot = sourceName.rfind('.');
+    if (dot != std::string_view::npos)
+        name += sourceName.substr(dot);
+    settings.RenameNumber = Next(settings.RenameNumber);
+    return name;
+}
+
+CopyPlacement::CopyPlacement(CopySettings& settings, CopyCounters& counters, CopyHost& host,
+                             JobKind kind)
+    : settings_(settings), counters_(counters), host_(host), kind_(kind) {}
+
+bool CopyPlacement::Nested() const {
+    return kind_ == JobKind::ImageJob && settings_.ImageCopy && settings_.UnderMakedFolder;
+}
+
+bool CopyPlacement::Renaming() const {
+    return kind_ == JobKind::ImageJob && settings_.ImageCopy && settings_.FlagRenameNumber;
+}
+
+std::string CopyPlacement::CurrentFolder() const {
+    const std::string number = shared::NumberedFolderName(settings_.DestFolderNumber);
+    std::string folder = shared::JoinPath(host_.DestFolder(), number);
+    if (Nested())
+        folder = shared::JoinPath(folder, number);
+    return folder;
+}
+
+void CopyPlacement::CountFolderFiles() {
+    counters_.FolderFileCount = 0;
+    const std::string folder = CurrentFolder();
+    if (!shared::LookUpEntry(folder, shared::FolderListing::FilesAndFolders))
+        return;
+    if (const auto files = shared::ListFolder(folder, shared::FolderListing::FilesOnly))
+        counters_.FolderFileCount = static_cast<int32_t>(files->size());
+}
+
+void CopyPlacement::AdvanceDestFolder() {
+    for (;;) {
+        CountFolderFiles();
+        if (counters_.FolderFileCount < settings_.CopyFilesInFolder)
+            return;
+        settings_.DestFolderNumber = Next(settings_.DestFolderNumber);
+    }
+}
+
+void CopyPlacement::MakeDestFolders() {
+    const std::string number = shared::NumberedFolderName(settings_.DestFolderNumber);
+    const std::string outer = shared::JoinPath(host_.DestFolder(), number);
+    if (::mkdir(outer.c_str(), 0777) == 0)
+        host_.RereadDestFolderList();
+    if (Nested())
+        ::mkdir(shared::JoinPath(outer, number).c_str(), 0777);
+}
+
+std::string CopyPlacement::BuildDestPath(std::string_view sourceName) {
+    const std::string name =
+        Renaming() ? MakeNumberName(sourceName, settings_) : std::string(sourceName);
+    return shared::JoinPath(CurrentFolder(), name);
+}
+
+PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnly) {
+    PlaceResult result;
+    host_.SetStatusText(0, sourcePath);
+    if (!listOnly) {
+        const std::string_view sourceName = NamePart(sourcePath);
+        std::string name =
+            Renaming() ? MakeNumberName(sourceName, settings_) : std::string(sourceName);
+        // The cut belongs to the name alone: a reserved character in the destination root
+        // must never redirect the copy into another folder.
+        name = CutAtReservedChar(name);
+        const std::string folder = CurrentFolder();
+        // A name taken between the free-name test and the copy (another program writing into
+        // the folder) is tried again with the next free name.
+        for (int attempt = 0;; ++attempt) {
+            result.destination = MakeFreeName(shared::JoinPath(folder, name));
+            host_.SetStatusText(1, result.destination);
+            result.copy = CopyFileNoOverwrite(sourcePath, result.destination);
+            if (result.copy.status != FileCopyStatus::TargetExists || attempt >= 100)
+                break;
+        }
+        if (result.copy.status != FileCopyStatus::Copied)
+            return result;
+    }
+    result.placed = true;
+    ++counters_.FolderFileCount;
+    ++counters_.CopyCount;
+    return result;
+}
+
+} // namespace copier

@@ -1,0 +1,109 @@
+#include "copier/core/source_scan.h"
+
+#include "copier/core/copy_host.h"
+#include "shared/ascii_case.h"
+#include "shared/folder_listing.h"
+#include "shared/path_text.h"
+
+namespace copier {
+
+namespace {
+
+void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolders& visited,
+                std::vector<std::string>& folders) {
+    const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesAndFolders);
+    if (!entries)
+        return;
+    for (const shared::FolderEntry& entry : *entries) {
+        host.ProcessPendingMessages();
+        if (!entry.isFolder)
+            continue;
+        const std::string path = shared::JoinPath(folder, entry.name);
+        // A folder met again through a link is neither walked nor listed a second time.
+        if (!visited.FirstVisit(path))
+            continue;
+        WalkFolder(path, host, visited, folders);
+        folders.push_back(path);
+        host.SetStatusText(0, path);
+    }
+}
+
+bool MatchesAny(std::string_view extension, const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries)
+        if (ExtensionMatches(extension, entry))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host) {
+    std::vector<std::string> folders;
+    const std::string root = shared::WithoutTrailingSeparator(sourceFolder);
+    if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders))
+        return folders;
+    host.SetStatusText(1, "");
+    shared::VisitedFolders visited;
+    visited.FirstVisit(root); // a link back up to the source itself ends there too
+    WalkFolder(root, host, visited, folders);
+    return folders;
+}
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
+                                         const CopySettings& settings, CopyHost& host,
+                                         const bool& abortRequested) {
+    std::vector<std::string> files;
+    const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesOnly);
+    if (!entries)
+        return files;
+    for (const shared::FolderEntry& entry : *entries) {
+        host.ProcessPendingMessages();
+        const bool listed = kind == JobKind::ImageJob ? !IsExcludedName(entry.name, settings)
+                                                      : IsSearchedName(entry.name, settings);
+        if (!listed)
+            continue;
+        files.push_back(shared::JoinPath(folder, entry.name));
+        if (abortRequested)
+            break;
+    }
+    return files;
+}
+
+bool NameExtension(std::string_view name, std::string_view& extension) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return false;
+    extension = name.substr(dot + 1);
+    return true;
+}
+
+bool ExtensionMatches(std::string_view extension, std::string_view entry) {
+    return shared::StartsWithIgnoreAsciiCase(extension, entry);
+}
+
+bool IsExcludedName(std::string_view name, const CopySettings& settings) {
+    std::string_view extension;
+    if (!NameExtension(name, extension))
+        return settings.NoExtensionNoCopy;
+    return MatchesAny(extension, settings.NoCollectionExtensions);
+}
+
+bool IsSearchedName(std::string_view name, const CopySettings& settings) {
+    std::string_view extension;
+    if (!NameExtension(name, extension))
+        return false;
+    return MatchesAny(extension, settings.SearchExtensions);
+}
+
+bool MeetsSizeRule(int32_t width, int32_t height, const CopySettings& settings) {
+    const int32_t limit = settings.CopyImageSize;
+    if (settings.SmallImageCopy)
+        return width < limit || height < limit;
+    return width >= limit && height >= limit;
+}
+
+bool WithinErrorSize(int32_t width, int32_t height, const CopySettings& settings) {
+    return width >= 0 && height >= 0 && width < settings.ErrorSizeX && height < settings.ErrorSizeY;
+}
+
+} // namespace copier
