@@ -1,0 +1,172 @@
+// mirvane-cli: runs Mirvane's copy job without a window, for batch use and benchmarks.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "copier/cli/cli_host.h"
+#include "copier/core/copy_job.h"
+#include "shared/app_paths.h"
+#include "shared/cli/interrupt.h"
+#include "shared/folder_listing.h"
+#include "shared/profile.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    R"(Usage: mirvane-cli copy|list [--ini FILE] [--set KEY=VALUE]... [--load FLS]...
+                   [--save FLS] SOURCE DEST
+
+Walks every folder below SOURCE and copies the files not copied before into numbered
+folders under DEST (copy), or only enters them in the copy list (list). Files are known
+by their CRC-32, size and pixel size; the copy list holds those of every file copied.
+
+  copy            the copy command: the image job when ImageCopy is set, else the
+                  other-files job (files whose extension is on the search list)
+  list            the list command: the image job, registering the new files
+                  without copying them (DestFolderNumber still moves on)
+  --ini FILE      the settings file (default: mirvane.INI beside the program, else
+                  ~/.config/mirvane/mirvane.INI)
+  --set KEY=VALUE override one setting for this run only, as the INI would hold it:
+                  ImageCopy, SmallImageCopy, CopyImageSize, DestFolderNumber,
+                  CopyFilesInFolder, UnderMakedFolder, NoExtensionNoCopy,
+                  FlagRenameNumber, RenameNumber, RenumberDigit, ErrorSizeX, ErrorSizeY,
+                  CopyFromDir, CopyToDir, NoCollectionExtensionN, SearchExtensionN
+                  (an empty list entry ends the list there)
+  --load FLS      add the entries of a copy-list file first (may be repeated)
+  --save FLS      save the copy list there when the job ends (also after Ctrl+C);
+                  without it nothing is saved
+  -h, --help      this text
+
+SOURCE and DEST take the place of the window's two folder lists. At the end of every job
+DestFolderNumber, RenameNumber, CopyFromDir and CopyToDir are written to the INI.
+
+Output: the counters CopyListCount, ScanCount, CopyCount, NotCopiedCount, OutOfSizeCount,
+ErrorSizeCount and SkipCount as Name=value lines, then Failures=N and one Failed= line for
+each of the first failures (files that could not be read or copied; they are not entered in
+the copy list, so a later run tries them again). Progress goes to standard error when it is
+a terminal. Ctrl+C stops the job at its next file; a second Ctrl+C ends the program at once.
+
+Exit status: 0 every new file placed; 1 aborted, some files failed, or the list could not be
+saved; 2 bad arguments or a refused run.
+)";
+
+int Usage(const std::string& problem) {
+    std::fprintf(stderr, "mirvane-cli: %s\nTry 'mirvane-cli --help'.\n", problem.c_str());
+    return 2;
+}
+
+const char* StepName(copier::FailureStep step) {
+    return step == copier::FailureStep::Digest ? "read" : "copy";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& a : args)
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    if (args.empty())
+        return Usage("a command is needed: copy or list");
+    const std::string command = args[0];
+    if (command != "copy" && command != "list")
+        return Usage("unknown command '" + command + "'");
+
+    std::string iniPath;
+    std::vector<std::pair<std::string, std::string>> overrides;
+    std::vector<std::string> loads;
+    std::string savePath;
+    std::vector<std::string> folders;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--ini" || a == "--set" || a == "--load" || a == "--save") {
+            if (i + 1 >= args.size())
+                return Usage(a + " needs a value");
+            const std::string* v = &args[++i];
+            if (a == "--ini")
+                iniPath = *v;
+            else if (a == "--load")
+                loads.push_back(*v);
+            else if (a == "--save")
+                savePath = *v;
+            else {
+                const std::size_t eq = v->find('=');
+                if (eq == std::string::npos || eq == 0)
+                    return Usage("--set wants KEY=VALUE, not '" + *v + "'");
+                overrides.emplace_back(v->substr(0, eq), v->substr(eq + 1));
+            }
+        } else if (a == "--") {
+            folders.insert(folders.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage("unknown option '" + a + "'");
+        } else {
+            folders.push_back(a);
+        }
+    }
+    if (folders.size() != 2)
+        return Usage("SOURCE and DEST folders are needed");
+    for (const std::string& folder : folders)
+        if (!shared::FolderExists(folder))
+            return Usage("no such folder: " + folder);
+    if (iniPath.empty())
+        iniPath = shared::LocateIniFile("mirvane", shared::ExecutableFolder(),
+                                        shared::DefaultConfigFolder());
+
+    copier::cli::CliHost host(folders[0], folders[1], savePath);
+    shared::TProfile profile;
+    profile.SetFileName(iniPath);
+    profile.SetSection(copier::kCopierSection);
+    copier::CopyJob job(host, profile);
+    host.SetJob(&job);
+    job.LoadSettings();
+    for (const auto& [key, text] : overrides)
+        if (!copier::ApplySettingText(job.Settings(), key, text))
+            return Usage("unknown setting '" + key + "'");
+
+    for (const std::string& path : loads) {
+        const copier::CopyListFileStatus status = job.LoadCopyList(path);
+        if (status == copier::CopyListFileStatus::CannotOpen)
+            return Usage("cannot open the copy list " + path);
+        if (status == copier::CopyListFileStatus::OutOfMemory)
+            return 2;
+    }
+
+    shared::cli::InstallInterruptHandler();
+    const bool listOnly = command == "list";
+    const copier::JobKind kind = listOnly || job.Settings().ImageCopy
+                                     ? copier::JobKind::ImageJob
+                                     : copier::JobKind::OtherFilesJob;
+    const copier::CopyJobResult result = job.RunCopyJob(kind, listOnly);
+    if (result.outcome == copier::JobOutcome::Refused ||
+        result.outcome == copier::JobOutcome::AlreadyRunning) {
+        host.Message("mirvane-cli: " + result.message);
+        return 2;
+    }
+
+    for (const copier::CounterInfo& counter : copier::ShownCounters())
+        std::printf("%s=%d\n", counter.name, job.Counters().*(counter.field));
+    std::printf("Failures=%lld\n", static_cast<long long>(result.failures.Count()));
+    for (const copier::CopyFailure& failure : result.failures.Named())
+        std::printf("Failed=%s (%s: %s)\n", failure.path.c_str(), StepName(failure.step),
+                    failure.reason.c_str());
+    std::fflush(stdout);
+
+    int status = 0;
+    if (result.outcome == copier::JobOutcome::Aborted) {
+        host.Message("mirvane-cli: aborted");
+        status = 1;
+    }
+    if (!result.failures.Empty()) {
+        host.Message("mirvane-cli: " + std::to_string(result.failures.Count()) +
+                     " file(s) could not be read or copied");
+        status = 1;
+    }
+    if (!result.savedPath.empty() && result.saveStatus != copier::CopyListFileStatus::Done) {
+        host.Message("mirvane-cli: cannot save the copy list " + result.savedPath);
+        status = 1;
+    }
+    return status;
+}
