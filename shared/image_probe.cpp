@@ -3,9 +3,11 @@
 
 #include "shared/image_probe.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -16,44 +18,67 @@ namespace shared {
 namespace {
 
 // One file opened for reading raw bytes, closed when the object goes out of scope, so every
-// return path of a probe closes it.
+// return path of a probe closes it. Each read asks the system for exactly the bytes the probe
+// needs at its own position (pread): nothing beyond them is read ahead, and a seek is only
+// arithmetic on that position.
 class ByteFile {
 public:
     explicit ByteFile(const std::string& path) {
         // O_NONBLOCK keeps open() from waiting for a writer when the path names a FIFO; on a
-        // regular file it changes nothing. Reads of a FIFO then find no data and the probe says no.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return;
-        file_ = ::fdopen(fd, "rb");
-        if (file_ == nullptr)
-            ::close(fd);
+        // regular file it changes nothing. A FIFO has no size, so the probe says no at once.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat status {};
+        if (fd_ >= 0 && ::fstat(fd_, &status) == 0)
+            size_ = status.st_size;
     }
     ~ByteFile() {
-        if (file_ != nullptr)
-            std::fclose(file_);
+        if (fd_ >= 0)
+            ::close(fd_);
     }
     ByteFile(const ByteFile&) = delete;
     ByteFile& operator=(const ByteFile&) = delete;
 
-    bool IsOpen() const { return file_ != nullptr; }
+    bool IsOpen() const { return fd_ >= 0; }
 
-    // Reads up to count bytes at the current position; returns how many were read.
-    size_t Read(unsigned char* buffer, size_t count) { return std::fread(buffer, 1, count, file_); }
+    // Reads up to count bytes at the current position and moves past them; returns how many
+    // were read (fewer at the end of the file or on a read error).
+    size_t Read(unsigned char* buffer, size_t count) {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(fd_, buffer + done, count - done, position_);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+            position_ += got;
+        }
+        return done;
+    }
     // True when exactly count bytes were read.
     bool ReadExactly(unsigned char* buffer, size_t count) { return Read(buffer, count) == count; }
 
     // Reads the file's last two bytes; false when the file is shorter than that.
-    bool ReadLastTwo(unsigned char* buffer) {
-        return ::fseeko(file_, -2, SEEK_END) == 0 && ReadExactly(buffer, 2);
+    bool ReadLastTwo(unsigned char* buffer) { return SeekTo(size_ - 2) && ReadExactly(buffer, 2); }
+    bool SeekTo(off_t position) {
+        if (position < 0)
+            return false;
+        position_ = position;
+        return true;
     }
-    bool SeekTo(off_t position) { return ::fseeko(file_, position, SEEK_SET) == 0; }
-    bool Skip(off_t count) { return ::fseeko(file_, count, SEEK_CUR) == 0; }
-    // The current position, or -1 when it cannot be told.
-    off_t Position() { return ::ftello(file_); }
+    // Moves forward; a position past the end is allowed (the next read then finds nothing).
+    bool Skip(off_t count) {
+        if (count < 0 || count > std::numeric_limits<off_t>::max() - position_)
+            return false;
+        position_ += count;
+        return true;
+    }
+    off_t Position() const { return position_; }
 
 private:
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    off_t size_ = 0;
+    off_t position_ = 0;
 };
 
 constexpr unsigned char kMarkerStart = 0xFF;
@@ -121,7 +146,7 @@ bool ChGetImgSize::GetJpegSize(const std::string& path, int32_t& width, int32_t&
             // The identifier after the length ("JFIF", "Exif"), up to its NUL and at most 8
             // bytes; then back to the length, to skip the segment like any other.
             const off_t segmentStart = file.Position();
-            if (segmentStart < 0 || !file.ReadExactly(bytes, 10))
+            if (!file.ReadExactly(bytes, 10))
                 return false;
             const unsigned char* identifier = bytes + 2;
             size_t identifierLength = 0;
