@@ -285,11 +285,13 @@ std::optional<std::string> ProfileContentsWithEntry(std::string_view contents,
     std::string result;
     result.reserve(contents.size() + section.size() + key.size() + value.size() + 8);
     if (search.entryFound) {
-        // Keep the name, the "=" and the blanks after it as the file has them.
+        // Keep the name and the "=" as the file has them, and the blanks after the "=" unless
+        // the value brings its own (so that writing the same value twice changes nothing).
         const Line& line = search.entryLine;
         std::size_t valueBegin = line.begin + search.valueOffset;
-        while (valueBegin < line.textEnd && IsBlank(contents[valueBegin]))
-            ++valueBegin;
+        if (!value.empty() && !IsBlank(value.front()))
+            while (valueBegin < line.textEnd && IsBlank(contents[valueBegin]))
+                ++valueBegin;
         result.append(contents.substr(0, valueBegin));
         result.append(value);
         result.append(contents.substr(line.textEnd));
