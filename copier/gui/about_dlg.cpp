@@ -1,0 +1,71 @@
+#include "copier/gui/about_dlg.h"
+
+#include "copier/gui/fonts.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+namespace copier::gui {
+
+void CentreOverOwner(QWidget* dialog, const QWidget* owner) {
+    if (owner == nullptr)
+        return;
+    const QRect outer = owner->frameGeometry();
+    const QRect own = dialog->frameGeometry();
+    dialog->move(outer.left() + (outer.width() - own.width()) / 2,
+                 outer.top() + (outer.height() - own.height()) / 2);
+}
+
+TFormAboutDlg::TFormAboutDlg(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("FormAboutDlg"));
+    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
+    setFont(WindowFont());
+    setFixedSize(451, 148); // a fixed border: the box cannot be resized
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setSizeGripEnabled(false);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("ProgramIcon"));
+    icon->setGeometry(16, 12, 32, 32);
+    icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    if (icon->pixmap().isNull())
+        icon->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(32, 32));
+
+    auto* title = new QLabel(QStringLiteral("Mirvane"), this);
+    title->setObjectName(QStringLiteral("ProductName"));
+    title->setFont(PixelFont(QStringLiteral("ＭＳ Ｐ明朝"), 29, true));
+    title->setGeometry(64, 8, 240, 40);
+
+    auto* version = new QLabel(QStringLiteral("Version 1.00"), this);
+    version->setObjectName(QStringLiteral("Version"));
+    version->setFont(PixelFont(QStringLiteral("Times New Roman"), 19, true));
+    version->setGeometry(64, 52, 240, 24);
+
+    auto* copyright = new QLabel(QStringLiteral("Free Software"), this);
+    copyright->setObjectName(QStringLiteral("Copyright"));
+    copyright->setGeometry(64, 80, 300, 16);
+
+    auto* comments =
+        new QLabel(QStringLiteral("重複しない画像ﾌｧｲﾙだけを番号ﾌｫﾙﾀﾞへｺﾋﾟｰします。"), this);
+    comments->setObjectName(QStringLiteral("Comments"));
+    comments->setGeometry(64, 98, 300, 16);
+
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("OKButton"));
+    okButton_->setGeometry(188, 116, 75, 25);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TFormAboutDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFormAboutDlg::FormShow() {
+    CentreOverOwner(this, parentWidget());
+}
+
+} // namespace copier::gui

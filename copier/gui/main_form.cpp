@@ -1,0 +1,655 @@
+#include "copier/gui/main_form.h"
+
+#include "copier/gui/about_dlg.h"
+#include "copier/gui/cgauge.h"
+#include "copier/gui/copy_setting_dlg.h"
+#include "copier/gui/folder_tree.h"
+#include "copier/gui/fonts.h"
+#include "copier/gui/status_bar.h"
+#include "shared/app_paths.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <exception>
+#include <new>
+
+#ifndef APP_DATA_DIR
+#define APP_DATA_DIR "/usr/local/share"
+#endif
+
+namespace copier::gui {
+
+namespace {
+
+const QColor kIndicatorOn(0xFF, 0xFF, 0x00); // yellow: red and green full
+const QString kCopyListFilter = QStringLiteral("ﾘｽﾄﾌｧｲﾙ(*.FLS);;全てのﾌｧｲﾙ(*.*)");
+constexpr int kOuterWidth = 630;
+constexpr int kOuterHeight = 470;
+
+QString FromPath(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+std::string ToPath(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+QLabel* MakeIndicator(const char* name, const QString& caption, QWidget* parent) {
+    auto* panel = new QLabel(caption, parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setLineWidth(1);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setAutoFillBackground(true);
+    panel->setFixedHeight(20);
+    return panel;
+}
+
+} // namespace
+
+TMainForm::TMainForm(Options options, QWidget* parent)
+    : QMainWindow(parent), options_(std::move(options)), job_(*this, profile1_) {
+    setObjectName(QStringLiteral("MainForm"));
+    RegisterFontSubstitutions();
+    BuildControls();
+    BuildMenus();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildControls() {
+    setWindowTitle(QStringLiteral("Mirvane"));
+    setFont(WindowFont());
+    // The outer size is 630 x 470; the frame is added by the window system, so the first show
+    // corrects the inner size once the frame is known.
+    resize(kOuterWidth, kOuterHeight);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Toolbar strip: four flat buttons, 64 x 22, at fixed places.
+    auto* panel1 = new QFrame(central);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel1->setFixedHeight(30);
+    column->addWidget(panel1);
+
+    actionAbort_ = new QAction(QStringLiteral("中止"), this);
+    actionAbort_->setObjectName(QStringLiteral("ActionAbort"));
+    actionAbort_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    actionAbort_->setShortcutContext(Qt::WindowShortcut);
+    connect(actionAbort_, &QAction::triggered, this, [this] { ActionAbortExecute(); });
+    addAction(actionAbort_);
+
+    const struct {
+        const char* name;
+        QString caption;
+        int left;
+    } buttons[] = {{"SpeedButton1", QStringLiteral("ﾘｽﾄ読込..."), 4},
+                   {"SpeedButton2", QStringLiteral("ｺﾋﾟｰ..."), 72},
+                   {"SpeedButton3", QString(), 140},
+                   {"SpeedButton4", QStringLiteral("終了"), 208}};
+    for (const auto& b : buttons) {
+        auto* button = new QToolButton(panel1);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setGeometry(b.left, 4, 64, 22);
+        button->setFocusPolicy(Qt::NoFocus);
+        if (b.caption.isEmpty())
+            button->setDefaultAction(actionAbort_);
+        else
+            button->setText(b.caption);
+        if (b.left == 4)
+            connect(button, &QToolButton::clicked, this,
+                    [this] { RunCommand([this] { N3Click(); }); });
+        else if (b.left == 72)
+            connect(button, &QToolButton::clicked, this,
+                    [this] { RunCommand([this] { C1Click(); }); });
+        else if (b.left == 208)
+            connect(button, &QToolButton::clicked, this, [this] { Exit1Click(); });
+    }
+
+    // Main area: source pane, splitter, centre pane, splitter, destination pane.
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    splitter_->setObjectName(QStringLiteral("MainArea"));
+    splitter_->setHandleWidth(3);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->addWidget(BuildFolderPane(QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ"), driveComboBox1_,
+                                         directoryListBox1_, "DriveComboBox1",
+                                         "DirectoryListBox1"));
+    splitter_->addWidget(BuildCentrePane());
+    splitter_->addWidget(BuildFolderPane(QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ"), driveComboBox2_,
+                                         directoryListBox2_, "DriveComboBox2",
+                                         "DirectoryListBox2"));
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setSizes({200, kOuterWidth - 406, 200});
+    column->addWidget(splitter_, 1);
+
+    statusBar1_ = new TStatusBar(2, central);
+    statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar1_->SetPanelWidth(0, 320);
+    statusBar1_->SetPanelWidth(1, 50);
+    statusBar1_->installEventFilter(this);
+    column->addWidget(statusBar1_);
+
+    setCentralWidget(central);
+
+    openDialog1_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み"));
+    openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
+    openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
+    openDialog1_->setFileMode(QFileDialog::ExistingFile);
+    openDialog1_->setNameFilter(kCopyListFilter);
+    openDialog1_->setDefaultSuffix(QStringLiteral("FLS"));
+
+    saveDialog1_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存"));
+    saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
+    saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog1_->setFileMode(QFileDialog::AnyFile);
+    saveDialog1_->setNameFilter(kCopyListFilter);
+    saveDialog1_->setDefaultSuffix(QStringLiteral("FLS"));
+}
+
+QWidget* TMainForm::BuildFolderPane(const QString& title, TDriveComboBox*& drive,
+                                    TDirectoryListBox*& list, const char* driveName,
+                                    const char* listName) {
+    auto* pane = new QWidget;
+    pane->setMinimumWidth(40);
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* strip = new QLabel(title, pane);
+    strip->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    strip->setAlignment(Qt::AlignCenter);
+    strip->setFixedHeight(20);
+    column->addWidget(strip);
+
+    drive = new TDriveComboBox(pane);
+    drive->setObjectName(QString::fromLatin1(driveName));
+    column->addWidget(drive);
+
+    list = new TDirectoryListBox(pane);
+    list->setObjectName(QString::fromLatin1(listName));
+    column->addWidget(list, 1);
+    drive->SetDirList(list);
+    return pane;
+}
+
+QWidget* TMainForm::BuildCentrePane() {
+    auto* pane = new QWidget;
+    pane->setMinimumWidth(60);
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(2);
+
+    // Progress box: heading, the two phase indicators and the gauge.
+    auto* progressBox = new QFrame(pane);
+    progressBox->setObjectName(QStringLiteral("Panel5"));
+    progressBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    progressBox->setFixedHeight(109);
+    auto* progressColumn = new QVBoxLayout(progressBox);
+    progressColumn->setContentsMargins(8, 6, 8, 8);
+    progressColumn->setSpacing(5);
+    auto* heading = new QLabel(QStringLiteral("進行状況ｲﾝｼﾞｹｰﾀ"), progressBox);
+    heading->setObjectName(QStringLiteral("Label1"));
+    progressColumn->addWidget(heading);
+    panel3_ = MakeIndicator("Panel3", QString::fromUtf8(kPanel3Caption), progressBox);
+    progressColumn->addWidget(panel3_);
+    panel4_ = MakeIndicator("Panel4", QString::fromUtf8(kPanel4CopyCaption), progressBox);
+    progressColumn->addWidget(panel4_);
+    cGauge1_ = new TCGauge(progressBox);
+    cGauge1_->setObjectName(QStringLiteral("CGauge1"));
+    cGauge1_->setFixedHeight(22);
+    cGauge1_->SetMaxValue(0);
+    progressColumn->addWidget(cGauge1_);
+    progressColumn->addStretch(1);
+    SetIndicator(panel3_, false);
+    SetIndicator(panel4_, false);
+    column->addWidget(progressBox);
+
+    // Counter box: seven rows 16 pixels apart; captions at the left edge, values 64 and notes
+    // 124 pixels from it.
+    auto* counterBox = new QFrame(pane);
+    counterBox->setObjectName(QStringLiteral("Panel6"));
+    counterBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    counterBox->setFixedHeight(121);
+    const struct {
+        const char* captionName;
+        QString caption;
+        const char* valueName;
+        const char* noteName;
+        QString note;
+    } rows[] = {
+        {"Label2", QStringLiteral("ｺﾋﾟｰﾘｽﾄ数"), "Label3", nullptr, {}},
+        {"Label7", QStringLiteral("ｽｷｬﾝ数"), "Label8", nullptr, {}},
+        {"Label9", QStringLiteral("ｺﾋﾟｰ数"), "Label10", nullptr, {}},
+        {"Label12", QStringLiteral("未ｺﾋﾟｰ数"), "Label13", "Label14", QStringLiteral("非画像ﾃﾞｰﾀ")},
+        {"Label15", QStringLiteral("ｻｲｽﾞ外数"), "Label16", "Label19", QStringLiteral("指定ｻｲｽﾞ外")},
+        {"Label17", QStringLiteral("ｴﾗｰｻｲｽﾞ"), "Label18", nullptr, {}},
+        {"Label5", QStringLiteral("ｽｷｯﾌﾟ数"), "Label6", "Label11", QStringLiteral("同一ﾃﾞｰﾀ存在")},
+    };
+    constexpr int kLeft = 8;
+    constexpr int kTop = 6;
+    constexpr int kRowStep = 16;
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const int top = kTop + static_cast<int>(i) * kRowStep;
+        auto* caption = new QLabel(rows[i].caption, counterBox);
+        caption->setObjectName(QString::fromLatin1(rows[i].captionName));
+        caption->setGeometry(kLeft, top, 60, 14);
+        auto* value = new QLabel(QStringLiteral("0"), counterBox);
+        value->setObjectName(QString::fromLatin1(rows[i].valueName));
+        value->setGeometry(kLeft + 64, top, 58, 14);
+        counterLabels_[i] = value;
+        if (rows[i].noteName != nullptr) {
+            auto* note = new QLabel(rows[i].note, counterBox);
+            note->setObjectName(QString::fromLatin1(rows[i].noteName));
+            note->setGeometry(kLeft + 124, top, 90, 14);
+        }
+    }
+    // The busy label is the first row's note.
+    label4_ = new QLabel(counterBox);
+    label4_->setObjectName(QStringLiteral("Label4"));
+    QFont bold = WindowFont();
+    bold.setBold(true);
+    label4_->setFont(bold);
+    label4_->setGeometry(kLeft + 124, kTop, 90, 14);
+    label4_->hide();
+    column->addWidget(counterBox);
+    column->addStretch(1);
+    return pane;
+}
+
+void TMainForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setFont(WindowFont());
+    auto addItem = [this](QMenu* menu, const char* name, const QString& text,
+                          const QKeySequence& shortcut, auto handler) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        connect(action, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
+        return action;
+    };
+
+    QMenu* fileMenu = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    fileMenu->setObjectName(QStringLiteral("File1"));
+    addItem(fileMenu, "N3", QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み..."),
+            QKeySequence(Qt::CTRL | Qt::Key_O), [this] { N3Click(); });
+    addItem(fileMenu, "N2", QStringLiteral("ｺﾋﾟｰ元ﾘｽﾄの作成..."), QKeySequence(),
+            [this] { N2Click(); });
+    addItem(fileMenu, "N4", QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存..."), QKeySequence(),
+            [this] { N4Click(); });
+    fileMenu->addSeparator();
+    addItem(fileMenu, "Exit1", QStringLiteral("終了(&X)"), QKeySequence(),
+            [this] { Exit1Click(); });
+
+    QMenu* actionMenu = bar->addMenu(QStringLiteral("動作(&A)"));
+    actionMenu->setObjectName(QStringLiteral("A1"));
+    addItem(actionMenu, "C1", QStringLiteral("ｺﾋﾟｰ(&C)..."), QKeySequence(Qt::CTRL | Qt::Key_C),
+            [this] { C1Click(); });
+    actionMenu->addSeparator();
+    actionMenu->addAction(actionAbort_);
+    connect(actionMenu, &QMenu::aboutToShow, this, [this] { ActionAbortUpdate(); });
+
+    QMenu* helpMenu = bar->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    helpMenu->setObjectName(QStringLiteral("Help1"));
+    addItem(helpMenu, "Help2", QStringLiteral("ﾍﾙﾌﾟ(&H)..."), QKeySequence(),
+            [this] { Help2Click(); });
+    helpMenu->addSeparator();
+    addItem(helpMenu, "About1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), QKeySequence(),
+            [this] { About1Click(); });
+    ActionAbortUpdate();
+}
+
+template <typename Command> void TMainForm::RunCommand(Command command) {
+    // A failure inside a command is shown in a standard error box and the window carries on.
+    try {
+        command();
+    } catch (const std::bad_alloc&) {
+        ShowAllocationError();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
+    }
+}
+
+void TMainForm::FormCreate() {
+    // 1. The INI file.
+    std::string iniPath = options_.iniPath;
+    if (iniPath.empty())
+        iniPath = shared::LocateIniFile(
+            "mirvane", shared::ExecutableFolder(),
+            ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
+    profile1_.SetFileName(iniPath);
+    helpPath_ = options_.helpPath.empty()
+                    ? shared::LocateHelpFile("mirvane", shared::ExecutableFolder(), APP_DATA_DIR)
+                    : options_.helpPath;
+
+    // 2 and 4. The settings record and both extension lists.
+    job_.LoadSettings();
+    // 3. The stored folders; a folder that cannot be opened empties its key.
+    SelectStoredFolder(directoryListBox1_, job_.Settings().CopyFromDir, "CopyFromDir");
+    SelectStoredFolder(directoryListBox2_, job_.Settings().CopyToDir, "CopyToDir");
+    // 5. The counters.
+    for (QLabel* label : counterLabels_)
+        label->setText(QStringLiteral("0"));
+    // 6 and 7: the job starts with its abort flag clear and its copy list's buckets made.
+    // 8. Coming back to the program re-reads both folder trees.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    ApplicationActivated();
+            });
+}
+
+void TMainForm::SelectStoredFolder(TDirectoryListBox* list, const std::string& folder,
+                                   const char* key) {
+    if (folder.empty() || list->SetDirectory(folder))
+        return;
+    profile1_.SetSection(kCopierSection);
+    profile1_.SetEntry(key);
+    profile1_.SetText("");
+}
+
+void TMainForm::ApplicationActivated() {
+    directoryListBox1_->Update();
+    directoryListBox2_->Update();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    // Outer size 630 x 470 once the frame is known, centred on the screen.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.left() + (area.width() - kOuterWidth) / 2,
+             area.top() + (area.height() - kOuterHeight) / 2);
+    }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == statusBar1_ && event->type() == QEvent::Resize)
+        FormResize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FormResize() {
+    if (statusBar1_ == nullptr)
+        return;
+    const int width = statusBar1_->width();
+    statusBar1_->SetPanelWidth(0, width / 2);
+    statusBar1_->SetPanelWidth(1, width - width / 2);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (Busy()) {
+        // The job stops at its next test point, writes its settings and offers to save the
+        // copy list; the window closes after that.
+        closePending_ = true;
+        job_.RequestAbort();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::EndOfBusyStep() {
+    if (closePending_ && !Busy()) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void TMainForm::C1Click() {
+    if (Busy())
+        return;
+    if (job_.Counters().CopyListCount == 0) {
+        QMessageBox question(
+            QMessageBox::NoIcon, windowTitle(),
+            QStringLiteral("ｺﾋﾟｰ済みﾌｧｲﾙﾘｽﾄが読み込まれていません。\n続けますか？"),
+            QMessageBox::Yes | QMessageBox::No, this);
+        question.setObjectName(QStringLiteral("CopyQuestion"));
+        if (question.exec() != QMessageBox::Yes)
+            return;
+    }
+    int result = TFormCopySettingDlg::CancelResult;
+    {
+        TFormCopySettingDlg dialog(this, job_.Settings(), profile1_);
+        result = dialog.exec();
+    }
+    if (result != TFormCopySettingDlg::StartResult)
+        return;
+    RunJob(job_.Settings().ImageCopy ? JobKind::ImageJob : JobKind::OtherFilesJob, false);
+}
+
+void TMainForm::N2Click() {
+    if (Busy())
+        return;
+    int result = TFormCopySettingDlg::CancelResult;
+    {
+        TFormCopySettingDlg dialog(this, job_.Settings(), profile1_);
+        dialog.StartButton()->setText(QString::fromUtf8(kPanel4ListCaption));
+        result = dialog.exec();
+    }
+    if (result != TFormCopySettingDlg::StartResult)
+        return;
+    RunJob(JobKind::ImageJob, true);
+}
+
+void TMainForm::RunJob(JobKind kind, bool listOnly) {
+    directoryListBox1_->SetLocked(true);
+    directoryListBox2_->SetLocked(true);
+    lastJobResult_ = job_.RunCopyJob(kind, listOnly);
+    directoryListBox1_->SetLocked(false);
+    directoryListBox2_->SetLocked(false);
+    if (lastJobResult_.outcome == JobOutcome::Refused) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        QString::fromUtf8(lastJobResult_.message), QMessageBox::Ok, this);
+        box.exec();
+    } else if (lastJobResult_.saveOffered && !lastJobResult_.savedPath.empty()) {
+        ReportSaveFailure(lastJobResult_.saveStatus);
+    }
+    emit JobEnded();
+    EndOfBusyStep();
+}
+
+void TMainForm::N3Click() {
+    if (Busy())
+        return;
+    if (openDialog1_->exec() != QDialog::Accepted || openDialog1_->selectedFiles().isEmpty())
+        return;
+    const std::string path = ToPath(openDialog1_->selectedFiles().front());
+    fileBusy_ = true;
+    job_.LoadCopyList(path); // a file that cannot be opened changes nothing and shows nothing
+    fileBusy_ = false;
+    EndOfBusyStep();
+}
+
+void TMainForm::N4Click() {
+    if (Busy())
+        return;
+    const std::string path = AskSaveCopyListPath();
+    if (path.empty())
+        return;
+    fileBusy_ = true;
+    const CopyListFileStatus status = job_.SaveCopyList(path);
+    fileBusy_ = false;
+    ReportSaveFailure(status);
+    EndOfBusyStep();
+}
+
+void TMainForm::ReportSaveFailure(CopyListFileStatus status) {
+    // The copy list is the only record of what was copied: a save that did not happen is told,
+    // so that the user can choose another place instead of believing it saved.
+    if (status != CopyListFileStatus::CannotOpen && status != CopyListFileStatus::WriteFailed)
+        return;
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    QStringLiteral("ｺﾋﾟｰﾘｽﾄを保存できませんでした。"), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("SaveFailure"));
+    box.exec();
+}
+
+void TMainForm::Exit1Click() {
+    close();
+}
+
+void TMainForm::ActionAbortExecute() {
+    job_.RequestAbort();
+}
+
+void TMainForm::ActionAbortUpdate() {
+    actionAbort_->setEnabled(true);
+}
+
+void TMainForm::Help2Click() {
+    // The outcome is not looked at: a missing help text simply opens nothing.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(helpPath_)));
+}
+
+void TMainForm::About1Click() {
+    TFormAboutDlg about(this);
+    about.exec();
+}
+
+// ---- the job's host ----
+
+void TMainForm::SetIndicator(QLabel* panel, bool highlighted) {
+    QPalette colours = panel->palette();
+    colours.setColor(QPalette::Window,
+                     highlighted ? kIndicatorOn : palette().color(QPalette::Button));
+    panel->setPalette(colours);
+    panel->repaint();
+}
+
+void TMainForm::SetPanel3Highlighted(bool highlighted) {
+    SetIndicator(panel3_, highlighted);
+}
+
+void TMainForm::SetPanel4Highlighted(bool highlighted) {
+    SetIndicator(panel4_, highlighted);
+}
+
+void TMainForm::SetPanel4Caption(const std::string& caption) {
+    panel4_->setText(QString::fromUtf8(caption));
+    panel4_->repaint();
+}
+
+void TMainForm::SetGaugeMaximum(int32_t maximum) {
+    cGauge1_->SetMaxValue(maximum);
+    cGauge1_->repaint();
+}
+
+void TMainForm::SetGaugePosition(int32_t position) {
+    cGauge1_->SetProgress(position);
+    cGauge1_->repaint();
+}
+
+void TMainForm::ShowCounter(CounterId counter, int32_t value) {
+    QLabel* label = counterLabels_.at(static_cast<std::size_t>(counter));
+    label->setText(QString::number(value));
+    label->repaint();
+}
+
+void TMainForm::SetStatusText(int panel, const std::string& text) {
+    if (panel < 0 || panel >= statusBar1_->PanelCount())
+        return;
+    statusBar1_->SetPanelText(panel, FromPath(text));
+    statusBar1_->repaint();
+}
+
+void TMainForm::ShowBusyLabel(BusyLabel state) {
+    if (state == BusyLabel::Hidden) {
+        label4_->hide();
+        if (QWidget* box = label4_->parentWidget())
+            box->repaint(label4_->geometry());
+        return;
+    }
+    const bool loading = state == BusyLabel::Loading;
+    label4_->setText(QString::fromUtf8(loading ? kLoadingText : kSavingText));
+    QPalette colours = label4_->palette();
+    colours.setColor(QPalette::WindowText, loading ? QColor(Qt::blue) : QColor(Qt::red));
+    label4_->setPalette(colours);
+    label4_->show();
+    label4_->repaint();
+}
+
+void TMainForm::ProcessPendingMessages() {
+    QCoreApplication::processEvents();
+}
+
+std::string TMainForm::SourceFolder() {
+    return directoryListBox1_->Directory();
+}
+
+std::string TMainForm::DestFolder() {
+    return directoryListBox2_->Directory();
+}
+
+void TMainForm::RereadDestFolderList() {
+    directoryListBox2_->Update();
+    directoryListBox2_->repaint();
+}
+
+void TMainForm::ShowAllocationError() {
+    QMessageBox box(QMessageBox::Critical, windowTitle(), QString::fromUtf8(kAllocationErrorText),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+std::string TMainForm::AskSaveCopyListPath() {
+    saveDialog1_->selectFile(QStringLiteral("CopyList"));
+    if (saveDialog1_->exec() != QDialog::Accepted || saveDialog1_->selectedFiles().isEmpty())
+        return {};
+    return ToPath(saveDialog1_->selectedFiles().front());
+}
+
+void TMainForm::ReportCopyFailures(const CopyFailureList& failures) {
+    if (failures.Empty())
+        return;
+    QString text =
+        QStringLiteral("ｺﾋﾟｰできなかったﾌｧｲﾙが%1件あります。\n"
+                       "これらはｺﾋﾟｰﾘｽﾄに登録されていないので、次回のｺﾋﾟｰで再び対象になります。\n")
+            .arg(failures.Count());
+    for (const CopyFailure& failure : failures.Named()) {
+        const QString step = failure.step == FailureStep::Digest ? QStringLiteral("読み込み")
+                                                                 : QStringLiteral("ｺﾋﾟｰ");
+        text += QStringLiteral("\n%1 (%2: %3)")
+                    .arg(FromPath(failure.path), step, QString::fromUtf8(failure.reason));
+    }
+    const int64_t unnamed = failures.Count() - static_cast<int64_t>(failures.Named().size());
+    if (unnamed > 0)
+        text += QStringLiteral("\nほか%1件").arg(unnamed);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("CopyFailures"));
+    box.exec();
+}
+
+} // namespace copier::gui

@@ -1,0 +1,135 @@
+// TMainForm: Mirvane's main window. It owns the copy job with everything that lives for the run
+// (settings, counters, copy list), lets the user pick the source and destination folders, starts
+// jobs through the copy settings dialog, loads and saves the copy list, and shows the job's
+// progress: it is the job's host, and every display change the job makes is repainted at once
+// because the job runs on this window's thread.
+//
+// One job at a time: while a job, a list load or a list save runs, the commands that would start
+// another one (copy, make list, load, save) are ignored, and both folder lists stay where they
+// are. Closing the window meanwhile asks the job to stop at its next test point; the window
+// closes once the job has written its settings and offered to save the copy list.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <string>
+
+#include "copier/core/copy_host.h"
+#include "copier/core/copy_job.h"
+#include "shared/profile.h"
+
+class QAction;
+class QFileDialog;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QToolButton;
+
+namespace copier::gui {
+
+class TCGauge;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TStatusBar;
+
+class TMainForm : public QMainWindow, public CopyHost {
+    Q_OBJECT
+public:
+    // Where the window keeps its files. Empty paths take the usual places (the INI beside the
+    // program or in the user's config folder, the installed help text); tests give their own.
+    struct Options {
+        std::string iniPath;
+        std::string helpPath;
+    };
+
+    explicit TMainForm(Options options = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Commands, by the names the menus and buttons are bound to.
+    void N3Click();    // load a copy list
+    void N2Click();    // make the copy-source list
+    void N4Click();    // save the copy list
+    void Exit1Click(); // close the window
+    void C1Click();    // copy
+    void ActionAbortExecute();
+    void ActionAbortUpdate();
+    void Help2Click();
+    void About1Click();
+    void FormResize();
+
+    CopyJob& Job() { return job_; }
+    shared::TProfile& Profile1() { return profile1_; }
+    // True while a job, a list load or a list save runs.
+    bool Busy() const { return job_.Running() || fileBusy_; }
+    const std::string& HelpPath() const { return helpPath_; }
+    // The outcome of the last job started from the window.
+    const CopyJobResult& LastJobResult() const { return lastJobResult_; }
+
+    // CopyHost
+    void SetPanel3Highlighted(bool highlighted) override;
+    void SetPanel4Highlighted(bool highlighted) override;
+    void SetPanel4Caption(const std::string& caption) override;
+    void SetGaugeMaximum(int32_t maximum) override;
+    void SetGaugePosition(int32_t position) override;
+    void ShowCounter(CounterId counter, int32_t value) override;
+    void SetStatusText(int panel, const std::string& text) override;
+    void ShowBusyLabel(BusyLabel state) override;
+    void ProcessPendingMessages() override;
+    std::string SourceFolder() override;
+    std::string DestFolder() override;
+    void RereadDestFolderList() override;
+    void ShowAllocationError() override;
+    std::string AskSaveCopyListPath() override;
+    void ReportCopyFailures(const CopyFailureList& failures) override;
+
+signals:
+    // After a job started from the window has ended (its settings written, the save offered).
+    void JobEnded();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    QWidget* BuildFolderPane(const QString& title, TDriveComboBox*& drive, TDirectoryListBox*& list,
+                             const char* driveName, const char* listName);
+    QWidget* BuildCentrePane();
+    void FormCreate();
+    void SelectStoredFolder(TDirectoryListBox* list, const std::string& folder, const char* key);
+    void ApplicationActivated();
+    void RunJob(JobKind kind, bool listOnly);
+    void ReportSaveFailure(CopyListFileStatus status);
+    void SetIndicator(QLabel* panel, bool highlighted);
+    void EndOfBusyStep();
+    template <typename Command> void RunCommand(Command command);
+
+    Options options_;
+    shared::TProfile profile1_;
+    CopyJob job_;
+    std::string helpPath_;
+    bool fileBusy_ = false;
+    bool closePending_ = false;
+    bool placed_ = false;
+    CopyJobResult lastJobResult_;
+
+    TDriveComboBox* driveComboBox1_ = nullptr;
+    TDirectoryListBox* directoryListBox1_ = nullptr;
+    TDriveComboBox* driveComboBox2_ = nullptr;
+    TDirectoryListBox* directoryListBox2_ = nullptr;
+    QLabel* panel3_ = nullptr;
+    QLabel* panel4_ = nullptr;
+    TCGauge* cGauge1_ = nullptr;
+    QLabel* label4_ = nullptr;
+    std::array<QLabel*, 7> counterLabels_{};
+    TStatusBar* statusBar1_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QAction* actionAbort_ = nullptr;
+    QFileDialog* openDialog1_ = nullptr;
+    QFileDialog* saveDialog1_ = nullptr;
+};
+
+} // namespace copier::gui
