@@ -58,8 +58,11 @@ public:
         if (pos_ >= contents_.size())
             return false;
         line.begin = pos_;
-        const std::size_t stop = contents_.find_first_of("\r\n", pos_);
-        if (stop == std::string_view::npos) {
+        // A plain loop: find_first_of tests each byte against the set with a call of its own.
+        std::size_t stop = pos_;
+        while (stop < contents_.size() && contents_[stop] != '\r' && contents_[stop] != '\n')
+            ++stop;
+        if (stop == contents_.size()) {
             line.textEnd = line.end = contents_.size();
         } else {
             line.textEnd = stop;
