@@ -16,9 +16,12 @@ FittedSize FitSize(int32_t width, int32_t height, int32_t limit, bool zoomImage)
             size = {a, b, true};
         }
     } else {
-        if (b > c || zoomImage) {
+        if (b == 0 && zoomImage) {
+            // A 0x0 image has no ratio to keep: it becomes 1x1 like the other zero results.
+            size.width = 0;
+            size.height = 0;
+        } else if (b > c || zoomImage) {
             size.height = c;
-            // A 0x0 image with ZoomImage has no ratio; its sides become 1 below.
             const int64_t ratio = b != 0 ? a * 10000 / b : 0;
             size.width = c * ratio / 10000;
         } else {

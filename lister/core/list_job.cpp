@@ -49,7 +49,9 @@ ListRunResult ListJob::RunListJob() {
     if (running_)
         return ListRunResult::AlreadyRunning;
     RunningScope running(running_);
-    if (!shared::FolderExists(host_.CurrentFolder()))
+    // The continuous run never lists the selected folder itself (only its name and parent
+    // count), so only the single-folder run needs it to be there.
+    if (!settings_.ContinueMaked && !shared::FolderExists(host_.CurrentFolder()))
         return ListRunResult::FolderNotOpened;
 
     host_.SetAbortEnabled(true);

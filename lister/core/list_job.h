@@ -21,7 +21,7 @@ enum class ListRunResult {
     ContinuousRunEnded, // continuous run reached its first missing folder (message shown)
     Aborted,            // ended at an abort test point; the partial page was saved
     TooFewLevels,       // continuous run from a path too shallow (message shown, nothing written)
-    FolderNotOpened,    // the current folder is not a folder that can be opened (nothing written)
+    FolderNotOpened,    // single-folder run on a folder that does not exist (nothing written)
     AlreadyRunning,     // refused: a run is in progress in this job
 };
 

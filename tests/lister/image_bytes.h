@@ -1,0 +1,36 @@
+// Small image files for tests: the committed fixtures, and JPEG headers of any claimed size made
+// by patching a fixture's frame header (the probe reads only headers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace listertest {
+
+inline std::string Fixture(const std::string& name) {
+    return testsupport::ReadFile(std::string(TEST_SOURCE_DIR) + "/fixtures/" + name);
+}
+
+// The baseline fixture with its frame header claiming width x height.
+inline std::string JpegClaiming(int width, int height) {
+    std::string data = Fixture("baseline-160x120.jpg");
+    std::size_t i = 2;
+    while (i + 9 < data.size()) {
+        const auto marker = static_cast<unsigned char>(data[i + 1]);
+        const std::size_t length = (static_cast<unsigned char>(data[i + 2]) << 8) |
+                                   static_cast<unsigned char>(data[i + 3]);
+        if (marker == 0xC0) {
+            data[i + 5] = static_cast<char>(height >> 8);
+            data[i + 6] = static_cast<char>(height & 0xFF);
+            data[i + 7] = static_cast<char>(width >> 8);
+            data[i + 8] = static_cast<char>(width & 0xFF);
+            break;
+        }
+        i += 2 + length;
+    }
+    return data;
+}
+
+} // namespace listertest

@@ -1,0 +1,334 @@
+// The list job: single-folder runs, the continuous walk in both layouts, the abort test points,
+// the host calls, and reduced images made by a run.
+#include "lister/core/list_job.h"
+#include "tests/lister/image_bytes.h"
+#include "tests/lister/recording_host.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace lister;
+using listertest::Fixture;
+using listertest::RecordingHost;
+using testsupport::Exists;
+using testsupport::MakeFolders;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::string> Matching(const std::vector<std::string>& events,
+                                  const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& e : events)
+        if (e.rfind(prefix, 0) == 0)
+            found.push_back(e);
+    return found;
+}
+
+void PutImages(const std::string& folder) {
+    WriteFile(folder + "/a.gif", Fixture("gif-interlaced-120x90.gif"));
+    WriteFile(folder + "/b.txt", "not an image");
+    WriteFile(folder + "/c.jpg", Fixture("baseline-160x120.jpg"));
+}
+
+} // namespace
+
+TEST(ListJob, SingleFolderListsImagesInOrderAndDrivesTheHost) {
+    TempFolder tmp;
+    const std::string folder = tmp / "pics/holiday";
+    PutImages(folder);
+    WriteFile(folder + "/photo.gif", Fixture("baseline-160x120.jpg")); // JPEG data: a JPEG
+    RecordingHost host(folder);
+    ListJob job(host);
+    job.Settings().ImageInfo = true;
+    EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_FALSE(job.Running());
+
+    const std::string page = ReadFile(folder + "/index.html");
+    EXPECT_NE(page.find("Folder Name: holiday\r\n"), std::string::npos);
+    EXPECT_NE(page.find("(1) GIF89a\r\n"), std::string::npos);
+    EXPECT_NE(page.find("<br><a href=\"a.gif\">a.gif</a>"), std::string::npos);
+    EXPECT_NE(page.find("(2) JFIF\r\n<br><img SRC=\"c.jpg\""), std::string::npos);
+    EXPECT_NE(page.find("(3) JFIF\r\n<br><img SRC=\"photo.gif\""), std::string::npos);
+    EXPECT_EQ(page.find("b.txt"), std::string::npos);
+    EXPECT_EQ(Count(page, "<td>"), 3);
+
+    // Gauge: 0 of 4 entries, then the index of each image, then where the loop ended.
+    EXPECT_EQ(Matching(host.events, "gauge"),
+              (std::vector<std::string>{"gauge 0/4", "gauge 0/4", "gauge 2/4", "gauge 3/4",
+                                        "gauge 4/4"}));
+    EXPECT_EQ(host.events.front(), "abort on");
+    EXPECT_EQ(host.events.back(), "abort off");
+    EXPECT_EQ(host.pumps, 4); // once per entry, skipped ones included
+    EXPECT_EQ(Matching(host.events, "status c.jpg"),
+              (std::vector<std::string>{"status c.jpg 160 120 1,169"}));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.runFolders.empty());
+}
+
+TEST(ListJob, EmptyFolderGetsAPageWithAnEmptyTable) {
+    TempFolder tmp;
+    MakeFolders(tmp / "empty");
+    RecordingHost host(tmp / "empty");
+    ListJob job(host);
+    EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+    const std::string page = ReadFile(tmp / "empty/index.html");
+    EXPECT_NE(page.find("<table BORDER CELLSPACING=0 CELLPADDING=0 >\r\n</table>\r\n"),
+              std::string::npos);
+}
+
+TEST(ListJob, SingleFolderThatIsNotThereIsRefused) {
+    TempFolder tmp;
+    RecordingHost host(tmp / "gone");
+    ListJob job(host);
+    EXPECT_EQ(job.RunListJob(), ListRunResult::FolderNotOpened);
+    EXPECT_TRUE(host.events.empty());
+}
+
+TEST(ListJob, ContinuousWalkWithoutReducedImages) {
+    struct Case {
+        std::vector<std::string> folders; // under the root
+        std::string start;
+        std::vector<std::string> visited;
+        std::string missing;
+    };
+    const Case cases[] = {
+        {{"00003", "00004", "00005", "00007"}, "00003", {"00003", "00004", "00005"}, "00006"},
+        {{"00000", "00001"}, "abc", {"00000", "00001"}, "00002"},      // no number: starts at 0
+        {{"99999", "100000"}, "99999", {"99999", "100000"}, "100001"}, // wider than five digits
+        {{"00001"}, "x", {}, "00000"}, // the start number's folder is missing
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        for (const std::string& f : c.folders)
+            PutImages(tmp / f);
+        MakeFolders(tmp / c.start);
+        RecordingHost host(tmp / c.start);
+        ListJob job(host);
+        job.Settings().ContinueMaked = true;
+        EXPECT_EQ(job.RunListJob(), ListRunResult::ContinuousRunEnded) << c.start;
+
+        std::vector<std::string> expected;
+        for (const std::string& f : c.visited)
+            expected.push_back(tmp / f);
+        EXPECT_EQ(host.runFolders, expected) << c.start;
+        for (const std::string& f : c.visited)
+            EXPECT_TRUE(Exists(tmp / (f + "/index.html"))) << f;
+        EXPECT_EQ(host.messages,
+                  (std::vector<std::string>{"5桁数値ﾊﾟｽが見つかりませんでした.\n" +
+                                            (tmp / c.missing) + "\n連続作成を終了します."}));
+        EXPECT_EQ(host.CurrentFolder(), expected.empty() ? tmp / c.start : expected.back());
+    }
+}
+
+TEST(ListJob, ContinuousWalkWithReducedImagesUsesTheNestedLayout) {
+    TempFolder tmp;
+    PutImages(tmp / "00003/00003");
+    PutImages(tmp / "00004/00004");
+    MakeFolders(tmp / "00005"); // outer folder only: the walk stops here
+    PutImages(tmp / "00006/00006");
+    RecordingHost host(tmp / "00003/00003");
+    ListJob job(host);
+    job.Settings().ContinueMaked = true;
+    job.Settings().MakeSmallImage = true;
+    job.Settings().NextPrevIndex = true;
+    EXPECT_EQ(job.RunListJob(), ListRunResult::ContinuousRunEnded);
+
+    EXPECT_EQ(host.runFolders,
+              (std::vector<std::string>{tmp / "00003/00003", tmp / "00004/00004"}));
+    EXPECT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("\n" + (tmp / "00005/00005") + "\n"), std::string::npos);
+    for (const char* n : {"00003", "00004"}) {
+        const std::string outer = tmp / n;
+        const std::string reduced = ReadFile(outer + "/index.html");
+        EXPECT_NE(reduced.find("<br><a href=\"" + std::string(n) + "/c.jpg\">c.jpg</a>"),
+                  std::string::npos);
+        EXPECT_NE(reduced.find("<a href=\"" + std::string(n) + "/index.html\">Large</a>"),
+                  std::string::npos);
+        const std::string full = ReadFile(outer + "/" + n + "/index.html");
+        EXPECT_NE(full.find("<br><a href=\"c.jpg\">c.jpg</a>"), std::string::npos);
+        EXPECT_NE(full.find("href=\"../../"), std::string::npos);
+        // Reduced copies beside the page, JPEG data also for the GIF.
+        EXPECT_EQ(ReadFile(outer + "/a.gif").substr(0, 2), "\xff\xd8");
+        EXPECT_EQ(ReadFile(outer + "/c.jpg").substr(0, 2), "\xff\xd8");
+    }
+    EXPECT_FALSE(Exists(tmp / "00006/index.html"));
+}
+
+TEST(ListJob, ContinuousWalkRefusesPathsTooShallow) {
+    {
+        RecordingHost host("/00003"); // one level: the nested layout needs two
+        ListJob job(host);
+        job.Settings().ContinueMaked = true;
+        job.Settings().MakeSmallImage = true;
+        EXPECT_EQ(job.RunListJob(), ListRunResult::TooFewLevels);
+        EXPECT_EQ(host.messages, (std::vector<std::string>{
+                                     "ﾊﾟｽの階層が少な過ぎます.\n2階層以上深く設定して下さい."}));
+        EXPECT_TRUE(host.runFolders.empty());
+    }
+    {
+        RecordingHost host("00003"); // no separator at all
+        ListJob job(host);
+        job.Settings().ContinueMaked = true;
+        EXPECT_EQ(job.RunListJob(), ListRunResult::TooFewLevels);
+        EXPECT_EQ(host.messages, (std::vector<std::string>{"ﾊﾟｽの階層が少な過ぎます."}));
+    }
+}
+
+TEST(ListJob, AbortIsSeenOnlyAtItsTestPoints) {
+    TempFolder tmp;
+    const std::string folder = tmp / "pics/00001";
+    WriteFile(folder + "/a.txt", "text");
+    WriteFile(folder + "/b.jpg", Fixture("baseline-160x120.jpg"));
+    WriteFile(folder + "/c.jpg", Fixture("baseline-160x120.jpg"));
+    WriteFile(folder + "/d.jpg", Fixture("baseline-160x120.jpg"));
+
+    {
+        // Requested while idle: the pass clears it and the run goes to its end.
+        RecordingHost host(folder);
+        ListJob job(host);
+        job.RequestAbort();
+        EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+        EXPECT_EQ(Count(ReadFile(folder + "/index.html"), "<td>"), 3);
+    }
+    {
+        // Requested on a skipped entry: seen after the next image is added.
+        std::filesystem::remove(folder + "/index.html");
+        RecordingHost host(folder);
+        ListJob job(host);
+        host.onPump = [&](int pump) {
+            if (pump == 1)
+                job.RequestAbort();
+        };
+        EXPECT_EQ(job.RunListJob(), ListRunResult::Aborted);
+        const std::string page = ReadFile(folder + "/index.html");
+        EXPECT_EQ(Count(page, "<td>"), 1); // partial page saved
+        EXPECT_NE(page.find("</table>\r\n&nbsp;\r\n</body>\r\n</html>\r\n"), std::string::npos);
+        EXPECT_EQ(Matching(host.events, "gauge").back(), "gauge 1/4");
+        EXPECT_EQ(host.events.back(), "abort off");
+    }
+    {
+        // During the first pass with reduced images: the second pass does not run.
+        TempFolder out;
+        const std::string f = out / "pics/00001";
+        WriteFile(f + "/b.jpg", Fixture("baseline-160x120.jpg"));
+        WriteFile(f + "/c.jpg", Fixture("baseline-160x120.jpg"));
+        RecordingHost host(f);
+        ListJob job(host);
+        job.Settings().MakeSmallImage = true;
+        host.onPump = [&](int pump) {
+            if (pump == 1)
+                job.RequestAbort();
+        };
+        EXPECT_EQ(job.RunListJob(), ListRunResult::Aborted);
+        EXPECT_EQ(Count(ReadFile(out / "pics/index.html"), "<td>"), 1);
+        EXPECT_FALSE(Exists(f + "/index.html"));
+        EXPECT_EQ(job.PassesRun(), 1);
+    }
+    {
+        // During a continuous run: the walk ends without its message.
+        TempFolder walk;
+        for (const char* n : {"00001", "00002", "00003"})
+            WriteFile(walk / (std::string(n) + "/x.jpg"), Fixture("baseline-160x120.jpg"));
+        RecordingHost host(walk / "00001");
+        ListJob job(host);
+        job.Settings().ContinueMaked = true;
+        host.onPump = [&](int pump) {
+            if (pump == 2)
+                job.RequestAbort();
+        };
+        EXPECT_EQ(job.RunListJob(), ListRunResult::Aborted);
+        EXPECT_EQ(host.runFolders, (std::vector<std::string>{walk / "00001", walk / "00002"}));
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_FALSE(Exists(walk / "00003/index.html"));
+    }
+}
+
+TEST(ListJob, ASecondStartDuringARunIsRefused) {
+    TempFolder tmp;
+    PutImages(tmp / "f");
+    RecordingHost host(tmp / "f");
+    ListJob job(host);
+    std::vector<ListRunResult> inner;
+    host.onPump = [&](int) {
+        EXPECT_TRUE(job.Running());
+        inner.push_back(job.RunListJob());
+    };
+    EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_EQ(inner, std::vector<ListRunResult>(3, ListRunResult::AlreadyRunning));
+    EXPECT_EQ(job.PassesRun(), 1);
+}
+
+TEST(ListJob, ReducedRunMakesJpegCopiesAndReusesThemUnlessSurelyCreate) {
+    TempFolder tmp;
+    const std::string folder = tmp / "album";
+    PutImages(folder);
+    RecordingHost host(folder);
+    ListJob job(host);
+    job.Settings().MakeSmallImage = true;
+    job.Settings().MaxPixel = 100;
+    EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_TRUE(Exists(tmp / "index.html"));     // page of reduced images above
+    EXPECT_TRUE(Exists(folder + "/index.html")); // page of source images
+    EXPECT_EQ(Matching(host.events, "preview"),
+              (std::vector<std::string>{"preview 100x75", "preview 100x75"}));
+    const std::string made = ReadFile(tmp / "c.jpg");
+
+    // Second run: the existing copies stay as they are.
+    WriteFile(tmp / "c.jpg", "kept");
+    EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_EQ(ReadFile(tmp / "c.jpg"), "kept");
+    job.Settings().ImageSurelyCreate = true;
+    EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_EQ(ReadFile(tmp / "c.jpg"), made);
+}
+
+TEST(ListJob, AReducedFileThatCannotBeSavedGivesOneMessagePerImage) {
+    // The tests run as root, for whom a read-only folder does not stop writes. A folder standing
+    // where each reduced file must go makes the save fail the same way (the rename over it fails)
+    // while the page beside it can still be written.
+    TempFolder tmp;
+    const std::string folder = tmp / "album";
+    PutImages(folder);
+    MakeFolders(tmp / "a.gif");
+    MakeFolders(tmp / "c.jpg");
+    RecordingHost host(folder);
+    ListJob job(host);
+    job.Settings().MakeSmallImage = true;
+    EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_EQ(host.messages, (std::vector<std::string>{"保存に失敗しました.\n" + (tmp / "a.gif"),
+                                                       "保存に失敗しました.\n" + (tmp / "c.jpg")}));
+    EXPECT_EQ(job.SaveFailures(), 2);
+    EXPECT_EQ(Count(ReadFile(tmp / "index.html"), "<td>"), 2);
+    EXPECT_TRUE(Exists(folder + "/index.html"));
+}
+
+TEST(ListJob, UndecodableSourcesMakeNoFileAndNoMessage) {
+    TempFolder tmp;
+    const std::string folder = tmp / "album";
+    WriteFile(folder + "/broken.gif", Fixture("gif-cut-short-with-trailer.gif"));
+    WriteFile(folder + "/deep.jpg", Fixture("jpeg-12bit-precision.jpg"));
+    WriteFile(folder + "/good.jpg", Fixture("baseline-160x120.jpg"));
+    RecordingHost host(folder);
+    ListJob job(host);
+    job.Settings().MakeSmallImage = true;
+    EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_FALSE(Exists(tmp / "broken.gif"));
+    EXPECT_FALSE(Exists(tmp / "deep.jpg"));
+    EXPECT_TRUE(Exists(tmp / "good.jpg"));
+    // The cells are written all the same, naming the reduced files.
+    EXPECT_EQ(Count(ReadFile(tmp / "index.html"), "<td>"), 3);
+}

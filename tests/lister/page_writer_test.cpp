@@ -1,0 +1,426 @@
+// The page writer: the line list, FitSize, how names reach the page, and the page lines of the
+// worked example and the edge cases, as tables.
+#include "lister/core/fit_size.h"
+#include "lister/core/line_list.h"
+#include "lister/core/page_text.h"
+#include "lister/core/page_writer.h"
+#include "shared/image_probe.h"
+#include "tests/lister/recording_host.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+
+using namespace lister;
+using listertest::RecordingHost;
+using testsupport::TempFolder;
+
+namespace {
+
+std::vector<std::string> Lines(const TLineListStr& list) {
+    std::vector<std::string> lines;
+    for (auto* node = list.First(); node != nullptr; node = node->next)
+        lines.push_back(node->text);
+    return lines;
+}
+
+const std::vector<std::string> kHead = {
+    "<html>",
+    "<head>",
+    "   <meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">",
+    "   <meta name=\"GENERATOR\" content=\"Ondrel Ver2.00\">",
+    "</head>",
+    "<body>",
+};
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+ImageEntry Image(const std::string& name, int32_t kind, int32_t width, int32_t height) {
+    ImageEntry entry;
+    entry.ImageName = name;
+    entry.Kind = kind;
+    entry.Width = width;
+    entry.Height = height;
+    entry.FileSize = 1234567;
+    entry.Year = 2000, entry.Month = 1, entry.Day = 5;
+    entry.Hour = 9, entry.Minute = 3, entry.Second = 8;
+    return entry;
+}
+
+// One page built by the writer the way a folder pass builds it.
+struct Page {
+    explicit Page(ListSettings s = {}) : settings(std::move(s)) {}
+    ListSettings settings;
+    PageRunState state;
+    RecordingHost host;
+    shared::ChGetImgSize probe;
+    std::vector<std::tuple<int32_t, std::string, int64_t, int64_t, std::string>> requests;
+    TLineListStr lines;
+    ListPageWriter writer{
+        settings, state, host,
+        [this](int32_t kind, const std::string& source, int64_t w, int64_t h,
+               const std::string& target) { requests.emplace_back(kind, source, w, h, target); }};
+};
+
+} // namespace
+
+TEST(LineList, AppendsInsertsBeforeKeptNodesAndSavesWithCrLf) {
+    TLineListStr list;
+    EXPECT_EQ(list.InsertBefore(nullptr, "x"), nullptr);
+    auto* b = list.Append("b");
+    auto* d = list.Append("d", b);
+    list.InsertBefore(b, "a"); // before the first: becomes the first
+    list.InsertBefore(d, "c");
+    list.Append("e"); // search from the first node
+    EXPECT_EQ(Lines(list), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(list.First()->next, b);
+    EXPECT_EQ(d->previous->text, "c");
+
+    TempFolder tmp;
+    ASSERT_TRUE(list.SaveToFile(tmp / "page.html"));
+    EXPECT_EQ(testsupport::ReadFile(tmp / "page.html"), "a\r\nb\r\nc\r\nd\r\ne\r\n");
+    EXPECT_FALSE(list.SaveToFile(tmp / "missing/page.html"));
+    list.Clear();
+    EXPECT_EQ(list.First(), nullptr);
+    EXPECT_EQ(list.Joined(), "");
+}
+
+TEST(FitSize, TheFiguresOfTheRule) {
+    struct Case {
+        int32_t w, h, limit;
+        bool zoom;
+        int64_t expectW, expectH;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {1000, 999, 200, false, 200, 199, false}, // shorter side truncated twice
+        {640, 480, 200, false, 200, 150, false},
+        {480, 640, 200, false, 150, 200, false},
+        {100, 80, 200, false, 100, 80, true},
+        {100, 80, 200, true, 200, 160, false},
+        {200, 100, 200, true, 200, 100, false}, // at the limit with zoom still counts as changed
+        {200, 100, 200, false, 200, 100, true},
+        {500, 500, 200, false, 200, 200, false}, // square above the limit
+        {0, 0, 200, true, 1, 1, false},          // no ratio: 1x1, no division by zero
+        {0, 0, 200, false, 1, 1, true},
+        {640, 480, 0, false, 1, 1, false}, // limit 0 gives 1x1
+        {640, 480, -200, false, -200, -150, false},
+        {20000, 1, 200, false, 200, 1, false}, // height rounds to 0, becomes 1
+        {65535, 65535, 2147483647, true, 2147483647, 2147483647, false}, // 64-bit products
+    };
+    for (const Case& c : cases) {
+        const FittedSize size = FitSize(c.w, c.h, c.limit, c.zoom);
+        EXPECT_EQ(size.width, c.expectW) << c.w << "x" << c.h << " at " << c.limit << " " << c.zoom;
+        EXPECT_EQ(size.height, c.expectH) << c.w << "x" << c.h << " at " << c.limit;
+        EXPECT_EQ(size.unchanged, c.unchanged) << c.w << "x" << c.h << " at " << c.limit;
+    }
+}
+
+TEST(PageText, ConvertsToShiftJisWithReferencesAndEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"A.JPG-_.~09", "A.JPG-_.~09"},
+        {"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e'f"},
+        {"日本語", "\x93\xfa\x96\x7b\x8c\xea"},
+        {"ｶﾀｶﾅ", "\xb6\xc0\xb6\xc5"}, // half-width katakana: one byte each
+        {"😀.jpg", "&#128512;.jpg"},   // not in Shift_JIS
+        {"é", "&#233;"},
+        {std::string("a\xff"
+                     "b"),
+         "a&#65533;b"},                                // not UTF-8: no loss of the rest
+        {std::string("\xe6\x97"), "&#65533;&#65533;"}, // cut multi-byte character
+        {"line\r\nbreak", "line&#13;&#10;break"},
+    };
+    for (const auto& [name, text] : cases)
+        EXPECT_EQ(PageText(name), text) << name;
+}
+
+TEST(PageText, PercentEncodesLinkTargetsFromTheBytes) {
+    EXPECT_EQ(PercentEncoded("A-Z_a.z~09"), "A-Z_a.z~09");
+    EXPECT_EQ(PercentEncoded("a b#%&'\"<+?.jpg"), "a%20b%23%25%26%27%22%3C%2B%3F.jpg");
+    EXPECT_EQ(PercentEncoded("日"), "%E6%97%A5");
+    EXPECT_EQ(PercentEncoded("../x"), "..%2Fx");
+    EXPECT_EQ(PercentEncoded(std::string("\xff\x00", 2)), "%FF%00");
+}
+
+TEST(PageWriter, TheWorkedExampleLineByLine) {
+    ListSettings settings;
+    settings.NextPrevIndex = true;
+    settings.DisplayImageSize = true;
+    Page page(settings);
+    page.writer.StartPage(page.lines);
+    page.writer.AddFolderLines(page.lines, "/pics/00012", false);
+    page.writer.AddImageCell(page.lines, Image("A.JPG", 1, 640, 480), page.probe, "/pics/00012",
+                             false, 2, 200);
+    const std::string link = "<br><a href=\"../00011/index.html\">Prev</a> / "
+                             "<a href=\"../00013/index.html\">Next</a>";
+    EXPECT_EQ(
+        Lines(page.lines),
+        Concat({kHead,
+                {"Folder Name: 00012", link, "<table BORDER CELLSPACING=0 CELLPADDING=0 >", "<tr>",
+                 "<td>", "<center>", "(1) ", "<br><img SRC=\"A.JPG\" NOSAVE height=150 width=200>",
+                 "<br><a href=\"A.JPG\">a.jpg</a>", "<br>(640x480)", "</center>", "</td>", "</tr>",
+                 "</table>", link, "&nbsp;", "</body>", "</html>"}}));
+    EXPECT_EQ(page.host.status, (std::array<std::string, 4>{"A.JPG", "640", "480", "1,234,567"}));
+    EXPECT_EQ(page.host.events.back(), "caption a.jpg");
+    EXPECT_EQ(page.state.ImageNumber, 2);
+    EXPECT_TRUE(page.requests.empty());
+}
+
+TEST(PageWriter, FolderAndLinkLines) {
+    struct Case {
+        std::string folder;
+        bool next, small, both, reduced;
+        std::string listName;
+        std::vector<std::string> expect; // the lines before the table
+    };
+    const Case cases[] = {
+        {"/pics/00012", false, false, false, false, "index.html", {"Folder Name: 00012"}},
+        {"/pics/00000",
+         true,
+         false,
+         false,
+         false,
+         "index.html",
+         {"Folder Name: 00000", "<br><a href=\"../00001/index.html\">Next</a>"}},
+        {"/pics/photos",
+         true,
+         false,
+         false,
+         false,
+         "index.html",
+         {"Folder Name: photos", "<br><a href=\"../00001/index.html\">Next</a>"}},
+        {"/pics/99999",
+         true,
+         false,
+         false,
+         false,
+         "index.html",
+         {"Folder Name: 99999", "<br><a href=\"../99998/index.html\">Prev</a> / "
+                                "<a href=\"../100000/index.html\">Next</a>"}},
+        {"/pics/2147483647",
+         true,
+         false,
+         false,
+         false,
+         "i.html",
+         {"Folder Name: 2147483647", "<br><a href=\"../2147483646/i.html\">Prev</a> / "
+                                     "<a href=\"../2147483648/i.html\">Next</a>"}},
+        // The page of source images in the layout R/NNNNN/NNNNN.
+        {"/pics/00012/00012",
+         true,
+         true,
+         true,
+         false,
+         "index.html",
+         {"Folder Name: 00012", "<br><a href=\"../../00011/00011/index.html\">Prev</a> / "
+                                "<a href=\"../../00013/00013/index.html\">Next</a>"}},
+        {"/pics/00000/00000",
+         true,
+         true,
+         true,
+         false,
+         "index.html",
+         {"Folder Name: 00000", "<br><a href=\"../../00001/00001/index.html\">Next</a>"}},
+        // The page of reduced images links down to the page of source images.
+        {"/pics/00012/00012",
+         true,
+         true,
+         true,
+         true,
+         "index.html",
+         {"Folder Name: 00012", "<br><a href=\"../00011/index.html\">Prev</a> / "
+                                "<a href=\"../00013/index.html\">Next</a> / "
+                                "<a href=\"00012/index.html\">Large</a>"}},
+        // Reduced images without the second page: one level, no Large link.
+        {"/pics/00012/00012",
+         true,
+         true,
+         false,
+         false,
+         "index.html",
+         {"Folder Name: 00012", "<br><a href=\"../00011/index.html\">Prev</a> / "
+                                "<a href=\"../00013/index.html\">Next</a>"}},
+        {"/pics/7 days & <more>",
+         true,
+         true,
+         true,
+         true,
+         "my list.html",
+         {"Folder Name: 7 days &amp; &lt;more&gt;",
+          "<br><a href=\"../00006/my%20list.html\">Prev</a> / "
+          "<a href=\"../00008/my%20list.html\">Next</a> / "
+          "<a href=\"7%20days%20%26%20%3Cmore%3E/my%20list.html\">Large</a>"}},
+        {"noseparator", false, false, false, false, "index.html", {}},
+    };
+    for (const Case& c : cases) {
+        ListSettings settings;
+        settings.NextPrevIndex = c.next;
+        settings.MakeSmallImage = c.small;
+        settings.MakeSmallImageAndOrgImageList = c.both;
+        settings.HTMLListName = c.listName;
+        Page page(settings);
+        page.writer.StartPage(page.lines);
+        page.writer.AddFolderLines(page.lines, c.folder, c.reduced);
+        std::vector<std::string> expect = kHead;
+        expect.insert(expect.end(), c.expect.begin(), c.expect.end());
+        expect.push_back("<table BORDER CELLSPACING=0 CELLPADDING=0 >");
+        expect.push_back("</table>");
+        if (c.next)
+            expect.push_back(c.expect.back()); // the link line again below the table
+        expect.insert(expect.end(), {"&nbsp;", "</body>", "</html>"});
+        EXPECT_EQ(Lines(page.lines), expect) << c.folder;
+    }
+}
+
+TEST(PageWriter, RowsFollowTheColumnCount) {
+    struct Case {
+        int32_t columns;
+        std::vector<int> rowSizes;
+    };
+    const Case cases[] = {{2, {2, 1}}, {3, {3}}, {1, {1, 1, 1}}, {0, {1, 1, 1}}, {-4, {1, 1, 1}}};
+    for (const Case& c : cases) {
+        Page page;
+        page.settings.DisplayImageSize = false;
+        page.writer.StartPage(page.lines);
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+            page.writer.AddImageCell(page.lines, Image(name, 1, 10, 10), page.probe, "/f", false,
+                                     c.columns, 200);
+        std::vector<int> rowSizes;
+        for (const std::string& line : Lines(page.lines)) {
+            if (line == "<tr>")
+                rowSizes.push_back(0);
+            if (line == "<td>")
+                ++rowSizes.back();
+        }
+        EXPECT_EQ(rowSizes, c.rowSizes) << "columns " << c.columns;
+        // Cells keep their order and numbers.
+        std::vector<std::string> numbers;
+        for (const std::string& line : Lines(page.lines))
+            if (line.rfind("(", 0) == 0)
+                numbers.push_back(line);
+        EXPECT_EQ(numbers, (std::vector<std::string>{"(1) ", "(2) ", "(3) "}));
+    }
+}
+
+TEST(PageWriter, CellLinesForEachSetting) {
+    struct Case {
+        const char* what;
+        std::function<void(ListSettings&)> set;
+        ImageEntry entry;
+        bool reduced;
+        std::vector<std::string> cell; // between <center> and </center>
+    };
+    const auto info = [](ListSettings& s) { s.ImageInfo = true; };
+    const Case cases[] = {
+        {"GIF with animation and ImageInfo",
+         info,
+         Image("anim.gif", 2, 120, 90),
+         false,
+         {"(1) GIF89a", "<br>Animation", "<br><img SRC=\"anim.gif\" NOSAVE>",
+          "<br><a href=\"anim.gif\">anim.gif</a>", "<br>(120x90)"}},
+        {"JPEG with ImageInfo",
+         info,
+         Image("P.JPG", 1, 100, 80),
+         false,
+         {"(1) JFIF2", "<br>Animation", "<br><img SRC=\"P.JPG\" NOSAVE>",
+          "<br><a href=\"P.JPG\">p.jpg</a>", "<br>(100x80)"}},
+        {"no info shown",
+         [](ListSettings& s) { s.DisplayImageSize = false; },
+         Image("a.jpg", 1, 100, 80),
+         false,
+         {"(1) ", "<br><img SRC=\"a.jpg\" NOSAVE>", "<br><a href=\"a.jpg\">a.jpg</a>"}},
+        {"zoomed",
+         [](ListSettings& s) { s.ZoomImage = true; },
+         Image("a.jpg", 1, 100, 80),
+         false,
+         {"(1) ", "<br><img SRC=\"a.jpg\" NOSAVE height=160 width=200>",
+          "<br><a href=\"a.jpg\">a.jpg</a>", "<br>(100x80)"}},
+        {"file size, date and time",
+         [](ListSettings& s) {
+             s.DisplayImageSize = false;
+             s.DisplayFileSize = true;
+             s.DisplayDateTime = true;
+             s.DisplayTime = true;
+         },
+         Image("a.jpg", 1, 100, 80),
+         false,
+         {"(1) ", "<br><img SRC=\"a.jpg\" NOSAVE>", "<br><a href=\"a.jpg\">a.jpg</a>",
+          "<br>1,234,567Byte", "<br>2000/1/5<br>09:03:08"}},
+        {"date without time",
+         [](ListSettings& s) {
+             s.DisplayImageSize = false;
+             s.DisplayDateTime = true;
+         },
+         Image("a.jpg", 1, 100, 80),
+         false,
+         {"(1) ", "<br><img SRC=\"a.jpg\" NOSAVE>", "<br><a href=\"a.jpg\">a.jpg</a>",
+          "<br>2000/1/5"}},
+        {"reduced pass",
+         [](ListSettings&) {},
+         Image("BIG.JPG", 1, 1600, 1200),
+         true,
+         {"(1) ", "<br><img SRC=\"BIG.JPG\" NOSAVE>", "<br><a href=\"00007/BIG.JPG\">big.jpg</a>",
+          "<br>(1600x1200)"}},
+        {"name that needs escaping",
+         [](ListSettings&) {},
+         Image("Ab 日本 & <\"x\">#%+.JPG", 1, 100, 80),
+         false,
+         {"(1) ",
+          "<br><img SRC=\"Ab%20%E6%97%A5%E6%9C%AC%20%26%20%3C%22x%22%3E%23%25%2B.JPG\" NOSAVE>",
+          "<br><a href=\"Ab%20%E6%97%A5%E6%9C%AC%20%26%20%3C%22x%22%3E%23%25%2B.JPG\">"
+          "ab \x93\xfa\x96\x7b &amp; &lt;&quot;x&quot;&gt;#%+.jpg</a>",
+          "<br>(100x80)"}},
+    };
+    for (const Case& c : cases) {
+        Page page;
+        c.set(page.settings);
+        std::strcpy(page.probe.GifVersion, "GIF89a");
+        std::strcpy(page.probe.JpegType, "JFIF2");
+        std::strcpy(page.probe.GifAnimation, "NETSCAPE2.0");
+        page.state.CurrentFolderName = "00007";
+        page.state.ParentFolder = "/pics";
+        page.writer.StartPage(page.lines);
+        page.writer.AddImageCell(page.lines, c.entry, page.probe, "/pics/00007", c.reduced, 6, 200);
+        const std::vector<std::string> lines = Lines(page.lines);
+        const auto begin = std::find(lines.begin(), lines.end(), "<center>");
+        const auto end = std::find(lines.begin(), lines.end(), "</center>");
+        ASSERT_NE(begin, lines.end()) << c.what;
+        EXPECT_EQ(std::vector<std::string>(begin + 1, end), c.cell) << c.what;
+    }
+}
+
+TEST(PageWriter, ReducedPassRequestsOnlyMissingFilesUnlessSurelyCreate) {
+    TempFolder tmp;
+    testsupport::WriteFile(tmp / "old.jpg", "reduced before");
+    testsupport::MakeFolders(tmp / "dir.jpg"); // a folder of that name is no reduced file
+    for (const bool surely : {false, true}) {
+        Page page;
+        page.settings.ImageSurelyCreate = surely;
+        page.state.CurrentFolderName = "sub";
+        page.state.ParentFolder = tmp.Path();
+        page.writer.StartPage(page.lines);
+        for (const char* name : {"new.jpg", "old.jpg", "dir.jpg"})
+            page.writer.AddImageCell(page.lines, Image(name, 1, 640, 480), page.probe, tmp / "sub",
+                                     true, 6, 200);
+        std::vector<std::string> targets;
+        for (const auto& [kind, source, w, h, target] : page.requests) {
+            targets.push_back(target);
+            EXPECT_EQ(source, tmp / "sub/" + target.substr(tmp.Path().size() + 1));
+            EXPECT_EQ(w, 200);
+            EXPECT_EQ(h, 150);
+            EXPECT_EQ(kind, 1);
+        }
+        if (surely)
+            EXPECT_EQ(targets, (std::vector<std::string>{tmp / "new.jpg", tmp / "old.jpg",
+                                                         tmp / "dir.jpg"}));
+        else
+            EXPECT_EQ(targets, (std::vector<std::string>{tmp / "new.jpg", tmp / "dir.jpg"}));
+    }
+}

@@ -1,0 +1,205 @@
+// The reduced image maker: the files it writes (size, quality 75 tables, 4:2:0, JFIF, baseline),
+// colours of each kind of source, GIF transparency, and the sources and targets it must refuse.
+#include "lister/core/jpeg_encode.h"
+#include "lister/core/reduced_image.h"
+#include "tests/lister/image_bytes.h"
+#include "tests/lister/jpeg_inspect.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using namespace lister;
+using listertest::InspectJpeg;
+using listertest::JpegFacts;
+using testsupport::Exists;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string FixturePath(const std::string& name) {
+    return std::string(TEST_SOURCE_DIR) + "/fixtures/" + name;
+}
+
+RgbImage Solid(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    for (int32_t i = 0; i < width * height; ++i)
+        image.pixels.insert(image.pixels.end(), {r, g, b});
+    return image;
+}
+
+// A picture with a left-to-right ramp in red and a top-to-bottom ramp in blue.
+RgbImage Ramp(int32_t width, int32_t height) {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.pixels.insert(image.pixels.end(),
+                                {static_cast<uint8_t>(x * 255 / (width - 1)), 128,
+                                 static_cast<uint8_t>(y * 255 / (height - 1))});
+    return image;
+}
+
+void ExpectColour(JpegFacts& facts, int x, int y, int r, int g, int b, const std::string& what) {
+    const unsigned char* p = facts.Pixel(x, y);
+    EXPECT_NEAR(p[0], r, 24) << what << " at " << x << "," << y;
+    EXPECT_NEAR(p[1], g, 24) << what << " at " << x << "," << y;
+    EXPECT_NEAR(p[2], b, 24) << what << " at " << x << "," << y;
+}
+
+} // namespace
+
+TEST(ReducedImage, WritesTheTargetSizeAsDefaultJpegAtQuality75) {
+    TempFolder tmp;
+    ASSERT_TRUE(SaveJpegFile(Ramp(1600, 1200), 95, tmp / "big.jpg"));
+    ReducedImageMaker maker;
+    ASSERT_EQ(maker.MakeReducedImage(1, tmp / "big.jpg", 200, 150, tmp / "small.jpg"),
+              ReducedImageResult::Made);
+    JpegFacts facts = InspectJpeg(tmp / "small.jpg");
+    ASSERT_TRUE(facts.ok);
+    EXPECT_EQ(facts.width, 200);
+    EXPECT_EQ(facts.height, 150);
+    EXPECT_TRUE(facts.jfif);
+    EXPECT_FALSE(facts.progressive);
+    EXPECT_EQ(facts.components, 3);
+    EXPECT_EQ(facts.lumaH, 2);
+    EXPECT_EQ(facts.lumaV, 2);
+    EXPECT_EQ(facts.chromaH, 1);
+    EXPECT_EQ(facts.chromaV, 1);
+    EXPECT_EQ(facts.luminanceTable, listertest::StandardTable(true, 75));
+    EXPECT_EQ(facts.chrominanceTable, listertest::StandardTable(false, 75));
+    // The picture itself: corners of the ramp.
+    ExpectColour(facts, 2, 2, 0, 128, 0, "ramp");
+    ExpectColour(facts, 197, 2, 255, 128, 0, "ramp");
+    ExpectColour(facts, 2, 147, 0, 128, 255, "ramp");
+    ExpectColour(facts, 100, 75, 128, 128, 128, "ramp");
+    EXPECT_EQ(maker.Preview().width, 200);
+    EXPECT_EQ(maker.Preview().height, 150);
+}
+
+TEST(ReducedImage, EachKindOfSourceComesOutInItsColours) {
+    struct Case {
+        const char* fixture;
+        int32_t kind, width, height;
+        int top[3];    // colour near the top left
+        int bottom[3]; // colour near the bottom right
+    };
+    const Case cases[] = {
+        {"baseline-160x120.jpg", 1, 80, 60, {255, 0, 0}, {0, 0, 255}},
+        {"progressive-160x120.jpg", 1, 80, 60, {255, 0, 0}, {0, 0, 255}},
+        {"grey-160x120.jpg", 1, 50, 37, {255, 255, 255}, {0, 0, 0}},
+        {"cmyk-adobe-cyan-64x48.jpg", 1, 32, 24, {0, 255, 255}, {0, 255, 255}},
+        {"gif-interlaced-120x90.gif", 2, 60, 45, {255, 255, 0}, {0, 0, 255}},
+        {"gif-interlaced-120x90.gif", 2, 200, 150, {255, 255, 0}, {0, 0, 255}}, // zoomed
+        {"jpeg-truncated.jpg", 1, 80, 60, {255, 0, 0}, {128, 128, 128}},        // the rest is grey
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        ReducedImageMaker maker;
+        ASSERT_EQ(maker.MakeReducedImage(c.kind, FixturePath(c.fixture), c.width, c.height,
+                                         tmp / "out.jpg"),
+                  ReducedImageResult::Made)
+            << c.fixture;
+        JpegFacts facts = InspectJpeg(tmp / "out.jpg");
+        ASSERT_TRUE(facts.ok) << c.fixture;
+        EXPECT_EQ(facts.width, c.width) << c.fixture;
+        EXPECT_EQ(facts.height, c.height) << c.fixture;
+        ExpectColour(facts, 1, 1, c.top[0], c.top[1], c.top[2], c.fixture);
+        ExpectColour(facts, c.width - 2, c.height - 2, c.bottom[0], c.bottom[1], c.bottom[2],
+                     c.fixture);
+    }
+}
+
+TEST(ReducedImage, GifTransparencyShowsWhatThePreviewHeld) {
+    TempFolder tmp;
+    ASSERT_TRUE(SaveJpegFile(Solid(120, 90, 0, 0, 255), 95, tmp / "blue.jpg"));
+    ReducedImageMaker maker;
+    ASSERT_EQ(maker.MakeReducedImage(1, tmp / "blue.jpg", 120, 90, tmp / "first.jpg"),
+              ReducedImageResult::Made);
+    ASSERT_EQ(maker.MakeReducedImage(2, FixturePath("gif-transparent-corner-120x90.gif"), 120, 90,
+                                     tmp / "corner.gif"),
+              ReducedImageResult::Made);
+    JpegFacts facts = InspectJpeg(tmp / "corner.gif"); // JPEG data under the GIF's name
+    ASSERT_TRUE(facts.ok);
+    ExpectColour(facts, 10, 10, 0, 0, 255, "transparent corner over blue");
+    ExpectColour(facts, 100, 70, 255, 0, 0, "opaque part");
+
+    // With nothing drawn before, the corner is the plain white of a new preview.
+    ReducedImageMaker fresh;
+    ASSERT_EQ(fresh.MakeReducedImage(2, FixturePath("gif-transparent-corner-120x90.gif"), 60, 45,
+                                     tmp / "fresh.gif"),
+              ReducedImageResult::Made);
+    JpegFacts white = InspectJpeg(tmp / "fresh.gif");
+    ASSERT_TRUE(white.ok);
+    ExpectColour(white, 4, 4, 255, 255, 255, "transparent corner on a new preview");
+    ExpectColour(white, 50, 35, 255, 0, 0, "opaque part");
+}
+
+TEST(ReducedImage, SourcesThatCannotBeDecodedMakeNothing) {
+    const char* fixtures[] = {
+        "gif-truncated.gif",           "jpeg-12bit-precision.jpg",
+        "jpeg-header-65535x65535.jpg", "jpeg-progressive-444-16000x16000.jpg",
+        "gif-screen-65535x65535.gif",  "no-such-file.jpg",
+    };
+    for (const char* fixture : fixtures) {
+        TempFolder tmp;
+        ReducedImageMaker maker;
+        ASSERT_EQ(maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), 40, 30,
+                                         tmp / "before.jpg"),
+                  ReducedImageResult::Made);
+        const std::string name(fixture);
+        const int32_t kind = name.substr(name.size() - 3) == "gif" ? 2 : 1;
+        EXPECT_EQ(maker.MakeReducedImage(kind, FixturePath(fixture), 200, 150, tmp / "out.jpg"),
+                  ReducedImageResult::SourceUnusable)
+            << fixture;
+        EXPECT_FALSE(Exists(tmp / "out.jpg")) << fixture;
+        EXPECT_EQ(maker.Preview().width, 40) << fixture; // the preview keeps the last picture
+        // The wrong decoder for the data is a failure too, never a crash.
+        EXPECT_EQ(maker.MakeReducedImage(3 - kind, FixturePath(fixture), 20, 20, tmp / "x.jpg"),
+                  ReducedImageResult::SourceUnusable)
+            << fixture;
+    }
+}
+
+TEST(ReducedImage, SizesThatCannotBeMadeAreSkipped) {
+    TempFolder tmp;
+    const std::pair<int64_t, int64_t> sizes[] = {{0, 10},     {10, 0},     {-200, -150},
+                                                 {70000, 10}, {10, 70000}, {60000, 60000}};
+    for (const auto& [w, h] : sizes) {
+        ReducedImageMaker maker;
+        EXPECT_EQ(
+            maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), w, h, tmp / "out.jpg"),
+            ReducedImageResult::SizeUnusable)
+            << w << "x" << h;
+        EXPECT_FALSE(Exists(tmp / "out.jpg"));
+    }
+}
+
+TEST(ReducedImage, UnwritableTargetsFailWithoutLeftoversAndExistingFilesAreReplaced) {
+    TempFolder tmp;
+    WriteFile(tmp / "plain", "a file, not a folder");
+    ReducedImageMaker maker;
+    EXPECT_EQ(maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), 40, 30,
+                                     tmp / "plain/out.jpg"),
+              ReducedImageResult::SaveFailed);
+    testsupport::MakeFolders(tmp / "folder.jpg");
+    EXPECT_EQ(
+        maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), 40, 30, tmp / "folder.jpg"),
+        ReducedImageResult::SaveFailed);
+    WriteFile(tmp / "old.jpg", "old contents");
+    EXPECT_EQ(
+        maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), 40, 30, tmp / "old.jpg"),
+        ReducedImageResult::Made);
+    EXPECT_EQ(InspectJpeg(tmp / "old.jpg").width, 40);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.jpg", "old.jpg", "plain"}));
+}
