@@ -55,14 +55,14 @@ int CopyData(int in, int out, off_t size, const std::string& destination) {
     bool kernelCopy = true;
     bool useSendfile = false;
     while (kernelCopy && copied < size) {
-        if (const int e = fault())
-            return e;
         const std::size_t want =
             static_cast<std::size_t>(std::min<long long>(size - copied, 1 << 30));
         const ssize_t n = useSendfile ? ::sendfile(out, in, nullptr, want)
                                       : ::copy_file_range(in, nullptr, out, nullptr, want, 0);
         if (n > 0) {
             copied += n;
+            if (const int e = fault())
+                return e;
             continue;
         }
         if (n == 0)
@@ -90,8 +90,6 @@ int CopyData(int in, int out, off_t size, const std::string& destination) {
             return errno;
         if (got == 0)
             return 0;
-        if (const int e = fault())
-            return e;
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR)
@@ -101,6 +99,8 @@ int CopyData(int in, int out, off_t size, const std::string& destination) {
             done += put;
         }
         copied += got;
+        if (const int e = fault())
+            return e;
     }
 }
 

@@ -23,8 +23,8 @@ struct FileCopyResult {
 
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination);
 
-// A test seam: when set, it is called before each data write with the bytes copied so far and
-// returns an errno value to fail the copy with at that point (0 lets it go on).
+// A test seam: when set, it is called after each block of data written, with the bytes copied so
+// far, and returns an errno value to fail the copy with at that point (0 lets it go on).
 using FileCopyFaultHook = std::function<int(const std::string& destination, long long copied)>;
 void SetFileCopyFaultHook(FileCopyFaultHook hook);
 

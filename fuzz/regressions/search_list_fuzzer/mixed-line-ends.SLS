@@ -1,0 +1,4 @@
+zip
+lzh
+jpg
+

@@ -1,0 +1,162 @@
+// Runs the built mirvane-cli on temporary folders and reads what it printed and wrote.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "test_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using copiertest::FilesUnder;
+using copiertest::JpegBytes;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+CliRun Cli(const std::string& args) {
+    const std::string command =
+        std::string(PROJECT_BINARY_DIR) + "/copier/cli/mirvane-cli " + args + " 2>/dev/null";
+    CliRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer{};
+    std::size_t got = 0;
+    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), got);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct CliFixture {
+    TempFolder dir;
+    std::string ini, src, dst;
+    CliFixture() : ini(dir / "m.INI"), src(dir / "src"), dst(dir / "dst") {
+        testsupport::MakeFolders(dst);
+        WriteFile(src + "/a/one.jpg", JpegBytes(300, 300, "1"));
+        WriteFile(src + "/a/two.jpg", JpegBytes(300, 300, "2"));
+        WriteFile(src + "/a/small.jpg", JpegBytes(20, 20, "3"));
+        WriteFile(src + "/b/one-again.jpg", JpegBytes(300, 300, "1"));
+    }
+    std::string Common() const {
+        return "--ini " + Quote(ini) + " " + Quote(src) + " " + Quote(dst);
+    }
+};
+
+TEST(MirvaneCliTest, CopyPrintsEveryCounterAndWritesTheSettings) {
+    CliFixture f;
+    const CliRun r = Cli("copy --save " + Quote(f.dir / "l.FLS") + " " + f.Common());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "CopyListCount=2\nScanCount=4\nCopyCount=2\nNotCopiedCount=0\n"
+                     "OutOfSizeCount=1\nErrorSizeCount=0\nSkipCount=1\nFailures=0\n");
+    EXPECT_EQ(FilesUnder(f.dst),
+              (std::vector<std::string>{"00000/00000000.jpg", "00000/00000001.jpg"}));
+    EXPECT_NE(ReadFile(f.ini).find("RenameNumber=2\r\n"), std::string::npos);
+    const std::string list = ReadFile(f.dir / "l.FLS");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 2);
+
+    // Loading the saved list first makes every image a duplicate.
+    const CliRun again = Cli("copy --load " + Quote(f.dir / "l.FLS") + " " + f.Common());
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find("CopyCount=0\n"), std::string::npos);
+    EXPECT_NE(again.out.find("SkipCount=3\n"), std::string::npos);
+    EXPECT_NE(again.out.find("CopyListCount=2\n"), std::string::npos);
+}
+
+TEST(MirvaneCliTest, ListRegistersOnlyAndSetOverridesForThisRun) {
+    CliFixture f;
+    const CliRun r = Cli(
+        "list --set ImageCopy=0 --set CopyImageSize=10 --set CopyFilesInFolder=1 " + f.Common());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("CopyCount=3\n"), std::string::npos);
+    EXPECT_TRUE(FilesUnder(f.dst).empty());
+    const std::string ini = ReadFile(f.ini);
+    EXPECT_NE(ini.find("DestFolderNumber=3\r\n"), std::string::npos);
+    EXPECT_EQ(ini.find("CopyImageSize"), std::string::npos); // overrides are not stored
+}
+
+TEST(MirvaneCliTest, OtherFilesJobTakesItsSearchListFromSet) {
+    CliFixture f;
+    WriteFile(f.src + "/a/x.zip", "zip");
+    WriteFile(f.src + "/a/y.zip", "zip2");
+    testsupport::MakeFolders(f.dst + "/00000");
+    testsupport::MakeFolders(f.dst + "/00000/y.zip"); // a folder in the way is fine: y(0).zip
+    const CliRun r = Cli("copy --set ImageCopy=no --set SearchExtension0=zip " + f.Common());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("CopyCount=2\n"), std::string::npos);
+    EXPECT_TRUE(testsupport::Exists(f.dst + "/00000/y(0).zip"));
+}
+
+TEST(MirvaneCliTest, BadArgumentsAndRefusedRunsGiveStatusTwo) {
+    CliFixture f;
+    EXPECT_EQ(Cli("").status, 2);
+    EXPECT_EQ(Cli("move " + f.Common()).status, 2);
+    EXPECT_EQ(Cli("copy --ini " + Quote(f.ini) + " " + Quote(f.src)).status, 2);
+    EXPECT_EQ(Cli("copy --bogus " + f.Common()).status, 2);
+    EXPECT_EQ(Cli("copy --set Nope=1 " + f.Common()).status, 2);
+    EXPECT_EQ(Cli("copy --set CopyFilesInFolder=0 " + f.Common()).status, 2);
+    EXPECT_EQ(Cli("copy --load " + Quote(f.dir / "missing.FLS") + " " + f.Common()).status, 2);
+    EXPECT_EQ(
+        Cli("copy --ini " + Quote(f.ini) + " " + Quote(f.src) + " " + Quote(f.dir / "none")).status,
+        2);
+    EXPECT_TRUE(FilesUnder(f.dst).empty());
+    EXPECT_FALSE(testsupport::Exists(f.ini));
+    const CliRun help = Cli("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+}
+
+TEST(MirvaneCliTest, InterruptAbortsButStillWritesSettingsAndSaves) {
+    CliFixture f;
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(
+            f.src + "/c/" + std::to_string(i) + ".jpg",
+            JpegBytes(300, 300,
+                      std::string(20000, static_cast<char>('a' + i % 26)) + std::to_string(i)));
+    const std::string command = std::string(PROJECT_BINARY_DIR) +
+                                "/copier/cli/mirvane-cli copy --save " + Quote(f.dir / "l.FLS") +
+                                " " + f.Common() + " >" + Quote(f.dir / "out.txt") + " 2>/dev/null";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until the job has copied something, then interrupt it.
+    for (int i = 0; i < 400 && FilesUnder(f.dst).size() < 3; ++i)
+        usleep(10000);
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::size_t copied = FilesUnder(f.dst).size();
+    EXPECT_LT(copied, 3002u);
+    const std::string out = ReadFile(f.dir / "out.txt");
+    EXPECT_NE(out.find("CopyCount=" + std::to_string(copied) + "\n"), std::string::npos) << out;
+    EXPECT_NE(ReadFile(f.ini).find("RenameNumber=" + std::to_string(copied) + "\r\n"),
+              std::string::npos);
+    const std::string list = ReadFile(f.dir / "l.FLS");
+    EXPECT_EQ(static_cast<std::size_t>(std::count(list.begin(), list.end(), '\n')), copied);
+}
+
+} // namespace

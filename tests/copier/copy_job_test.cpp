@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "copier/core/copy_job.h"
+#include "recording_host.h"
+#include "scratch_mount.h"
+#include "shared/profile.h"
+#include "test_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using copier::CopyJob;
+using copier::CopyListEntry;
+using copier::JobKind;
+using copier::JobOutcome;
+using copiertest::FilesUnder;
+using copiertest::GifBytes;
+using copiertest::JpegBytes;
+using testsupport::MakeFolders;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+struct JobFixture {
+    TempFolder dir;
+    copiertest::RecordingHost host;
+    shared::TProfile profile;
+    CopyJob job{host, profile};
+
+    JobFixture() {
+        host.source = dir / "src";
+        host.dest = dir / "dst";
+        MakeFolders(host.source);
+        MakeFolders(host.dest);
+        profile.SetFileName(dir / "mirvane.INI");
+        job.LoadSettings();
+    }
+    std::string Ini() const { return ReadFile(dir / "mirvane.INI"); }
+    const copier::CopyCounters& C() const { return job.Counters(); }
+};
+
+// A source tree for the image job: folder a with one file of every outcome, folder b with a
+// copy of a's first image under another name, and files lying directly in the source.
+void MakeImageTree(const std::string& src) {
+    WriteFile(src + "/top.jpg", JpegBytes(500, 500, "top")); // never collected
+    WriteFile(src + "/a/big1.jpg", JpegBytes(300, 300, "one"));
+    WriteFile(src + "/a/big2.gif", GifBytes(250, 400, "two"));
+    WriteFile(src + "/a/huge.jpg", JpegBytes(3000, 300, "three"));
+    WriteFile(src + "/a/small.jpg", JpegBytes(100, 100, "four"));
+    WriteFile(src + "/a/text.jpg", "just text");
+    WriteFile(src + "/a/index.html", "<html>");
+    WriteFile(src + "/a/README", JpegBytes(300, 300, "readme"));
+    WriteFile(src + "/b/same-as-big1.jpeg", JpegBytes(300, 300, "one"));
+}
+
+TEST(CopyJobTest, ImageJobCountsEveryOutcomeAndCopiesOnlyNewImages) {
+    JobFixture f;
+    MakeImageTree(f.host.source);
+    f.job.Settings().RenameNumber = 5;
+    const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(result.outcome, JobOutcome::Completed);
+    EXPECT_EQ(f.C().ScanCount, 6); // index.html and README are not listed
+    EXPECT_EQ(f.C().CopyCount, 2);
+    EXPECT_EQ(f.C().NotCopiedCount, 1);
+    EXPECT_EQ(f.C().OutOfSizeCount, 1);
+    EXPECT_EQ(f.C().ErrorSizeCount, 1);
+    EXPECT_EQ(f.C().SkipCount, 1);
+    EXPECT_EQ(f.C().CopyListCount, 2);
+    EXPECT_EQ(FilesUnder(f.host.dest),
+              (std::vector<std::string>{"00000/00000005.jpg", "00000/00000006.gif"}));
+    EXPECT_EQ(ReadFile(f.host.dest + "/00000/00000006.gif"), GifBytes(250, 400, "two"));
+    EXPECT_EQ(f.job.Settings().RenameNumber, 7);
+    EXPECT_EQ(f.Ini(), "[Parameters]\r\nDestFolderNumber=0\r\nRenameNumber=7\r\n"
+                       "CopyFromDir=" +
+                           f.host.source + "\r\nCopyToDir=" + f.host.dest + "\r\n");
+
+    // The display: phases, gauge and the counter labels once per folder with files.
+    const std::vector<std::string> phases = f.host.EventsStartingWith("panel");
+    EXPECT_EQ(phases, (std::vector<std::string>{"panel4 caption ﾌｧｲﾙのｺﾋﾟｰ", "panel3 on",
+                                                "panel3 off", "panel4 on", "panel4 off"}));
+    EXPECT_EQ(
+        f.host.EventsStartingWith("gauge"),
+        (std::vector<std::string>{"gauge 0", "gauge max 2", "gauge 0", "gauge 1", "gauge 2"}));
+    EXPECT_EQ(f.host.EventsStartingWith("counter"),
+              (std::vector<std::string>{
+                  "counter ScanCount 5", "counter CopyListCount 2", "counter SkipCount 0",
+                  "counter NotCopiedCount 1", "counter OutOfSizeCount 1",
+                  "counter ErrorSizeCount 1", "counter CopyCount 2", "counter ScanCount 6",
+                  "counter CopyListCount 2", "counter SkipCount 1", "counter NotCopiedCount 1",
+                  "counter OutOfSizeCount 1", "counter ErrorSizeCount 1", "counter CopyCount 2"}));
+    EXPECT_EQ(f.host.events.back(), "save offer");
+    EXPECT_FALSE(f.host.failuresReported);
+}
+
+TEST(CopyJobTest, ASecondRunSkipsWhatTheListHoldsAndSavesTheList) {
+    JobFixture f;
+    MakeImageTree(f.host.source);
+    f.job.RunCopyJob(JobKind::ImageJob, false);
+    f.host.saveAnswer = f.dir / "list.FLS";
+    const auto again = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(again.outcome, JobOutcome::Completed);
+    EXPECT_EQ(f.C().CopyCount, 0);
+    EXPECT_EQ(f.C().SkipCount, 3);
+    EXPECT_EQ(f.C().CopyListCount, 2); // lives for the run, never reset
+    EXPECT_EQ(FilesUnder(f.host.dest).size(), 2u);
+    ASSERT_EQ(again.saveStatus, copier::CopyListFileStatus::Done);
+    EXPECT_EQ(ReadFile(f.dir / "list.FLS"), copier::FormatCopyList(f.job.List()));
+}
+
+TEST(CopyJobTest, ListModeRegistersCountsAndMovesTheFolderNumberWithoutCopying) {
+    JobFixture f;
+    MakeImageTree(f.host.source);
+    f.job.Settings().ImageCopy = false; // the list command runs the image job regardless
+    f.job.Settings().CopyFilesInFolder = 1;
+    f.job.Settings().RenameNumber = 40;
+    WriteFile(f.host.dest + "/00000/existing", "x");
+    const auto result = f.job.RunCopyJob(JobKind::ImageJob, true);
+    EXPECT_EQ(result.outcome, JobOutcome::Completed);
+    EXPECT_EQ(f.C().CopyCount, 2);
+    EXPECT_EQ(f.C().CopyListCount, 2);
+    EXPECT_EQ(f.C().SkipCount, 1);
+    EXPECT_EQ(FilesUnder(f.host.dest), std::vector<std::string>{"00000/existing"});
+    EXPECT_EQ(f.job.Settings().DestFolderNumber, 3); // past the full 00000, then one per file
+    EXPECT_EQ(f.job.Settings().RenameNumber, 40);
+    EXPECT_EQ(f.host.EventsStartingWith("panel4 caption").front(), "panel4 caption ﾘｽﾄ作成");
+    EXPECT_NE(f.Ini().find("DestFolderNumber=3\r\n"), std::string::npos);
+    // A copy job afterwards finds everything already registered.
+    f.job.Settings().ImageCopy = true;
+    f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(f.C().SkipCount, 3);
+    EXPECT_EQ(f.C().CopyCount, 0);
+}
+
+TEST(CopyJobTest, OtherFilesJobCopiesSearchedFilesFlatUnderTheirOwnNames) {
+    JobFixture f;
+    auto& s = f.job.Settings();
+    s.ImageCopy = false;
+    s.UnderMakedFolder = true;
+    s.FlagRenameNumber = true;
+    s.SearchExtensions = {"zip", "jp"};
+    s.CopyFilesInFolder = 2;
+    WriteFile(f.host.source + "/x/a.zip", "zip one");
+    WriteFile(f.host.source + "/x/b.ZIP", "zip two");
+    WriteFile(f.host.source + "/x/c.txt", "text");
+    WriteFile(f.host.source + "/x/d.jpg", JpegBytes(300, 300, "img"));
+    WriteFile(f.host.source + "/y/a.zip", "zip one"); // same bytes: a duplicate
+    WriteFile(f.host.source + "/y/noext", "zip one");
+    // The same JPEG registered earlier by the image job has its pixel size in the list, so it
+    // is no duplicate of the other-files job's entry with width and height 0.
+    const copier::FileDigest d = copier::DigestFile(f.job.Crc(), f.host.source + "/x/d.jpg");
+    f.job.AddToCopyList({d.crc, d.size, 300, 300});
+    const auto result = f.job.RunCopyJob(JobKind::OtherFilesJob, false);
+    EXPECT_EQ(result.outcome, JobOutcome::Completed);
+    EXPECT_EQ(f.C().ScanCount, 4);
+    EXPECT_EQ(f.C().CopyCount, 3);
+    EXPECT_EQ(f.C().SkipCount, 1);
+    EXPECT_EQ(f.C().NotCopiedCount, 0);
+    EXPECT_EQ(FilesUnder(f.host.dest),
+              (std::vector<std::string>{"00000/a.zip", "00000/b.ZIP", "00001/d.jpg"}));
+    EXPECT_TRUE(f.job.FindInCopyList({d.crc, d.size, 0, 0}));
+    EXPECT_EQ(s.RenameNumber, 0);
+}
+
+TEST(CopyJobTest, AbortStopsAfterTheFileJustRegisteredAndStillWritesAndOffers) {
+    JobFixture f;
+    for (int i = 0; i < 5; ++i)
+        WriteFile(f.host.source + "/a/img" + std::to_string(i) + ".jpg",
+                  JpegBytes(300, 300, std::to_string(i)));
+    WriteFile(f.host.source + "/b/later.jpg", JpegBytes(300, 300, "later"));
+    f.host.onPump = [&] {
+        if (!f.host.EventsStartingWith("status1 " + f.host.dest).empty())
+            f.job.RequestAbort(); // the abort command, chosen while the first copy was shown
+    };
+    const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(result.outcome, JobOutcome::Aborted);
+    EXPECT_EQ(f.C().CopyCount, 1);
+    EXPECT_EQ(f.C().CopyListCount, 1);
+    EXPECT_EQ(FilesUnder(f.host.dest), std::vector<std::string>{"00000/00000000.jpg"});
+    // The folder's labels were not rewritten; the settings were written; the save was offered.
+    EXPECT_EQ(f.host.EventsStartingWith("counter"),
+              std::vector<std::string>{"counter ScanCount 5"});
+    EXPECT_NE(f.Ini().find("RenameNumber=1\r\n"), std::string::npos);
+    EXPECT_EQ(f.host.saveOffers, 1);
+    EXPECT_EQ(f.host.EventsStartingWith("panel").back(), "panel4 off");
+
+    // The next job starts with the flag clear.
+    f.host.onPump = nullptr;
+    EXPECT_EQ(f.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    EXPECT_FALSE(f.job.AbortRequested());
+    EXPECT_EQ(f.C().CopyCount, 5);
+}
+
+TEST(CopyJobTest, AbortBeforeTheJobHasNoEffect) {
+    JobFixture f;
+    WriteFile(f.host.source + "/a/x.jpg", JpegBytes(300, 300));
+    f.job.RequestAbort();
+    EXPECT_EQ(f.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    EXPECT_EQ(f.C().CopyCount, 1);
+}
+
+TEST(CopyJobTest, RefusedJobsChangeNothing) {
+    struct Case {
+        int filesInFolder;
+        int digit;
+        const char* message;
+    };
+    const Case cases[] = {{0, 8, copier::kFilesInFolderRefusal},
+                          {-3, 8, copier::kFilesInFolderRefusal},
+                          {100, 256, copier::kRenumberDigitRefusal}};
+    for (const Case& c : cases) {
+        JobFixture f;
+        WriteFile(f.host.source + "/a/x.jpg", JpegBytes(300, 300));
+        f.job.Settings().CopyFilesInFolder = c.filesInFolder;
+        f.job.Settings().RenumberDigit = c.digit;
+        const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
+        EXPECT_EQ(result.outcome, JobOutcome::Refused);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_TRUE(f.host.events.empty());
+        EXPECT_FALSE(testsupport::Exists(f.dir / "mirvane.INI"));
+        EXPECT_FALSE(f.job.Running());
+    }
+    // Wide names are fine where no renaming happens.
+    JobFixture f;
+    f.job.Settings().RenumberDigit = 100000;
+    EXPECT_EQ(f.job.RunCopyJob(JobKind::ImageJob, true).outcome, JobOutcome::Completed);
+}
+
+TEST(CopyJobTest, NoSecondJobStartsInsideTheFirst) {
+    JobFixture f;
+    WriteFile(f.host.source + "/a/x.jpg", JpegBytes(300, 300));
+    JobOutcome inner = JobOutcome::Completed;
+    bool sawRunning = false;
+    f.host.onPump = [&] {
+        sawRunning = f.job.Running();
+        inner = f.job.RunCopyJob(JobKind::ImageJob, false).outcome;
+        f.host.onPump = nullptr;
+    };
+    EXPECT_EQ(f.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    EXPECT_TRUE(sawRunning);
+    EXPECT_EQ(inner, JobOutcome::AlreadyRunning);
+    EXPECT_FALSE(f.job.Running());
+}
+
+TEST(CopyJobTest, EmptySourceStillWritesSettingsAndOffersTheSave) {
+    JobFixture f;
+    WriteFile(f.host.source + "/direct.jpg", JpegBytes(300, 300));
+    const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(result.outcome, JobOutcome::Completed);
+    EXPECT_EQ(f.C().ScanCount, 0);
+    EXPECT_EQ(f.host.saveOffers, 1);
+    EXPECT_NE(f.Ini().find("CopyToDir="), std::string::npos);
+}
+
+// --- Faults: nothing may be lost -------------------------------------------------------------
+
+TEST(CopyJobFaultTest, FullDiskCopiesWhatFitsRegistersOnlyThatAndALaterRunCatchesUp) {
+    JobFixture f;
+    MakeFolders(f.dir / "small");
+    copiertest::ScratchMount mount;
+    if (!mount.Mount(f.dir / "small", 256))
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    f.host.dest = f.dir / "small";
+    WriteFile(f.host.source + "/a/1-small.jpg", JpegBytes(300, 300, std::string(10000, 's')));
+    WriteFile(f.host.source + "/a/2-large.jpg", JpegBytes(300, 300, std::string(1 << 20, 'L')));
+    WriteFile(f.host.source + "/a/3-small.jpg", JpegBytes(300, 300, std::string(10000, 't')));
+    f.host.saveAnswer = f.dir / "list.FLS";
+    const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(result.outcome, JobOutcome::CopiesFailed);
+    EXPECT_EQ(result.failures.Count(), 1);
+    ASSERT_EQ(result.failures.Named().size(), 1u);
+    EXPECT_EQ(result.failures.Named()[0].path, f.host.source + "/a/2-large.jpg");
+    EXPECT_EQ(result.failures.Named()[0].step, copier::FailureStep::Copy);
+    EXPECT_TRUE(f.host.failuresReported);
+    EXPECT_EQ(f.C().CopyCount, 2);
+    EXPECT_EQ(f.C().CopyListCount, 2);
+    EXPECT_EQ(FilesUnder(f.host.dest),
+              (std::vector<std::string>{"00000/00000000.jpg", "00000/00000002.jpg"}));
+    EXPECT_EQ(copiertest::NamesIn(f.host.dest + "/00000").size(), 2u) << "partial file left";
+    EXPECT_EQ(result.saveStatus, copier::CopyListFileStatus::Done);
+
+    ASSERT_TRUE(mount.Resize(8192));
+    const auto later = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(later.outcome, JobOutcome::Completed);
+    EXPECT_EQ(f.C().CopyCount, 1);
+    EXPECT_EQ(f.C().SkipCount, 2);
+    EXPECT_EQ(ReadFile(f.host.dest + "/00000/00000003.jpg"),
+              JpegBytes(300, 300, std::string(1 << 20, 'L')));
+}
+
+TEST(CopyJobFaultTest, ReadOnlyDestinationFinishesWithAReportAndAnIntactList) {
+    JobFixture f;
+    MakeFolders(f.dir / "ro");
+    copiertest::ScratchMount mount;
+    if (!mount.Mount(f.dir / "ro", 1024) || !mount.MakeReadOnly())
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here (needs root)";
+    f.host.dest = f.dir / "ro";
+    f.job.AddToCopyList({1, 2, 3, 4});
+    for (int i = 0; i < 12; ++i)
+        WriteFile(f.host.source + "/a/" + std::to_string(i) + ".jpg",
+                  JpegBytes(300, 300, std::to_string(i)));
+    f.host.saveAnswer = f.dir / "list.FLS";
+    const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(result.outcome, JobOutcome::CopiesFailed);
+    EXPECT_EQ(result.failures.Count(), 12);
+    EXPECT_EQ(result.failures.Named().size(), copier::CopyFailureList::kNamedLimit);
+    EXPECT_EQ(f.C().CopyCount, 0);
+    EXPECT_EQ(f.C().CopyListCount, 1);
+    EXPECT_EQ(ReadFile(f.dir / "list.FLS"), "1,2,3,4\r\n");
+    EXPECT_TRUE(copiertest::NamesIn(f.host.dest).empty());
+}
+
+TEST(CopyJobFaultTest, UnreadableSourceFileIsReportedAndLeftForLater) {
+    TempFolder dir;
+    // As root every file is readable, so the job runs in a child process without privileges.
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    WriteFile(dir / "src/a/locked.zip", "secret");
+    WriteFile(dir / "src/a/open.zip", "open");
+    MakeFolders(dir / "dst");
+    std::system(("chmod -R a+rwX '" + dir.Path() + "'").c_str());
+    ASSERT_EQ(chmod((dir / "src/a/locked.zip").c_str(), 0), 0);
+    const auto run = [&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        copiertest::RecordingHost host;
+        host.source = dir / "src";
+        host.dest = dir / "dst";
+        shared::TProfile profile;
+        profile.SetFileName(dir / "m.INI");
+        CopyJob job(host, profile);
+        job.Settings().ImageCopy = false;
+        job.Settings().SearchExtensions = {"zip"};
+        const auto result = job.RunCopyJob(JobKind::OtherFilesJob, false);
+        const bool ok = result.outcome == JobOutcome::CopiesFailed &&
+                        result.failures.Count() == 1 &&
+                        result.failures.Named()[0].path == dir / "src/a/locked.zip" &&
+                        result.failures.Named()[0].step == copier::FailureStep::Digest &&
+                        job.Counters().CopyCount == 1 && job.Counters().CopyListCount == 1 &&
+                        FilesUnder(dir / "dst") == std::vector<std::string>{"00000/open.zip"};
+        _exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CopyJobFaultTest, SourceFoldersRemovedMidJobEndInAFinishedJobWithAReport) {
+    JobFixture f;
+    auto& s = f.job.Settings();
+    s.ImageCopy = false;
+    s.SearchExtensions = {"dat"};
+    for (const char* name : {"a/1.dat", "a/2.dat", "a/3.dat", "b/4.dat", "c/5.dat"})
+        WriteFile(f.host.source + "/" + name, name);
+    f.host.onPump = [&] {
+        // Once the first file has been copied, folders a (its remaining files) and b go away.
+        if (!f.host.EventsStartingWith("status1 " + f.host.dest).empty() &&
+            testsupport::Exists(f.host.source + "/b")) {
+            std::filesystem::remove_all(f.host.source + "/a");
+            std::filesystem::remove_all(f.host.source + "/b");
+        }
+    };
+    const auto result = f.job.RunCopyJob(JobKind::OtherFilesJob, false);
+    EXPECT_EQ(result.outcome, JobOutcome::CopiesFailed);
+    EXPECT_EQ(result.failures.Count(), 2); // 2.dat and 3.dat vanished after listing
+    EXPECT_EQ(f.C().CopyCount, 2);         // 1.dat and 5.dat
+    EXPECT_EQ(f.C().CopyListCount, 2);
+    EXPECT_EQ(FilesUnder(f.host.dest), (std::vector<std::string>{"00000/1.dat", "00000/5.dat"}));
+    EXPECT_EQ(f.host.saveOffers, 1);
+}
+
+TEST(CopyJobFaultTest, ACopyFailingPartWayIsNotRegisteredAndIsCopiedNextTime) {
+    JobFixture f;
+    WriteFile(f.host.source + "/a/x.jpg", JpegBytes(300, 300, std::string(300000, 'x')));
+    copier::SetFileCopyFaultHook(
+        [](const std::string&, long long copied) { return copied > 0 ? EIO : 0; });
+    const auto failed = f.job.RunCopyJob(JobKind::ImageJob, false);
+    copier::SetFileCopyFaultHook(nullptr);
+    EXPECT_EQ(failed.outcome, JobOutcome::CopiesFailed);
+    EXPECT_EQ(f.C().CopyListCount, 0);
+    EXPECT_EQ(f.C().FolderFileCount, 0);
+    EXPECT_TRUE(FilesUnder(f.host.dest).empty());
+    const auto again = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(again.outcome, JobOutcome::Completed);
+    EXPECT_EQ(FilesUnder(f.host.dest), std::vector<std::string>{"00000/00000001.jpg"});
+}
+
+} // namespace

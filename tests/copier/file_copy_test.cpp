@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "copier/core/file_copy.h"
+#include "scratch_mount.h"
+#include "test_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using copier::CopyFileNoOverwrite;
+using copier::FileCopyStatus;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+struct HookReset {
+    ~HookReset() { copier::SetFileCopyFaultHook(nullptr); }
+};
+
+TEST(FileCopyTest, CopiesContentsPermissionBitsAndLastWriteTime) {
+    TempFolder dir;
+    std::string big(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 31 + 7);
+    WriteFile(dir / "src/a.bin", big);
+    ASSERT_EQ(chmod((dir / "src/a.bin").c_str(), 0640), 0);
+    testsupport::SetModifiedTime(dir / "src/a.bin", 1000000000);
+    testsupport::MakeFolders(dir / "dst");
+    const auto r = CopyFileNoOverwrite(dir / "src/a.bin", dir / "dst/a.bin");
+    ASSERT_EQ(r.status, FileCopyStatus::Copied) << r.error;
+    EXPECT_EQ(ReadFile(dir / "dst/a.bin"), big);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "dst/a.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_EQ(copiertest::NamesIn(dir / "dst"), std::vector<std::string>{"a.bin"});
+}
+
+TEST(FileCopyTest, RefusesAnExistingTarget) {
+    TempFolder dir;
+    WriteFile(dir / "a", "new");
+    WriteFile(dir / "b", "old");
+    EXPECT_EQ(CopyFileNoOverwrite(dir / "a", dir / "b").status, FileCopyStatus::TargetExists);
+    EXPECT_EQ(ReadFile(dir / "b"), "old");
+    testsupport::MakeFolders(dir / "c");
+    EXPECT_EQ(CopyFileNoOverwrite(dir / "a", dir / "c").status, FileCopyStatus::TargetExists);
+}
+
+TEST(FileCopyTest, FailuresPartWayLeaveNoFileAtAll) {
+    TempFolder dir;
+    HookReset reset;
+    WriteFile(dir / "src", std::string(1 << 20, 'x'));
+    testsupport::MakeFolders(dir / "dst");
+    copier::SetFileCopyFaultHook([](const std::string&, long long copied) {
+        return copied > 0 ? ENOSPC : 0; // fails after the first block went in
+    });
+    const auto r = CopyFileNoOverwrite(dir / "src", dir / "dst/out");
+    EXPECT_EQ(r.status, FileCopyStatus::Failed);
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_TRUE(copiertest::NamesIn(dir / "dst").empty());
+}
+
+TEST(FileCopyTest, MissingSourceOrFolderFails) {
+    TempFolder dir;
+    WriteFile(dir / "a", "x");
+    EXPECT_EQ(CopyFileNoOverwrite(dir / "none", dir / "b").error, ENOENT);
+    EXPECT_EQ(CopyFileNoOverwrite(dir / "a", dir / "no/b").status, FileCopyStatus::Failed);
+}
+
+TEST(FileCopyTest, FullFileSystemLeavesNoPartialFile) {
+    TempFolder dir;
+    testsupport::MakeFolders(dir / "small");
+    copiertest::ScratchMount mount;
+    if (!mount.Mount(dir / "small", 256))
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    WriteFile(dir / "big", std::string(1 << 20, 'y'));
+    const auto r = CopyFileNoOverwrite(dir / "big", dir / "small/big");
+    EXPECT_EQ(r.status, FileCopyStatus::Failed);
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_TRUE(copiertest::NamesIn(dir / "small").empty());
+    ASSERT_TRUE(mount.Resize(4096));
+    EXPECT_EQ(CopyFileNoOverwrite(dir / "big", dir / "small/big").status, FileCopyStatus::Copied);
+    EXPECT_EQ(ReadFile(dir / "small/big"), std::string(1 << 20, 'y'));
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "copier/core/source_scan.h"
+#include "recording_host.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using copier::CopySettings;
+using copier::JobKind;
+using testsupport::MakeFolders;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+std::vector<std::string> Relative(const std::vector<std::string>& paths, const std::string& root) {
+    std::vector<std::string> out;
+    for (const std::string& p : paths)
+        out.push_back(p.substr(root.size() + 1));
+    return out;
+}
+
+TEST(CollectSourceFoldersTest, ChildrenComeBeforeTheirParentAndTheSourceIsLeftOut) {
+    TempFolder dir;
+    MakeFolders(dir / "src/a/b");
+    MakeFolders(dir / "src/a/c");
+    MakeFolders(dir / "src/B2");
+    MakeFolders(dir / "src/.hidden/x");
+    WriteFile(dir / "src/file.jpg", "x");
+    copiertest::RecordingHost host;
+    const auto folders = copier::CollectSourceFolders(dir / "src/", host); // trailing "/" dropped
+    EXPECT_EQ(Relative(folders, dir / "src"),
+              (std::vector<std::string>{".hidden/x", ".hidden", "a/b", "a/c", "a", "B2"}));
+    // Panel 1 emptied first, then each folder shown as it is added.
+    ASSERT_FALSE(host.events.empty());
+    EXPECT_EQ(host.events.front(), "status1 ");
+    EXPECT_EQ(host.EventsStartingWith("status0").back(), "status0 " + (dir / "src/B2"));
+    EXPECT_GE(host.pumps, 7); // once per entry met
+}
+
+TEST(CollectSourceFoldersTest, SourceWithoutSubFoldersOrMissingGivesNothing) {
+    TempFolder dir;
+    WriteFile(dir / "src/only.jpg", "x");
+    copiertest::RecordingHost host;
+    EXPECT_TRUE(copier::CollectSourceFolders(dir / "src", host).empty());
+    EXPECT_TRUE(copier::CollectSourceFolders(dir / "missing", host).empty());
+}
+
+TEST(CollectSourceFoldersTest, LinkLoopsEndTheirBranchAndNoFolderIsListedTwice) {
+    TempFolder dir;
+    MakeFolders(dir / "src/a/b");
+    ASSERT_EQ(symlink("..", (dir / "src/a/b/up").c_str()), 0);     // back to a
+    ASSERT_EQ(symlink("../..", (dir / "src/a/b/top").c_str()), 0); // back to the source
+    ASSERT_EQ(symlink("a", (dir / "src/z-alias").c_str()), 0);     // a second way into a
+    copiertest::RecordingHost host;
+    const auto folders = copier::CollectSourceFolders(dir / "src", host);
+    EXPECT_EQ(Relative(folders, dir / "src"), (std::vector<std::string>{"a/b", "a"}));
+}
+
+struct NameCase {
+    const char* name;
+    bool listedByImageJob;
+};
+
+TEST(NameFilterTest, ImageJobWithTheBuiltInExclusions) {
+    CopySettings s; // defaults: the built-in list, NoExtensionNoCopy set
+    s.NoCollectionExtensions = {"cgi", "htm", "html", "shtml", "asp", "zip", "lzh", "avi",    "mdi",
+                                "mpg", "wav", "mp3",  "exe",   "dll", "bmp", "wd3", "primary"};
+    const NameCase cases[] = {
+        {"index.html", false}, {"PAGE.HTM", false}, {"a.mp3", false},     {"a.htmx", false},
+        {"a.jpg", true},       {"a.gif", true},     {"a.jpeg", true},     {"a.ht", true},
+        {"README", false},     {"a.", true},        {"x.tar.zip", false}, {"a.zip.jpg", true},
+        {"a.Primary2", false}, {"a.prim", true},
+    };
+    for (const NameCase& c : cases)
+        EXPECT_EQ(!copier::IsExcludedName(c.name, s), c.listedByImageJob) << c.name;
+    s.NoExtensionNoCopy = false;
+    EXPECT_FALSE(copier::IsExcludedName("README", s));
+}
+
+TEST(NameFilterTest, OtherFilesJobMatchesSearchEntriesByPrefix) {
+    CopySettings s;
+    s.SearchExtensions = {"zip"};
+    EXPECT_TRUE(copier::IsSearchedName("a.zip", s));
+    EXPECT_TRUE(copier::IsSearchedName("a.ZIP", s));
+    EXPECT_TRUE(copier::IsSearchedName("a.zipx", s));
+    EXPECT_FALSE(copier::IsSearchedName("a", s));
+    EXPECT_FALSE(copier::IsSearchedName("a.z", s));
+    EXPECT_FALSE(copier::IsSearchedName("zip", s));
+    s.SearchExtensions = {};
+    EXPECT_FALSE(copier::IsSearchedName("a.zip", s));
+    s.SearchExtensions = {""}; // an empty entry matches every name with a "."
+    EXPECT_TRUE(copier::IsSearchedName("a.", s));
+    EXPECT_TRUE(copier::IsSearchedName("b.anything", s));
+    EXPECT_FALSE(copier::IsSearchedName("noext", s));
+}
+
+TEST(NameFilterTest, CaseIsIgnoredForAsciiLettersOnly) {
+    CopySettings s;
+    s.SearchExtensions = {"\xC3\xA9t"}; // é in UTF-8: bytes compare as they are
+    EXPECT_TRUE(copier::IsSearchedName("a.\xC3\xA9T", s));
+    EXPECT_FALSE(copier::IsSearchedName("a.\xC3\x89t", s)); // É is not folded
+}
+
+TEST(ListFolderFilesTest, ListsPlainFilesThroughTheKindsFilterInListingOrder) {
+    TempFolder dir;
+    for (const char* name : {"b.jpg", "A.gif", "c.html", ".hidden.jpg", "README", "d.zip"})
+        WriteFile(dir / std::string("f/") + name, "x");
+    MakeFolders(dir / "f/sub.jpg");
+    ASSERT_EQ(mkfifo((dir / "f/pipe.jpg").c_str(), 0600), 0);
+    CopySettings s;
+    s.NoCollectionExtensions = {"htm", "zip"};
+    s.SearchExtensions = {"zip", "JPG"};
+    copiertest::RecordingHost host;
+    const bool noAbort = false;
+    EXPECT_EQ(Relative(copier::ListFolderFiles(dir / "f", JobKind::ImageJob, s, host, noAbort),
+                       dir / "f"),
+              (std::vector<std::string>{"A.gif", "b.jpg"}));
+    EXPECT_EQ(Relative(copier::ListFolderFiles(dir / "f", JobKind::OtherFilesJob, s, host, noAbort),
+                       dir / "f"),
+              (std::vector<std::string>{"b.jpg", "d.zip"}));
+}
+
+TEST(ListFolderFilesTest, AbortStopsListingAfterTheFileJustListed) {
+    TempFolder dir;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        WriteFile(dir / std::string("f/") + name, "x");
+    CopySettings s;
+    copiertest::RecordingHost host;
+    bool abort = false;
+    host.onPump = [&] { abort = host.pumps >= 2; };
+    const auto files = copier::ListFolderFiles(dir / "f", JobKind::ImageJob, s, host, abort);
+    EXPECT_EQ(Relative(files, dir / "f"), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST(SizeRuleTest, TheTwoRulesSplitImagesAtTheirEdges) {
+    CopySettings s;
+    s.CopyImageSize = 200;
+    struct Case {
+        int w, h;
+        bool atLeast;
+    };
+    const Case cases[] = {{200, 200, true},  {199, 500, false},  {500, 199, false},
+                          {199, 199, false}, {65535, 200, true}, {0, 0, false}};
+    for (const Case& c : cases) {
+        s.SmallImageCopy = false;
+        EXPECT_EQ(copier::MeetsSizeRule(c.w, c.h, s), c.atLeast) << c.w << "x" << c.h;
+        s.SmallImageCopy = true;
+        EXPECT_EQ(copier::MeetsSizeRule(c.w, c.h, s), !c.atLeast) << c.w << "x" << c.h;
+    }
+    s.CopyImageSize = -1; // signed comparisons
+    s.SmallImageCopy = false;
+    EXPECT_TRUE(copier::MeetsSizeRule(0, 0, s));
+}
+
+TEST(SizeRuleTest, ErrorSizeStartsAtTheLimit) {
+    CopySettings s;
+    s.ErrorSizeX = 2500;
+    s.ErrorSizeY = 1000;
+    EXPECT_TRUE(copier::WithinErrorSize(2499, 999, s));
+    EXPECT_FALSE(copier::WithinErrorSize(2500, 10, s));
+    EXPECT_FALSE(copier::WithinErrorSize(10, 1000, s));
+    EXPECT_FALSE(copier::WithinErrorSize(-1, 10, s));
+    EXPECT_TRUE(copier::WithinErrorSize(0, 0, s));
+    s.ErrorSizeX = 0;
+    EXPECT_FALSE(copier::WithinErrorSize(0, 0, s));
+}
+
+} // namespace

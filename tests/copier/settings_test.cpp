@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "copier/core/copy_counters.h"
+#include "copier/core/copy_settings.h"
+#include "shared/profile.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using copier::CopySettings;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+shared::TProfile ProfileFor(const std::string& ini) {
+    shared::TProfile profile;
+    profile.SetFileName(ini);
+    profile.SetSection("Parameters");
+    return profile;
+}
+
+TEST(CopySettingsTest, NoIniGivesTheDefaults) {
+    TempFolder dir;
+    shared::TProfile profile = ProfileFor(dir / "missing.INI");
+    CopySettings s;
+    s.ImageCopy = false; // loading must overwrite every field
+    s.CopyImageSize = 1;
+    s.SearchExtensions = {"old"};
+    copier::LoadCopySettings(s, profile);
+    EXPECT_TRUE(s.ImageCopy);
+    EXPECT_FALSE(s.SmallImageCopy);
+    EXPECT_EQ(s.CopyImageSize, 200);
+    EXPECT_EQ(s.DestFolderNumber, 0);
+    EXPECT_EQ(s.CopyFilesInFolder, 100);
+    EXPECT_FALSE(s.UnderMakedFolder);
+    EXPECT_TRUE(s.NoExtensionNoCopy);
+    EXPECT_TRUE(s.FlagRenameNumber);
+    EXPECT_EQ(s.RenameNumber, 0);
+    EXPECT_EQ(s.RenumberDigit, 8);
+    EXPECT_EQ(s.ErrorSizeX, 2500);
+    EXPECT_EQ(s.ErrorSizeY, 2500);
+    EXPECT_EQ(s.CopyFromDir, "");
+    EXPECT_EQ(s.CopyToDir, "");
+    const std::vector<std::string> builtIn = {"cgi", "htm", "html", "shtml", "asp",    "zip",
+                                              "lzh", "avi", "mdi",  "mpg",   "wav",    "mp3",
+                                              "exe", "dll", "bmp",  "wd3",   "primary"};
+    EXPECT_EQ(s.NoCollectionExtensions, builtIn);
+    EXPECT_TRUE(s.SearchExtensions.empty());
+    EXPECT_FALSE(testsupport::Exists(dir / "missing.INI")); // reading writes nothing
+}
+
+TEST(CopySettingsTest, ReadsStoredValuesTruthWordsAndListsUpToTheFirstGap) {
+    TempFolder dir;
+    WriteFile(dir / "m.INI", "[Parameters]\r\n"
+                             "ImageCopy=yes\r\n"
+                             "SmallImageCopy=2\r\n"
+                             "CopyImageSize=-5\r\n"
+                             "DestFolderNumber=99999\r\n"
+                             "CopyFilesInFolder=abc\r\n"
+                             "UnderMakedFolder=1\r\n"
+                             "NoExtensionNoCopy=0\r\n"
+                             "FlagRenameNumber=0\r\n"
+                             "RenameNumber=12\r\n"
+                             "RenumberDigit=12\r\n"
+                             "ErrorSizeX=3000\r\n"
+                             "ErrorSizeY=4000\r\n"
+                             "CopyFromDir=/a b/c\r\n"
+                             "CopyToDir=/d\r\n"
+                             "NoCollectionExtension0=txt\r\n"
+                             "NoCollectionExtension1=HTM\r\n"
+                             "NoCollectionExtension2=\r\n"
+                             "NoCollectionExtension3=never\r\n"
+                             "SearchExtension0=zip\r\n"
+                             "SearchExtension2=gap\r\n");
+    shared::TProfile profile = ProfileFor(dir / "m.INI");
+    CopySettings s;
+    copier::LoadCopySettings(s, profile);
+    EXPECT_TRUE(s.ImageCopy);      // a true word
+    EXPECT_TRUE(s.SmallImageCopy); // any value but 0
+    EXPECT_EQ(s.CopyImageSize, -5);
+    EXPECT_EQ(s.DestFolderNumber, 99999);
+    EXPECT_EQ(s.CopyFilesInFolder, 0); // not a number
+    EXPECT_TRUE(s.UnderMakedFolder);
+    EXPECT_FALSE(s.NoExtensionNoCopy);
+    EXPECT_FALSE(s.FlagRenameNumber);
+    EXPECT_EQ(s.RenameNumber, 12);
+    EXPECT_EQ(s.RenumberDigit, 12);
+    EXPECT_EQ(s.ErrorSizeX, 3000);
+    EXPECT_EQ(s.ErrorSizeY, 4000);
+    EXPECT_EQ(s.CopyFromDir, "/a b/c");
+    EXPECT_EQ(s.CopyToDir, "/d");
+    EXPECT_EQ(s.NoCollectionExtensions, (std::vector<std::string>{"txt", "HTM"}));
+    EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip"}));
+}
+
+TEST(CopySettingsTest, EmptyFirstExcludedKeyBringsBackTheBuiltInList) {
+    TempFolder dir;
+    WriteFile(dir / "m.INI", "[Parameters]\nNoCollectionExtension0=\nNoCollectionExtension1=x\n");
+    shared::TProfile profile = ProfileFor(dir / "m.INI");
+    CopySettings s;
+    copier::LoadCopySettings(s, profile);
+    EXPECT_EQ(s.NoCollectionExtensions.size(), 17u);
+    EXPECT_EQ(s.NoCollectionExtensions.front(), "cgi");
+    EXPECT_EQ(s.NoCollectionExtensions.back(), "primary");
+}
+
+TEST(CopySettingsTest, StoreWritesEveryDialogKeyAndEndsShorterListsWithAnEmptyKey) {
+    TempFolder dir;
+    shared::TProfile profile = ProfileFor(dir / "m.INI");
+    CopySettings s;
+    s.NoCollectionExtensions = {"a", "b", "c", "d", "e"};
+    copier::StoreSettings(s, profile);
+    s.SmallImageCopy = true;
+    s.CopyImageSize = -7;
+    s.CopyFilesInFolder = 3;
+    s.ImageCopy = false;
+    s.RenameNumber = 41;
+    s.NoCollectionExtensions = {"x", "y", "z"};
+    s.SearchExtensions = {};
+    copier::StoreSettings(s, profile);
+
+    EXPECT_EQ(ReadFile(dir / "m.INI"), "[Parameters]\r\n"
+                                       "SmallImageCopy=1\r\n"
+                                       "CopyImageSize=-7\r\n"
+                                       "DestFolderNumber=0\r\n"
+                                       "CopyFilesInFolder=3\r\n"
+                                       "UnderMakedFolder=0\r\n"
+                                       "NoExtensionNoCopy=1\r\n"
+                                       "ImageCopy=0\r\n"
+                                       "FlagRenameNumber=1\r\n"
+                                       "RenameNumber=41\r\n"
+                                       "RenumberDigit=8\r\n"
+                                       "ErrorSizeX=2500\r\n"
+                                       "ErrorSizeY=2500\r\n"
+                                       "NoCollectionExtension0=x\r\n"
+                                       "NoCollectionExtension1=y\r\n"
+                                       "NoCollectionExtension2=z\r\n"
+                                       "NoCollectionExtension3=\r\n"
+                                       "NoCollectionExtension4=e\r\n"
+                                       "NoCollectionExtension5=\r\n"
+                                       "SearchExtension0=\r\n");
+    CopySettings loaded;
+    copier::LoadCopySettings(loaded, profile);
+    EXPECT_EQ(loaded.NoCollectionExtensions, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_TRUE(loaded.SmallImageCopy);
+    EXPECT_FALSE(loaded.ImageCopy);
+    EXPECT_EQ(loaded.CopyFilesInFolder, 3);
+}
+
+TEST(CopySettingsTest, JobWriteBackWritesTheFourKeysInOrderFromTheFolderLists) {
+    TempFolder dir;
+    WriteFile(dir / "m.INI", "[Parameters]\r\nCopyImageSize=300\r\n");
+    shared::TProfile profile = ProfileFor(dir / "m.INI");
+    CopySettings s;
+    s.DestFolderNumber = 7;
+    s.RenameNumber = -3;
+    s.CopyFromDir = "/not/this";
+    copier::SaveJobSettings(s, "/src", "/dst", profile);
+    EXPECT_EQ(ReadFile(dir / "m.INI"), "[Parameters]\r\nCopyImageSize=300\r\n"
+                                       "DestFolderNumber=7\r\nRenameNumber=-3\r\n"
+                                       "CopyFromDir=/src\r\nCopyToDir=/dst\r\n");
+}
+
+TEST(CopySettingsTest, SettingTextsFollowTheIniRules) {
+    CopySettings s;
+    EXPECT_TRUE(copier::ApplySettingText(s, "ImageCopy", "no"));
+    EXPECT_FALSE(s.ImageCopy);
+    EXPECT_TRUE(copier::ApplySettingText(s, "ImageCopy", "TRUE"));
+    EXPECT_TRUE(s.ImageCopy);
+    EXPECT_TRUE(copier::ApplySettingText(s, "CopyFilesInFolder", "0x10"));
+    EXPECT_EQ(s.CopyFilesInFolder, 16);
+    EXPECT_TRUE(copier::ApplySettingText(s, "SearchExtension0", "zip"));
+    EXPECT_TRUE(copier::ApplySettingText(s, "SearchExtension1", "lzh"));
+    EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip", "lzh"}));
+    EXPECT_TRUE(copier::ApplySettingText(s, "SearchExtension1", ""));
+    EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip"}));
+    EXPECT_TRUE(copier::ApplySettingText(s, "NoCollectionExtension0", ""));
+    EXPECT_TRUE(s.NoCollectionExtensions.empty());
+    EXPECT_FALSE(copier::ApplySettingText(s, "NoSuchKey", "1"));
+    EXPECT_FALSE(copier::ApplySettingText(s, "SearchExtensionX", "1"));
+}
+
+TEST(CopyCountersTest, JobStartKeepsOnlyTheCopyListCount) {
+    copier::CopyCounters c;
+    c.CopyListCount = 5;
+    c.ScanCount = c.CopyCount = c.NotCopiedCount = c.OutOfSizeCount = c.ErrorSizeCount =
+        c.SkipCount = c.FolderFileCount = 9;
+    c.ResetForJob();
+    EXPECT_EQ(c.CopyListCount, 5);
+    for (const copier::CounterInfo& info : copier::ShownCounters()) {
+        if (info.id != copier::CounterId::CopyListCount) {
+            EXPECT_EQ(c.*(info.field), 0) << info.name;
+        }
+    }
+    EXPECT_EQ(c.FolderFileCount, 0);
+}
+
+} // namespace
