@@ -1,0 +1,192 @@
+// ondrel-cli as a user runs it: arguments, settings from the INI and --set, exit status,
+// messages on standard error, RunDir, Ctrl+C, and the probe command.
+#include "tests/lister/image_bytes.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using listertest::Fixture;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+const std::string kCli = std::string(PROJECT_BINARY_DIR) + "/lister/cli/ondrel-cli";
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+pid_t Start(const std::vector<std::string>& args, const std::string& outPath,
+            const std::string& errPath) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(kCli.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+CliRun RunCli(const std::vector<std::string>& args) {
+    TempFolder io;
+    CliRun run;
+    run.status = Wait(Start(args, io / "out", io / "err"));
+    run.out = ReadFile(io / "out");
+    run.err = ReadFile(io / "err");
+    return run;
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(OndrelCli, HelpAndBadArguments) {
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("ondrel-cli [--ini FILE] [--set KEY=VALUE]... FOLDER"),
+              std::string::npos);
+    EXPECT_NE(help.out.find("MakeSmallImageAndOrgImageList"), std::string::npos);
+    EXPECT_NE(help.out.find("probe FILE"), std::string::npos);
+
+    TempFolder tmp;
+    testsupport::MakeFolders(tmp / "f");
+    const std::string ini = tmp / "o.INI";
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"--ini", ini},
+        {"--ini", ini, tmp / "f", tmp / "f"},
+        {"--ini", ini, "--bogus", tmp / "f"},
+        {"--ini", ini, "--set", "NoSuchKey=1", tmp / "f"},
+        {"--ini", ini, "--set", "MaxPixel", tmp / "f"},
+        {"--ini", ini, tmp / "missing"},
+        {"--ini"},
+    };
+    for (const auto& args : bad) {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2) << (args.empty() ? "" : args.back());
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_FALSE(Exists(tmp / "f/index.html"));
+}
+
+TEST(OndrelCli, SettingsFromTheIniAndOverridesThatAreNotStored) {
+    TempFolder tmp;
+    const std::string ini = tmp / "o.INI";
+    const std::string iniText = "[Parameters]\r\nMaxColumn=1\r\nDisplayImageSize=0\r\n";
+    WriteFile(ini, iniText);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        WriteFile(tmp / (std::string("f/") + name), Fixture("baseline-160x120.jpg"));
+
+    CliRun run = RunCli({"--ini", ini, tmp / "f"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string page = ReadFile(tmp / "f/index.html");
+    EXPECT_EQ(Count(page, "<tr>"), 3);
+    EXPECT_EQ(Count(page, "(160x120)"), 0);
+
+    run = RunCli({"--ini", ini, "--set", "MaxColumn=2", "--set=DisplayImageSize=yes", "--set",
+                  "HTMLListName=list.html", tmp / "f/"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    page = ReadFile(tmp / "f/list.html");
+    EXPECT_EQ(Count(page, "<tr>"), 2);
+    EXPECT_EQ(Count(page, "(160x120)"), 3);
+    EXPECT_EQ(ReadFile(ini), iniText); // overrides are for this run only
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST(OndrelCli, ContinuousRunRecordsRunDirAndEndsWithItsMessage) {
+    TempFolder tmp;
+    const std::string ini = tmp / "o.INI";
+    for (const char* n : {"00003", "00004"})
+        WriteFile(tmp / (std::string("pics/") + n + "/x.gif"),
+                  Fixture("gif-interlaced-120x90.gif"));
+    const CliRun run = RunCli({"--ini", ini, "--set", "ContinueMaked=1", tmp / "pics/00003"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "5桁数値ﾊﾟｽが見つかりませんでした.\n" + (tmp / "pics/00005") +
+                           "\n連続作成を終了します.\n");
+    EXPECT_NE(ReadFile(ini).find("RunDir=" + (tmp / "pics/00004")), std::string::npos);
+    EXPECT_TRUE(Exists(tmp / "pics/00003/index.html"));
+    EXPECT_TRUE(Exists(tmp / "pics/00004/index.html"));
+
+    const CliRun shallow =
+        RunCli({"--ini", ini, "--set", "ContinueMaked=1", "--set", "MakeSmallImage=1", "/"});
+    EXPECT_EQ(shallow.status, 2);
+    EXPECT_EQ(shallow.err, "ﾊﾟｽの階層が少な過ぎます.\n2階層以上深く設定して下さい.\n");
+}
+
+TEST(OndrelCli, SaveFailuresAreReportedAndTheRunGoesOn) {
+    TempFolder tmp;
+    WriteFile(tmp / "album/a.jpg", Fixture("baseline-160x120.jpg"));
+    WriteFile(tmp / "album/b.jpg", Fixture("baseline-160x120.jpg"));
+    testsupport::MakeFolders(tmp / "a.jpg"); // stands where the reduced file must go
+    const CliRun run = RunCli({"--ini", tmp / "o.INI", "--set", "MakeSmallImage=1", tmp / "album"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "保存に失敗しました.\n" + (tmp / "a.jpg") + "\n");
+    EXPECT_TRUE(Exists(tmp / "b.jpg"));
+    EXPECT_EQ(Count(ReadFile(tmp / "index.html"), "<td>"), 2);
+}
+
+TEST(OndrelCli, InterruptAbortsAndKeepsThePartialPage) {
+    TempFolder tmp;
+    const std::string jpeg = Fixture("progressive-160x120.jpg");
+    constexpr int kImages = 3000;
+    for (int i = 0; i < kImages; ++i)
+        WriteFile(tmp / ("album/" + std::to_string(100000 + i) + ".jpg"), jpeg);
+    const pid_t pid = Start({"--ini", tmp / "o.INI", "--set", "MakeSmallImage=1", "--set",
+                             "ImageSurelyCreate=1", tmp / "album"},
+                            tmp / "out", tmp / "err");
+    // Wait until the run is under way (its first reduced file exists), then press Ctrl+C.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!Exists(tmp / "100000.jpg") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(Exists(tmp / "100000.jpg"));
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 1) << ReadFile(tmp / "err");
+    const int cells = Count(ReadFile(tmp / "index.html"), "<td>");
+    EXPECT_GE(cells, 1);
+    EXPECT_LT(cells, kImages);
+    EXPECT_FALSE(Exists(tmp / "album/index.html")); // no second pass after an abort
+}
+
+TEST(OndrelCli, ProbePrintsOneTabSeparatedLinePerFile) {
+    TempFolder tmp;
+    WriteFile(tmp / "p.jpg", Fixture("progressive-160x120.jpg"));
+    WriteFile(tmp / "g.gif", Fixture("gif-interlaced-120x90.gif"));
+    WriteFile(tmp / "t.txt", "text");
+    const CliRun run = RunCli({"probe", tmp / "p.jpg", tmp / "g.gif", tmp / "t.txt"});
+    EXPECT_EQ(run.status, 0);
+    // The texts stay from earlier files until a probe overwrites them.
+    EXPECT_EQ(run.out, (tmp / "p.jpg") + "\t1\t160\t120\tJFIF2\t\t\n" + (tmp / "g.gif") +
+                           "\t2\t120\t90\tJFIF2\tGIF89a\t\n" + (tmp / "t.txt") +
+                           "\t0\t0\t0\tJFIF2\tGIF89a\t\n");
+    EXPECT_EQ(RunCli({"probe"}).status, 2);
+}
