@@ -1,0 +1,282 @@
+#include "lister/gui/folder_list.h"
+
+#include "shared/ascii_case.h"
+#include "shared/path_text.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QStorageInfo>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace lister::gui {
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kLevelRole = Qt::UserRole + 1;
+constexpr int kIndentStep = 8;
+constexpr int kRowHeight = 16;
+
+// Rows are indented by their depth in the tree, like the classic folder list.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.setLeft(option.rect.left() + kIndentStep * index.data(kLevelRole).toInt());
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width() + kIndentStep * index.data(kLevelRole).toInt(), kRowHeight};
+    }
+};
+
+std::string ProcessFolder() {
+    std::string buffer(4096, '\0');
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return "/";
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(buffer.find('\0'));
+    return buffer;
+}
+
+// An absolute path with "." and ".." taken away by its text and no doubled or trailing
+// separator, the way a typed or stored folder name is understood.
+std::string NormalFolderPath(const std::string& path) {
+    const std::string absolute = path.front() == '/' ? path : ProcessFolder() + "/" + path;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= absolute.size()) {
+        std::size_t end = absolute.find('/', start);
+        if (end == std::string::npos)
+            end = absolute.size();
+        const std::string part = absolute.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (const std::string& part : parts)
+        result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+bool IsFolderEntry(int dirFd, const dirent* entry) {
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return false;
+    struct stat st {};
+    return fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder's sub-folders in listing order, hidden ones left out; nothing when it cannot be
+// opened. Only the directory's own type field is read where it is known, so a folder of many
+// files is listed without a stat of each.
+std::optional<std::vector<std::string>> SubFolders(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return std::nullopt;
+    std::vector<std::string> names;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (IsFolderEntry(dirFd, entry))
+            names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return shared::FoldedNameLess(a, b);
+    });
+    return names;
+}
+
+QString DisplayName(const std::string& bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+} // namespace
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
+    setItemDelegate(new IndentDelegate(this));
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::OpenRow);
+    directory_ = ProcessFolder();
+    Fill();
+}
+
+bool TDirectoryListBox::SetDirectory(const std::string& path) {
+    if (path.empty())
+        return false;
+    const std::string folder = NormalFolderPath(path);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    DIR* probe = opendir(folder.c_str());
+    if (probe == nullptr)
+        return false;
+    closedir(probe);
+    directory_ = folder;
+    Fill();
+    emit DirectoryChanged(DisplayName(directory_));
+    return true;
+}
+
+void TDirectoryListBox::Update() {
+    Fill();
+}
+
+std::string TDirectoryListBox::RowPath(int row) const {
+    const QListWidgetItem* entry = item(row);
+    if (entry == nullptr)
+        return {};
+    const QByteArray bytes = entry->data(kPathRole).toByteArray();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TDirectoryListBox::Fill() {
+    clear();
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    auto addRow = [this](const std::string& path, const std::string& name, int level,
+                         const QIcon& icon) {
+        auto* row = new QListWidgetItem(icon, DisplayName(name), this);
+        row->setData(kPathRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+        row->setData(kLevelRole, level);
+        row->setToolTip(DisplayName(path));
+        return row;
+    };
+
+    // The open folders from the root down to the current one.
+    addRow("/", "/", 0, openIcon);
+    int level = 0;
+    std::size_t start = 1;
+    while (start < directory_.size()) {
+        std::size_t end = directory_.find('/', start);
+        if (end == std::string::npos)
+            end = directory_.size();
+        ++level;
+        addRow(directory_.substr(0, end), directory_.substr(start, end - start), level, openIcon);
+        start = end + 1;
+    }
+    QListWidgetItem* current = item(count() - 1);
+    if (const auto names = SubFolders(directory_)) {
+        for (const std::string& name : *names)
+            addRow(shared::JoinPath(directory_, name), name, level + 1, closedIcon);
+    }
+    setCurrentItem(current);
+    scrollToItem(current);
+}
+
+void TDirectoryListBox::OpenRow(QListWidgetItem* row) {
+    if (row == nullptr)
+        return;
+    const QByteArray bytes = row->data(kPathRole).toByteArray();
+    const std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (path != directory_)
+        SetDirectory(path);
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OpenRow(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
+    Refresh();
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::DriveChosen);
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
+    dirList_ = list;
+    if (dirList_ == nullptr)
+        return;
+    connect(dirList_, &TDirectoryListBox::DirectoryChanged, this,
+            [this] { SelectVolumeOf(dirList_->Directory()); });
+    SelectVolumeOf(dirList_->Directory());
+}
+
+void TDriveComboBox::Refresh() {
+    clear();
+    std::vector<std::pair<std::string, QString>> volumes;
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        const QByteArray root = QFile::encodeName(volume.rootPath());
+        std::string rootPath(root.constData(), static_cast<std::size_t>(root.size()));
+        if (std::any_of(volumes.begin(), volumes.end(),
+                        [&](const auto& known) { return known.first == rootPath; }))
+            continue;
+        QString label = volume.rootPath();
+        if (!volume.name().isEmpty() && volume.name() != label)
+            label += QStringLiteral(" [%1]").arg(volume.name());
+        volumes.emplace_back(std::move(rootPath), label);
+    }
+    if (std::none_of(volumes.begin(), volumes.end(),
+                     [](const auto& known) { return known.first == "/"; }))
+        volumes.emplace_back("/", QStringLiteral("/"));
+    std::sort(volumes.begin(), volumes.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [root, label] : volumes)
+        addItem(label, QByteArray(root.data(), static_cast<qsizetype>(root.size())));
+    if (dirList_ != nullptr)
+        SelectVolumeOf(dirList_->Directory());
+}
+
+std::string TDriveComboBox::Drive() const {
+    const QByteArray root = currentData().toByteArray();
+    return std::string(root.constData(), static_cast<std::size_t>(root.size()));
+}
+
+void TDriveComboBox::SelectVolumeOf(const std::string& folder) {
+    int best = -1;
+    std::size_t bestLength = 0;
+    for (int i = 0; i < count(); ++i) {
+        const QByteArray root = itemData(i).toByteArray();
+        const std::string rootPath(root.constData(), static_cast<std::size_t>(root.size()));
+        const bool holds = rootPath == "/" ||
+                           (folder.compare(0, rootPath.size(), rootPath) == 0 &&
+                            (folder.size() == rootPath.size() || folder[rootPath.size()] == '/'));
+        if (holds && (best < 0 || rootPath.size() > bestLength)) {
+            best = i;
+            bestLength = rootPath.size();
+        }
+    }
+    if (best >= 0 && best != currentIndex())
+        setCurrentIndex(best);
+}
+
+void TDriveComboBox::DriveChosen(int index) {
+    if (dirList_ == nullptr || index < 0)
+        return;
+    const QByteArray root = itemData(index).toByteArray();
+    if (!dirList_->SetDirectory(
+            std::string(root.constData(), static_cast<std::size_t>(root.size()))))
+        SelectVolumeOf(dirList_->Directory()); // the volume went away: show the list's own again
+}
+
+} // namespace lister::gui

@@ -1,0 +1,61 @@
+// The folder pane of the main window: a list of the mounted volumes linked to a folder list in
+// the classic "open folders down to the current one, then its sub-folders" form. The current
+// folder is held as the file system's own bytes, so every name works, whatever its encoding.
+#pragma once
+
+#include <QComboBox>
+#include <QListWidget>
+#include <string>
+
+namespace lister::gui {
+
+class TDirectoryListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TDirectoryListBox(QWidget* parent = nullptr);
+
+    // The current folder: absolute, no trailing separator except for the root "/".
+    const std::string& Directory() const { return directory_; }
+    // Makes a folder current and lists it. A relative path is taken from the process's current
+    // folder. False, with the list unchanged, when the path is not a folder that can be opened.
+    bool SetDirectory(const std::string& path);
+    // Reads the current folder's sub-folders again.
+    void Update();
+
+    // The folder a row stands for.
+    std::string RowPath(int row) const;
+
+signals:
+    void DirectoryChanged(const QString& path);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Fill();
+    void OpenRow(QListWidgetItem* item);
+
+    std::string directory_;
+};
+
+// The mounted volumes. Choosing one makes its root the current folder of the linked folder list;
+// a change of folder in the list selects the volume that holds it.
+class TDriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDriveComboBox(QWidget* parent = nullptr);
+
+    void SetDirList(TDirectoryListBox* list);
+    // Reads the mounted volumes again.
+    void Refresh();
+    // The root folder of the volume shown.
+    std::string Drive() const;
+
+private:
+    void SelectVolumeOf(const std::string& folder);
+    void DriveChosen(int index);
+
+    TDirectoryListBox* dirList_ = nullptr;
+};
+
+} // namespace lister::gui

@@ -1,0 +1,512 @@
+#include "lister/gui/main_form.h"
+
+#include "lister/gui/about_form.h"
+#include "lister/gui/cgauge.h"
+#include "lister/gui/folder_list.h"
+#include "lister/gui/picture_view.h"
+#include "lister/gui/setting_form.h"
+#include "lister/gui/status_bar.h"
+#include "lister/gui/window_look.h"
+#include "shared/app_paths.h"
+#include "shared/folder_listing.h"
+#include "shared/path_text.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+#include <sys/stat.h>
+
+#ifndef APP_DATA_DIR
+#define APP_DATA_DIR "/usr/local/share"
+#endif
+
+namespace lister::gui {
+
+namespace {
+
+constexpr char kProgramName[] = "ondrel";
+
+// The window's design place and pane width, the defaults of its INI keys.
+constexpr int kDesignLeft = 308;
+constexpr int kDesignTop = 107;
+constexpr int kDesignHeight = 460;
+constexpr int kDesignWidth = 630;
+constexpr int kDesignPaneWidth = 140;
+
+QString Decoded(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+std::string Encoded(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+int32_t ReadNumber(shared::TProfile& profile, const char* key, int32_t designValue) {
+    profile.SetSection(kParametersSection);
+    profile.SetEntry(key);
+    profile.SetDefaultText(std::to_string(designValue));
+    return profile.Value();
+}
+
+void WriteNumber(shared::TProfile& profile, const char* key, int32_t value) {
+    profile.SetSection(kParametersSection);
+    profile.SetEntry(key);
+    profile.SetValue(value);
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, int shadow) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setFrameStyle(QFrame::Panel | shadow);
+    panel->setLineWidth(shadow == QFrame::Plain ? 0 : 1);
+    return panel;
+}
+
+} // namespace
+
+TMainForm::TMainForm(MainFormSetup setup, QWidget* parent)
+    : QMainWindow(parent), setup_(std::move(setup)) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Ondrel"));
+    setWindowIcon(QIcon(QStringLiteral(":/ondrel/ondrel.png")));
+    setFont(PixelFont(kPGothic, 12));
+    if (!setup_.openUrl)
+        setup_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    BuildControls();
+    BuildMenus();
+    job_ = std::make_unique<ListJob>(*this);
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildControls() {
+    auto* client = new QWidget(this);
+    auto* clientLayout = new QVBoxLayout(client);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+    setCentralWidget(client);
+
+    PMainBase = MakePanel(client, "PMainBase", QFrame::Plain);
+    StatusBar1 = new TStatusBar(client);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->SetPanelWidths({180, 50, 50, 70, 50});
+    clientLayout->addWidget(PMainBase, 1);
+    clientLayout->addWidget(StatusBar1);
+
+    auto* mainLayout = new QVBoxLayout(PMainBase);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    mainLayout->setSpacing(0);
+    PActionTopBase = MakePanel(PMainBase, "PActionTopBase", QFrame::Sunken);
+    PActionTopBase->setFixedHeight(30);
+    PFileBase = MakePanel(PMainBase, "PFileBase", QFrame::Plain);
+    mainLayout->addWidget(PActionTopBase);
+    mainLayout->addWidget(PFileBase, 1);
+
+    auto makeButton = [this](const char* name, const char* caption, const char* hint, int left,
+                             int width, void (TMainForm::*handler)()) {
+        auto* button = new QToolButton(PActionTopBase);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(QString::fromUtf8(caption));
+        button->setToolTip(QString::fromUtf8(hint));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(left, 4, width, 22);
+        connect(button, &QToolButton::clicked, this,
+                [this, handler] { Guarded([=, this] { (this->*handler)(); }); });
+        return button;
+    };
+    SpeedButton2 =
+        makeButton("SpeedButton2", "作成...", "[Ctrl]+[M]でも作成", 4, 60, &TMainForm::N1Click);
+    SpeedButton3 =
+        makeButton("SpeedButton3", "ﾘｽﾄ表示", "[Ctrl]+[V]でも表示", 68, 70, &TMainForm::B1Click);
+    SpeedButton4 =
+        makeButton("SpeedButton4", "中止", "[Ctrl]+[A]でも中止", 144, 60, &TMainForm::A1Click);
+    SpeedButton1 =
+        makeButton("SpeedButton1", "終了", "[Alt]+[F4]でも終了", 208, 60, &TMainForm::Exit1Click);
+    SpeedButton4->setEnabled(false);
+
+    auto* fileLayout = new QHBoxLayout(PFileBase);
+    fileLayout->setContentsMargins(0, 0, 0, 0);
+    fileLayout->setSpacing(0);
+    Splitter1 = new QSplitter(Qt::Horizontal, PFileBase);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setOpaqueResize(true);
+    Splitter1->setChildrenCollapsible(false);
+    fileLayout->addWidget(Splitter1);
+
+    PDirectoryBase = new QWidget(Splitter1);
+    PDirectoryBase->setObjectName(QStringLiteral("PDirectoryBase"));
+    PDirectoryBase->setMinimumWidth(8);
+    DriveComboBox1 = new TDriveComboBox(PDirectoryBase);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DriveComboBox1->setFont(PixelFont(kPGothic, 13));
+    DirectoryListBox1 = new TDirectoryListBox(PDirectoryBase);
+    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
+    DriveComboBox1->SetDirList(DirectoryListBox1);
+    PDirectoryBase->installEventFilter(this);
+
+    PImageRightBase = MakePanel(Splitter1, "PImageRightBase", QFrame::Sunken);
+    auto* imageLayout = new QVBoxLayout(PImageRightBase);
+    imageLayout->setContentsMargins(1, 1, 1, 1);
+    imageLayout->setSpacing(0);
+    Panel1 = new QLabel(PImageRightBase);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(25);
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setFont(PixelFont(kMincho, 19, true));
+    Panel1->setAutoFillBackground(true);
+    QPalette stripColours = Panel1->palette();
+    stripColours.setColor(QPalette::Window, QColor(0, 128, 128));
+    stripColours.setColor(QPalette::WindowText, Qt::white);
+    Panel1->setPalette(stripColours);
+    Panel3 = MakePanel(PImageRightBase, "Panel3", QFrame::Raised);
+    Panel3->setFixedHeight(2);
+    Image1 = new TImage(PImageRightBase);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Panel2 = MakePanel(PImageRightBase, "Panel2", QFrame::Raised);
+    Panel2->setFixedHeight(2);
+    CGauge1 = new TCGauge(PImageRightBase);
+    CGauge1->setObjectName(QStringLiteral("CGauge1"));
+    CGauge1->setFixedHeight(20);
+    CGauge1->SetForeColor(Qt::blue);
+    imageLayout->addWidget(Panel1);
+    imageLayout->addWidget(Panel3);
+    imageLayout->addWidget(Image1, 1);
+    imageLayout->addWidget(Panel2);
+    imageLayout->addWidget(CGauge1);
+
+    Splitter1->addWidget(PDirectoryBase);
+    Splitter1->addWidget(PImageRightBase);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+}
+
+void TMainForm::BuildMenus() {
+    auto addItem = [this](QMenu* menu, const char* name, const char* caption,
+                          const QKeySequence& shortcut, void (TMainForm::*handler)()) {
+        QAction* item = menu->addAction(QString::fromUtf8(caption));
+        item->setObjectName(QString::fromLatin1(name));
+        item->setShortcut(shortcut);
+        connect(item, &QAction::triggered, this,
+                [this, handler] { Guarded([=, this] { (this->*handler)(); }); });
+        return item;
+    };
+    auto addSeparator = [](QMenu* menu, const char* name) {
+        QAction* separator = menu->addSeparator();
+        separator->setObjectName(QString::fromLatin1(name));
+        return separator;
+    };
+
+    File1 = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
+    File1->setObjectName(QStringLiteral("File1"));
+    N1 = addItem(File1, "N1", "作成(&M)...", QKeySequence(Qt::CTRL | Qt::Key_M),
+                 &TMainForm::N1Click);
+    A1 = addItem(File1, "A1", "中止(&A)", QKeySequence(Qt::CTRL | Qt::Key_A), &TMainForm::A1Click);
+    N3 = addSeparator(File1, "N3");
+    B1 = addItem(File1, "B1", "ﾘｽﾄ表示(&H)", QKeySequence(Qt::CTRL | Qt::Key_V),
+                 &TMainForm::B1Click);
+    N2 = addSeparator(File1, "N2");
+    Exit1 = addItem(File1, "Exit1", "終了(&X)", QKeySequence(), &TMainForm::Exit1Click);
+    A1->setEnabled(false);
+    connect(File1, &QMenu::aboutToShow, this, &TMainForm::File1Click);
+
+    Help1 = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
+    Help1->setObjectName(QStringLiteral("Help1"));
+    Help2 = addItem(Help1, "Help2", "ﾍﾙﾌﾟ(&H)...", QKeySequence(), &TMainForm::Help2Click);
+    N4 = addSeparator(Help1, "N4");
+    About1 =
+        addItem(Help1, "About1", "ﾊﾞｰｼﾞｮﾝ情報(&A)...", QKeySequence(), &TMainForm::About1Click);
+    connect(Help1, &QMenu::aboutToShow, this, &TMainForm::Help1Click);
+}
+
+void TMainForm::LayOutFolderPane() {
+    // The drive selector and the folder list keep their design margins as the pane changes size.
+    const int width = PDirectoryBase->width();
+    const int height = PDirectoryBase->height();
+    DriveComboBox1->setGeometry(2, 4, std::max(0, width - 4), 20);
+    DirectoryListBox1->setGeometry(2, 27, std::max(0, width - 4), std::max(0, height - 28));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PDirectoryBase && event->type() == QEvent::Resize)
+        LayOutFolderPane();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::FormCreate() {
+    // 1. The files beside the program, or where the desktop keeps them.
+    ProgramFolder_ =
+        setup_.programFolder.empty() ? shared::ExecutableFolder() : setup_.programFolder;
+    std::string iniFile = setup_.iniFile;
+    if (iniFile.empty()) {
+        const std::string configFolder =
+            Encoded(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        iniFile = shared::LocateIniFile(kProgramName, ProgramFolder_,
+                                        configFolder.empty() ? shared::DefaultConfigFolder()
+                                                             : configFolder);
+    }
+    Profile1_.SetFileName(iniFile);
+    Profile1_.SetSection(kParametersSection);
+    HelpFileName_ = setup_.helpFile.empty()
+                        ? shared::LocateHelpFile(kProgramName, ProgramFolder_, APP_DATA_DIR)
+                        : setup_.helpFile;
+
+    // 2. The list settings.
+    ListSettings_ = LoadListSettings(Profile1_);
+
+    // 3. The window's place and the folder pane's width.
+    const int32_t left = ReadNumber(Profile1_, "WindowLeft", kDesignLeft);
+    const int32_t top = ReadNumber(Profile1_, "WindowTop", kDesignTop);
+    const int32_t height = ReadNumber(Profile1_, "WindowHeight", kDesignHeight);
+    const int32_t width = ReadNumber(Profile1_, "WindowWidth", kDesignWidth);
+    outerSize_ = QSize(width, height);
+    move(left, top);
+    ApplyOuterSize();
+    const int32_t paneWidth = ReadNumber(Profile1_, "SplitterPosition", kDesignPaneWidth);
+    Splitter1->setSizes({paneWidth, std::max(0, outerSize_.width() - paneWidth - 3)});
+
+    // 4. The folder list at the stored run folder, else where the process started.
+    if (!setup_.startFolder.empty())
+        DirectoryListBox1->SetDirectory(setup_.startFolder);
+    const std::string runDir = ReadRunDir(Profile1_);
+    if (!runDir.empty() && !DirectoryListBox1->SetDirectory(runDir))
+        RecordRunDir(Profile1_, "");
+
+    // 5. Dropped files.
+    setAcceptDrops(true);
+}
+
+void TMainForm::ApplyOuterSize() {
+    // The stored size is the outer size; the frame's share is known once the window is shown.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(std::max(1, outerSize_.width() - frame.width()),
+           std::max(1, outerSize_.height() - frame.height()));
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!placeFixed_) {
+        placeFixed_ = true;
+        const int paneWidth = Splitter1->sizes().value(0);
+        ApplyOuterSize();
+        Splitter1->setSizes({paneWidth, std::max(0, width() - paneWidth - 3)});
+    }
+}
+
+void TMainForm::FormClose() {
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QRect outer = frameGeometry();
+    WriteNumber(Profile1_, "WindowLeft", outer.left());
+    WriteNumber(Profile1_, "WindowTop", outer.top());
+    WriteNumber(Profile1_, "WindowHeight", outer.height());
+    WriteNumber(Profile1_, "WindowWidth", outer.width());
+    WriteNumber(Profile1_, "SplitterPosition", PDirectoryBase->width());
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (job_->Running()) {
+        // The job runs inside a handler further down this thread's stack: ask it to stop at its
+        // next test point and close once it has saved its page and returned.
+        closeAfterJob_ = true;
+        job_->RequestAbort();
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TMainForm::File1Click() {
+    A1->setEnabled(SpeedButton4->isEnabled());
+}
+
+void TMainForm::Help1Click() {
+    Help2->setEnabled(shared::PathExists(HelpFileName_));
+}
+
+void TMainForm::N1Click() {
+    TSettingForm dialog(ListSettings_, Profile1_, this);
+    if (dialog.exec() == TSettingForm::Start)
+        StartJob();
+}
+
+void TMainForm::A1Click() {
+    job_->RequestAbort();
+}
+
+void TMainForm::B1Click() {
+    std::string folder = DirectoryListBox1->Directory();
+    if (ListSettings_.MakeSmallImage)
+        folder = shared::WithoutLastComponent(folder);
+    const std::string page = shared::JoinPath(folder, ListSettings_.HTMLListName);
+    const QString name = Decoded(ListSettings_.HTMLListName);
+    if (!shared::PathExists(page)) {
+        BringToFront();
+        QMessageBox::information(
+            this, windowTitle(),
+            QStringLiteral("指定されたファイルが見つかりませんでした。\n%1").arg(name));
+        return;
+    }
+    if (!setup_.openUrl(QUrl::fromLocalFile(Decoded(page)))) {
+        BringToFront();
+        QMessageBox::information(this, windowTitle(),
+                                 QStringLiteral("%1 は関連付けられていません.").arg(name));
+    }
+}
+
+void TMainForm::Exit1Click() {
+    close();
+}
+
+void TMainForm::Help2Click() {
+    setup_.openUrl(QUrl::fromLocalFile(Decoded(HelpFileName_)));
+}
+
+void TMainForm::About1Click() {
+    TAboutForm about(this);
+    about.exec();
+}
+
+void TMainForm::StartJob() {
+    if (job_->Running())
+        return;
+    job_->Settings() = ListSettings_;
+    // The folder pane is locked while the job runs: the job reads the current folder for each of
+    // its passes, so a folder chosen meanwhile would get the second page of the first.
+    PDirectoryBase->setEnabled(false);
+    const ListRunResult result = job_->RunListJob();
+    PDirectoryBase->setEnabled(true);
+    if (result == ListRunResult::FolderNotOpened && !closeAfterJob_)
+        ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(Decoded(CurrentFolder())));
+    if (closeAfterJob_) {
+        closeAfterJob_ = false;
+        close();
+    }
+}
+
+void TMainForm::DropStart(const std::vector<std::string>& paths) {
+    if (paths.empty() || job_->Running())
+        return;
+    BringToFront();
+    std::string folder = paths.front();
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        folder = shared::WithoutLastComponent(folder);
+    if (folder.empty())
+        folder = "/";
+    if (!DirectoryListBox1->SetDirectory(folder)) {
+        ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(Decoded(paths.front())));
+        return;
+    }
+    StartJob();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && event->mimeData()->urls().value(0).isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(Encoded(url.toLocalFile()));
+    event->acceptProposedAction();
+    Guarded([&] { DropStart(paths); });
+}
+
+void TMainForm::BringToFront() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TMainForm::ShowError(const QString& text) {
+    QMessageBox::critical(this, windowTitle(), text);
+}
+
+void TMainForm::Guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& error) {
+        ShowError(QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void TMainForm::SetStatusTexts(const std::array<std::string, 4>& texts) {
+    for (int i = 0; i < 4; ++i)
+        StatusBar1->SetPanelText(i, Decoded(texts[static_cast<std::size_t>(i)]));
+    StatusBar1->repaint();
+}
+
+void TMainForm::SetCaption(const std::string& text) {
+    Panel1->setText(Decoded(text));
+    Panel1->repaint();
+}
+
+void TMainForm::ShowPreview(const RgbImage& image) {
+    if (image.Empty() ||
+        image.pixels.size() < image.RowBytes() * static_cast<std::size_t>(image.height)) {
+        Image1->SetPicture(QImage());
+    } else {
+        const QImage view(image.pixels.data(), image.width, image.height,
+                          static_cast<qsizetype>(image.RowBytes()), QImage::Format_RGB888);
+        Image1->SetPicture(view.copy());
+    }
+    Image1->repaint();
+}
+
+void TMainForm::SetGauge(int64_t position, int64_t maximum) {
+    CGauge1->SetMinValue(0);
+    CGauge1->SetMaxValue(maximum);
+    CGauge1->SetProgress(position);
+    CGauge1->repaint();
+}
+
+void TMainForm::SetAbortEnabled(bool enabled) {
+    SpeedButton4->setEnabled(enabled);
+    // The menu item follows the button when the File menu opens next.
+    if (enabled)
+        A1->setEnabled(true);
+}
+
+void TMainForm::ProcessPendingMessages() {
+    QCoreApplication::processEvents();
+}
+
+std::string TMainForm::CurrentFolder() {
+    return DirectoryListBox1->Directory();
+}
+
+void TMainForm::SetCurrentFolder(const std::string& folder) {
+    DirectoryListBox1->SetDirectory(folder);
+    DirectoryListBox1->repaint();
+}
+
+void TMainForm::ShowMessage(const std::string& text) {
+    BringToFront();
+    QMessageBox::information(this, windowTitle(), Decoded(text));
+}
+
+void TMainForm::RecordRunFolder(const std::string& folder) {
+    RecordRunDir(Profile1_, folder);
+}
+
+} // namespace lister::gui

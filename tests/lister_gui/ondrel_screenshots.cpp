@@ -1,0 +1,104 @@
+// Makes the README's pictures of Ondrel's windows on whatever platform Qt is given (offscreen
+// works): the settings dialog with a hint in its status line, and the main window in the middle
+// of a job with reduced images, its preview showing the reduced image just made.
+//
+//   ondrel_screenshots OUTPUT_FOLDER IMAGE...
+//
+// The images are copied into a temporary folder; nothing of the user's is read or written.
+#include "lister/gui/main_form.h"
+#include "lister/gui/setting_form.h"
+#include "lister/gui/window_look.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+// The main window that takes its picture once a few reduced images have been shown.
+class ShotForm : public lister::gui::TMainForm {
+public:
+    ShotForm(lister::gui::MainFormSetup setup, QString target, int afterPreviews)
+        : TMainForm(std::move(setup)), target_(std::move(target)), afterPreviews_(afterPreviews) {}
+
+    void ShowPreview(const lister::RgbImage& image) override {
+        TMainForm::ShowPreview(image);
+        if (++previews_ == afterPreviews_) {
+            // At the job's next message pump, when the gauge has moved on for this image.
+            QTimer::singleShot(0, this, [this] { saved_ = grab().save(target_); });
+        }
+    }
+    bool Saved() const { return saved_; }
+
+private:
+    QString target_;
+    int afterPreviews_;
+    int previews_ = 0;
+    bool saved_ = false;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    lister::gui::InstallFontSubstitutes();
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: ondrel_screenshots OUTPUT_FOLDER IMAGE...\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(output);
+
+    QTemporaryDir work;
+    const QString pics = work.path() + QStringLiteral("/photos/00001");
+    QDir().mkpath(pics);
+    for (int i = 2; i < argc; ++i) {
+        const QString source = QString::fromLocal8Bit(argv[i]);
+        QFile::copy(source, pics + QLatin1Char('/') + QFileInfo(source).fileName());
+    }
+    const QString ini = work.path() + QStringLiteral("/ondrel.INI");
+    QFile settings(ini);
+    if (!settings.open(QIODevice::WriteOnly))
+        return 1;
+    settings.write("[Parameters]\r\nMakeSmallImage=1\r\nMaxPixel=160\r\nMaxColumn=4\r\n"
+                   "DisplayFileSize=1\r\nImageInfo=1\r\n");
+    settings.close();
+
+    lister::gui::MainFormSetup setup;
+    setup.iniFile = QFile::encodeName(ini).toStdString();
+    setup.programFolder = QFile::encodeName(work.path()).toStdString();
+    setup.startFolder = QFile::encodeName(pics).toStdString();
+    setup.openUrl = [](const QUrl&) { return true; };
+    ShotForm form(setup, output + QStringLiteral("/ondrel-main.png"), std::max(1, (argc - 2) / 2));
+    form.show();
+    QApplication::processEvents();
+
+    {
+        lister::gui::TSettingForm dialog(form.Settings(), form.Profile1(), &form);
+        dialog.show();
+        QApplication::processEvents();
+        auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("CheckBox1"));
+        const QPointF at(10, 8);
+        QMouseEvent move(QEvent::MouseMove, at, box->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+        QApplication::processEvents();
+        if (!dialog.grab().save(output + QStringLiteral("/ondrel-settings.png")))
+            return 1;
+        dialog.reject();
+    }
+
+    form.StartJob();
+    if (!form.Saved()) {
+        std::fprintf(stderr, "ondrel_screenshots: the job showed too few reduced images\n");
+        return 1;
+    }
+    std::printf("%s/ondrel-main.png\n%s/ondrel-settings.png\n", argv[1], argv[1]);
+    return 0;
+}

@@ -1,0 +1,150 @@
+// The window's own controls: the gauge, the folder list with its drive selector, the preview.
+#include "lister/gui/cgauge.h"
+#include "lister/gui/folder_list.h"
+#include "lister/gui/picture_view.h"
+#include "tests/support/temp_folder.h"
+
+#include <QApplication>
+#include <QStorageInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using lister::gui::TCGauge;
+using lister::gui::TDirectoryListBox;
+using lister::gui::TDriveComboBox;
+
+namespace {
+
+TEST(GaugeTest, PercentageFollowsRangeAndPositionAndStaysInRange) {
+    TCGauge gauge;
+    struct Case {
+        int64_t max, position;
+        int percent;
+        int64_t shown;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},  // an empty folder: no range
+        {3, 1, 33, 1}, // the fraction is dropped
+        {3, 2, 66, 2},  {3, 3, 100, 3},
+        {7, 9, 100, 7}, // beyond the range: held at the maximum
+        {7, -2, 0, 0},  {200000, 199999, 99, 199999},
+    };
+    for (const Case& c : cases) {
+        gauge.SetMaxValue(c.max);
+        gauge.SetProgress(c.position);
+        EXPECT_EQ(gauge.Progress(), c.shown) << c.max << " " << c.position;
+        EXPECT_EQ(gauge.PercentDone(), c.percent) << c.max << " " << c.position;
+        EXPECT_EQ(gauge.Text(), QString::number(c.percent) + "%");
+    }
+    // A smaller maximum pulls the position in with it.
+    gauge.SetMaxValue(10);
+    gauge.SetProgress(8);
+    gauge.SetMaxValue(5);
+    EXPECT_EQ(gauge.Progress(), 5);
+}
+
+TEST(GaugeTest, BarIsBlueUpToThePositionWithoutABorder) {
+    TCGauge gauge;
+    gauge.resize(200, 20);
+    gauge.SetMaxValue(4);
+    gauge.SetProgress(1);
+    const QImage shot = gauge.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::blue)); // no frame around the bar
+    EXPECT_EQ(shot.pixelColor(10, 18), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(190, 18), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(199, 19), QColor(Qt::white));
+}
+
+TEST(FolderListTest, ShowsTheOpenPathThenTheSubFoldersAndCanBeSetAndReRead) {
+    testsupport::TempFolder temp;
+    testsupport::MakeFolders(temp / "pics/b");
+    testsupport::MakeFolders(temp / "pics/A");
+    testsupport::MakeFolders(temp / "pics/.hidden");
+    testsupport::WriteFile(temp / "pics/file.jpg", "x");
+    TDirectoryListBox list;
+    ASSERT_TRUE(list.SetDirectory(temp / "pics/"));
+    EXPECT_EQ(list.Directory(), temp / "pics"); // no trailing separator
+    const int pathRows = list.count() - 2;
+    EXPECT_EQ(list.RowPath(0), "/");
+    EXPECT_EQ(list.RowPath(pathRows - 1), temp / "pics");
+    EXPECT_EQ(list.currentRow(), pathRows - 1);
+    EXPECT_EQ(list.RowPath(pathRows), temp / "pics/A"); // sorted with A-Z folded
+    EXPECT_EQ(list.RowPath(pathRows + 1), temp / "pics/b");
+    EXPECT_EQ(list.item(pathRows)->text(), QStringLiteral("A"));
+
+    // Re-reading shows a folder made meanwhile.
+    testsupport::MakeFolders(temp / "pics/c");
+    list.Update();
+    EXPECT_EQ(list.RowPath(list.count() - 1), temp / "pics/c");
+
+    // A folder that cannot be opened leaves the list as it was.
+    EXPECT_FALSE(list.SetDirectory(temp / "pics/missing"));
+    EXPECT_FALSE(list.SetDirectory(temp / "pics/file.jpg"));
+    EXPECT_FALSE(list.SetDirectory(""));
+    EXPECT_EQ(list.Directory(), temp / "pics");
+
+    // Relative and dotted paths are understood from the text.
+    ASSERT_TRUE(list.SetDirectory(temp / "pics/A/../b/."));
+    EXPECT_EQ(list.Directory(), temp / "pics/b");
+    ASSERT_TRUE(list.SetDirectory("/"));
+    EXPECT_EQ(list.Directory(), "/");
+    EXPECT_EQ(list.RowPath(0), "/");
+}
+
+TEST(FolderListTest, DoubleClickOrEnterOnARowOpensIt) {
+    testsupport::TempFolder temp;
+    testsupport::MakeFolders(temp / "pics/inner");
+    TDirectoryListBox list;
+    list.resize(300, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(list.SetDirectory(temp / "pics"));
+    QApplication::processEvents(); // the view lays out its rows
+    const int innerRow = list.count() - 1;
+    const QRect rect = list.visualItemRect(list.item(innerRow));
+    ASSERT_TRUE(list.viewport()->rect().contains(rect.center()));
+    // Through the window, as the desktop delivers it: press, release, press, double click.
+    const QPoint at = list.viewport()->mapTo(&list, rect.center());
+    QTest::mouseClick(list.windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(list.Directory(), temp / "pics/inner");
+    // Up again to "pics", one row above the current one, with the keyboard.
+    list.setCurrentRow(list.count() - 2);
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(list.Directory(), temp / "pics");
+}
+
+TEST(FolderListTest, DriveSelectorListsMountedVolumesAndFollowsTheFolder) {
+    testsupport::TempFolder temp;
+    TDirectoryListBox list;
+    TDriveComboBox drives;
+    drives.SetDirList(&list);
+    ASSERT_GT(drives.count(), 0);
+    ASSERT_TRUE(list.SetDirectory(temp.Path()));
+    // The volume shown is the one that holds the folder.
+    const QByteArray expected =
+        QFile::encodeName(QStorageInfo(QString::fromStdString(temp.Path())).rootPath());
+    EXPECT_EQ(drives.Drive(), expected.toStdString());
+    // Choosing a volume opens its root.
+    const int rootIndex = drives.findData(QByteArray("/"));
+    ASSERT_GE(rootIndex, 0);
+    drives.setCurrentIndex(rootIndex);
+    emit drives.activated(rootIndex);
+    EXPECT_EQ(list.Directory(), "/");
+}
+
+TEST(PreviewTest, PictureIsDrawnCentredAtItsOwnSize) {
+    lister::gui::TImage image;
+    image.resize(101, 61);
+    QImage picture(20, 10, QImage::Format_RGB888);
+    picture.fill(Qt::red);
+    image.SetPicture(picture);
+    EXPECT_EQ(image.PictureRect(), QRect(40, 25, 20, 10));
+    const QImage shot = image.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(40, 25), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(59, 34), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor(39, 25), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor(60, 34), QColor(Qt::red));
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// Jobs seen from the window: the drop start, the abort command and menu item during a job, one
+// job at a time, and closing the window while a job runs.
+#include "gui_test_support.h"
+#include "lister/gui/setting_form.h"
+#include "main_form_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using guitest::AtNextEvents;
+using guitest::CountOf;
+using guitest::MakeJpeg;
+
+namespace {
+
+class WindowJobTest : public MainFormFixture {
+protected:
+    // A folder of `images` small JPEG files and one text file.
+    std::string ImageFolder(const std::string& name, int images) {
+        const std::string folder = temp / name;
+        testsupport::MakeFolders(folder);
+        for (int i = 0; i < images; ++i)
+            MakeJpeg(folder + "/img" + std::to_string(i) + ".jpg", 30 + i, 20);
+        testsupport::WriteFile(folder + "/readme.txt", "not an image");
+        return folder;
+    }
+
+    int CellsOf(const std::string& folder) {
+        const std::string page = folder + "/index.html";
+        return testsupport::Exists(page) ? CountOf(testsupport::ReadFile(page), "<td>") : -1;
+    }
+
+    // Drops the paths onto the window the way the desktop does: enter, then drop.
+    void Drop(const std::vector<std::string>& paths) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const std::string& path : paths)
+            urls << QUrl::fromLocalFile(QString::fromStdString(path));
+        data->setUrls(urls);
+        const QPointF at(300, 200);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        delete data;
+    }
+};
+
+TEST_F(WindowJobTest, DroppingThreeFoldersRunsOneJobOnTheFirst) {
+    Open();
+    const std::string a = ImageFolder("a", 2), b = ImageFolder("b", 1), c = ImageFolder("c", 1);
+    Drop({a, b, c});
+    EXPECT_EQ(CellsOf(a), 2);
+    EXPECT_EQ(CellsOf(b), -1);
+    EXPECT_EQ(CellsOf(c), -1);
+    EXPECT_EQ(form->CurrentFolder(), a);
+    EXPECT_FALSE(form->JobRunning());
+}
+
+TEST_F(WindowJobTest, DroppingAnImageFileRunsTheJobOnItsFolder) {
+    Open();
+    const std::string d = ImageFolder("d", 3);
+    Drop({d + "/img1.jpg"});
+    EXPECT_EQ(form->CurrentFolder(), d);
+    EXPECT_EQ(CellsOf(d), 3);
+}
+
+TEST_F(WindowJobTest, DroppingAPathThatCannotBeOpenedShowsAnErrorAndRunsNoJob) {
+    Open();
+    guitest::SeenMessage seen;
+    guitest::AnswerNextMessageBox(seen);
+    Drop({temp / "no-such-folder/x.jpg"});
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("no-such-folder")));
+    EXPECT_EQ(form->CurrentFolder(), start);
+    EXPECT_FALSE(testsupport::Exists(start + "/index.html"));
+}
+
+TEST_F(WindowJobTest, AbortControlsAreOnDuringAJobAndTheMenuItemFollowsWhenTheMenuOpens) {
+    Open();
+    const std::string a = ImageFolder("a", 3);
+    ASSERT_TRUE(form->findChild<QWidget*>(QStringLiteral("DirectoryListBox1")) != nullptr);
+    auto* button = Child<QToolButton>("SpeedButton4");
+    auto* item = Child<QAction>("A1");
+    auto* file = Child<QMenu>("File1");
+    bool buttonDuringJob = false, itemDuringJob = false, paneDuringJob = true;
+    AtNextEvents([&] {
+        buttonDuringJob = button->isEnabled();
+        file->popup(form->mapToGlobal(QPoint(10, 10)));
+        itemDuringJob = item->isEnabled();
+        file->hide();
+        paneDuringJob = Child("DirectoryListBox1")->isEnabled();
+    });
+    Drop({a});
+    EXPECT_TRUE(buttonDuringJob);
+    EXPECT_TRUE(itemDuringJob);
+    EXPECT_FALSE(paneDuringJob); // the folder the job lists cannot change under it
+    EXPECT_EQ(CellsOf(a), 3);    // the menu's opening did not stop the job
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(Child("DirectoryListBox1")->isEnabled());
+    file->popup(form->mapToGlobal(QPoint(10, 10)));
+    EXPECT_FALSE(item->isEnabled());
+    file->hide();
+}
+
+TEST_F(WindowJobTest, AbortStopsTheJobAfterTheImageInHandAndSavesThePage) {
+    Open();
+    const std::string a = ImageFolder("a", 5);
+    AtNextEvents([&] { QTest::keyClick(form.get(), Qt::Key_A, Qt::ControlModifier); });
+    Drop({a});
+    EXPECT_EQ(CellsOf(a), 1);
+
+    // The toolbar button does the same.
+    testsupport::WriteFile(a + "/index.html", "");
+    AtNextEvents([&] { Child<QToolButton>("SpeedButton4")->click(); });
+    Drop({a});
+    EXPECT_EQ(CellsOf(a), 1);
+}
+
+TEST_F(WindowJobTest, AbortWhileIdleDoesNotShortenTheNextJob) {
+    Open();
+    const std::string a = ImageFolder("a", 4);
+    Drop({a});
+    ASSERT_EQ(CellsOf(a), 4);
+    // After a job the abort item stays enabled until the File menu opens, so Ctrl+A reaches
+    // the abort command while idle; the next job clears the request when its pass begins.
+    ASSERT_TRUE(Child<QAction>("A1")->isEnabled());
+    QTest::keyClick(form.get(), Qt::Key_A, Qt::ControlModifier);
+    testsupport::WriteFile(a + "/index.html", "");
+    Drop({a});
+    EXPECT_EQ(CellsOf(a), 4);
+}
+
+TEST_F(WindowJobTest, StartsArrivingDuringAJobAreIgnored) {
+    Open();
+    const std::string a = ImageFolder("a", 3), b = ImageFolder("b", 2);
+    bool dialogShown = false;
+    AtNextEvents([&] {
+        // A drop: no second job, and the folder stays the job's.
+        Drop({b});
+        EXPECT_EQ(form->CurrentFolder(), a);
+        // The create command closed with "作成開始": the settings are saved, no job starts.
+        guitest::AnswerNextModal([&](QWidget* modal) {
+            dialogShown = qobject_cast<lister::gui::TSettingForm*>(modal) != nullptr;
+            modal->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
+        });
+        QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
+    });
+    Drop({a});
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(CellsOf(a), 3);
+    EXPECT_EQ(CellsOf(b), -1);
+    EXPECT_TRUE(testsupport::Exists(ini));
+    EXPECT_FALSE(form->JobRunning());
+}
+
+TEST_F(WindowJobTest, ClosingDuringAJobEndsItAtItsNextTestAndThenCloses) {
+    Open();
+    const std::string a = ImageFolder("a", 5);
+    bool closedAtOnce = true;
+    AtNextEvents([&] {
+        form->close();
+        closedAtOnce = !form->isVisible();
+    });
+    Drop({a});
+    EXPECT_FALSE(closedAtOnce); // the job was still on the stack
+    EXPECT_EQ(CellsOf(a), 1);   // ended at its next test point, the page saved
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->JobRunning());
+    const std::string text = testsupport::ReadFile(ini);
+    EXPECT_NE(text.find("WindowLeft=308\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SplitterPosition=140\r\n"), std::string::npos) << text;
+}
+
+} // namespace
