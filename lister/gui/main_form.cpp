@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 #include <sys/stat.h>
 
 #ifndef APP_DATA_DIR
@@ -293,19 +294,37 @@ void TMainForm::FormCreate() {
 
 void TMainForm::ApplyOuterSize() {
     // The stored size is the outer size; the frame's share is known once the window is shown.
-    const QSize frame = frameGeometry().size() - geometry().size();
-    resize(std::max(1, outerSize_.width() - frame.width()),
-           std::max(1, outerSize_.height() - frame.height()));
+    appliedFrame_ = frameGeometry().size() - geometry().size();
+    resize(std::max(1, outerSize_.width() - appliedFrame_.width()),
+           std::max(1, outerSize_.height() - appliedFrame_.height()));
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!placeFixed_) {
-        placeFixed_ = true;
-        const int paneWidth = Splitter1->sizes().value(0);
-        ApplyOuterSize();
-        Splitter1->setSizes({paneWidth, std::max(0, width() - paneWidth - 3)});
-    }
+    if (placeFixed_)
+        return;
+    placeFixed_ = true;
+    const int paneWidth = Splitter1->sizes().value(0);
+    ApplyOuterSize();
+    Splitter1->setSizes({paneWidth, std::max(0, width() - paneWidth - 3)});
+    // A window manager reports the frame it adds some moments after the window appears. Until
+    // it has (or for a second at most) the client size is corrected once the frame is known, so
+    // the outer size written at close is the one read at start and does not grow from run to run.
+    auto* watch = new QTimer(this);
+    auto tries = std::make_shared<int>(0);
+    connect(watch, &QTimer::timeout, this, [this, watch, tries] {
+        const QSize frame = frameGeometry().size() - geometry().size();
+        if (frame != appliedFrame_ && !isMaximized() && !isMinimized()) {
+            const int pane = Splitter1->sizes().value(0);
+            ApplyOuterSize();
+            Splitter1->setSizes({pane, std::max(0, width() - pane - 3)});
+        }
+        if (!frame.isEmpty() || ++*tries >= 20) {
+            watch->stop();
+            watch->deleteLater();
+        }
+    });
+    watch->start(50);
 }
 
 void TMainForm::FormClose() {

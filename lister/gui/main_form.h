@@ -107,6 +107,7 @@ private:
     std::string HelpFileName_;
     std::unique_ptr<ListJob> job_;
     QSize outerSize_{630, 460};
+    QSize appliedFrame_;
     bool placeFixed_ = false;
     bool closeAfterJob_ = false;
 
