@@ -11,7 +11,7 @@
 namespace copier {
 
 enum class FailureStep {
-    Digest, // the file could not be read for its CRC, or its directory entry was gone
+    Digest, // the file could not be read (for the probe or its CRC), or its entry was gone
     Copy,   // the copy into the destination failed (full disk, no permission, source gone...)
 };
 

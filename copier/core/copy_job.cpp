@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
+#include <unistd.h>
 
 #include "shared/folder_listing.h"
 #include "shared/profile.h"
@@ -28,6 +30,15 @@ private:
 
 std::string ErrorText(int error) {
     return error ? std::strerror(error) : std::string();
+}
+
+// 0 when the file opens for reading, else the errno of the attempt.
+int OpenError(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
 }
 
 } // namespace
@@ -189,6 +200,12 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, JobKind kind, bo
     int32_t height = 0;
     if (kind == JobKind::ImageJob) {
         if (probe_.ProbeImage(path, width, height) == shared::NotAnImage) {
+            // The probe cannot tell a file it could not read from one that is no image; a file
+            // that cannot even be opened is reported rather than counted as non-image data.
+            if (const int error = OpenError(path)) {
+                result.failures.Add({path, FailureStep::Digest, ErrorText(error)});
+                return abortRequested_ ? FileStep::StopJob : FileStep::Next;
+            }
             ++counters_.NotCopiedCount;
             return FileStep::Next;
         }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -17,18 +16,35 @@ namespace copier {
 
 namespace {
 
-// Appends "Crc,Size,Width,Height\r\n".
+char* PutUnsigned(char* p, uint32_t value) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+char* PutSigned(char* p, int32_t value) {
+    if (value >= 0)
+        return PutUnsigned(p, static_cast<uint32_t>(value));
+    *p++ = '-';
+    return PutUnsigned(p, 0u - static_cast<uint32_t>(value));
+}
+
+// Appends "Crc,Size,Width,Height\r\n" (at most 46 bytes).
 void AppendLine(std::string& out, const CopyListEntry& e) {
-    char line[64];
-    char* p = line;
-    char* const end = line + sizeof line;
-    p = std::to_chars(p, end, e.Crc).ptr;
+    char line[48];
+    char* p = PutUnsigned(line, e.Crc);
     *p++ = ',';
-    p = std::to_chars(p, end, e.Size).ptr;
+    p = PutUnsigned(p, e.Size);
     *p++ = ',';
-    p = std::to_chars(p, end, e.Width).ptr;
+    p = PutSigned(p, e.Width);
     *p++ = ',';
-    p = std::to_chars(p, end, e.Height).ptr;
+    p = PutSigned(p, e.Height);
     *p++ = '\r';
     *p++ = '\n';
     out.append(line, static_cast<std::size_t>(p - line));

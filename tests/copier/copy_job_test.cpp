@@ -319,9 +319,12 @@ TEST(CopyJobFaultTest, UnreadableSourceFileIsReportedAndLeftForLater) {
     std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
     WriteFile(dir / "src/a/locked.zip", "secret");
     WriteFile(dir / "src/a/open.zip", "open");
+    WriteFile(dir / "src/a/locked.jpg", JpegBytes(300, 300, "locked"));
+    WriteFile(dir / "src/a/open.jpg", JpegBytes(300, 300, "open"));
     MakeFolders(dir / "dst");
     std::system(("chmod -R a+rwX '" + dir.Path() + "'").c_str());
     ASSERT_EQ(chmod((dir / "src/a/locked.zip").c_str(), 0), 0);
+    ASSERT_EQ(chmod((dir / "src/a/locked.jpg").c_str(), 0), 0);
     const auto run = [&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(3);
@@ -340,7 +343,15 @@ TEST(CopyJobFaultTest, UnreadableSourceFileIsReportedAndLeftForLater) {
                         result.failures.Named()[0].step == copier::FailureStep::Digest &&
                         job.Counters().CopyCount == 1 && job.Counters().CopyListCount == 1 &&
                         FilesUnder(dir / "dst") == std::vector<std::string>{"00000/open.zip"};
-        _exit(ok ? 0 : 1);
+        // The image job: an unreadable file is reported, not counted as non-image data.
+        job.Settings().ImageCopy = true;
+        job.Settings().NoCollectionExtensions = {"zip"};
+        const auto images = job.RunCopyJob(JobKind::ImageJob, false);
+        const bool imagesOk = images.outcome == JobOutcome::CopiesFailed &&
+                              images.failures.Count() == 1 &&
+                              images.failures.Named()[0].path == dir / "src/a/locked.jpg" &&
+                              job.Counters().NotCopiedCount == 0 && job.Counters().CopyCount == 1;
+        _exit(ok && imagesOk ? 0 : 1);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }

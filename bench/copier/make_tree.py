@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Generates a collection tree for the copier benchmark.
+
+make_tree.py ROOT [FILES] [MEAN_KIB]
+
+FILES files (default 3000) of about MEAN_KIB KiB each (default 800) in 60 folders, two levels
+deep. 30% of the images are byte-for-byte copies of other images, placed in other folders;
+about 5% of the files are not images (text, zip, html). Each image is a real JPEG or GIF made
+by ImageMagick with a random body appended and the format's trailer bytes at the end, so every
+file is distinct, decodable and passes the copier's probe. Deterministic for a given seed.
+"""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+
+def base_images(work):
+    """A few real encoded images of different pixel sizes to build the files from."""
+    bases = []
+    for i, (w, h) in enumerate([(1024, 768), (800, 600), (1600, 1200), (640, 480), (300, 400)]):
+        for ext in ("jpg", "gif"):
+            path = os.path.join(work, f"base{i}.{ext}")
+            subprocess.run(["convert", "-size", f"{w}x{h}", f"plasma:fractal", "-seed", str(i),
+                            path], check=True, capture_output=True)
+            with open(path, "rb") as f:
+                bases.append((ext, f.read()))
+    return bases
+
+
+def main():
+    root = sys.argv[1]
+    files = int(sys.argv[2]) if len(sys.argv) > 2 else 3000
+    mean_kib = int(sys.argv[3]) if len(sys.argv) > 3 else 800
+    rng = random.Random(2026)
+    os.makedirs(root, exist_ok=True)
+    folders = [os.path.join(root, f"set{a:02d}", f"part{b}") for a in range(20) for b in range(3)]
+    for folder in folders:
+        os.makedirs(folder, exist_ok=True)
+    with tempfile.TemporaryDirectory() as work:
+        bases = base_images(work)
+    non_images = files * 5 // 100
+    images = files - non_images
+    duplicates = images * 30 // 100
+    unique = images - duplicates
+    written = []
+    total = 0
+    for i in range(unique):
+        ext, head = bases[rng.randrange(len(bases))]
+        body = os.urandom(max(1024, int(rng.gauss(mean_kib, mean_kib / 4)) * 1024 - len(head)))
+        trailer = b"\xff\xd9" if ext == "jpg" else b"\x00\x3b"
+        data = head + body + trailer
+        folder = folders[rng.randrange(len(folders))]
+        path = os.path.join(folder, f"img{i:05d}.{ext}")
+        with open(path, "wb") as f:
+            f.write(data)
+        written.append((path, ext))
+        total += len(data)
+    for i in range(duplicates):
+        source, ext = written[rng.randrange(len(written))]
+        folder = folders[rng.randrange(len(folders))]
+        path = os.path.join(folder, f"dup{i:05d}.{ext}")
+        with open(source, "rb") as src, open(path, "wb") as dst:
+            data = src.read()
+            dst.write(data)
+        total += len(data)
+    for i in range(non_images):
+        ext = ("txt", "zip", "html")[i % 3]
+        folder = folders[rng.randrange(len(folders))]
+        data = os.urandom(rng.randrange(1024, 200 * 1024))
+        with open(os.path.join(folder, f"other{i:04d}.{ext}"), "wb") as f:
+            f.write(data)
+        total += len(data)
+    print(f"{files} files ({unique} unique images, {duplicates} duplicates, "
+          f"{non_images} non-images), {total / 1e9:.2f} GB in {len(folders)} folders")
+
+
+if __name__ == "__main__":
+    main()
