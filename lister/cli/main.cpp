@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,6 +79,11 @@ std::string AbsoluteFolder(const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Decoders allocate and free buffers of tens of megabytes per image (the coefficients of a
+    // progressive JPEG). Keeping them in the heap instead of a fresh mapping each time spares
+    // the kernel zeroing the same pages again for every file of a large folder.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     if (argc >= 2 && std::strcmp(argv[1], "probe") == 0)
         return lister::cli::RunProbeCommand(argc, argv, 2);
 

@@ -48,6 +48,14 @@ void ChooseScale(jpeg_decompress_struct* cinfo, int32_t width, int32_t height) {
     }
 }
 
+// True once every component's DC coefficients have all their bits.
+bool DcComplete(const jpeg_decompress_struct* cinfo) {
+    for (int c = 0; c < cinfo->num_components; ++c)
+        if (cinfo->coef_bits[c][0] != 0)
+            return false;
+    return true;
+}
+
 // CMYK as libjpeg gives it: Adobe files store the inks inverted.
 void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted) {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
@@ -86,7 +94,26 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     ChooseScale(cinfo, state.target->width, state.target->height);
 
+    // At 1/8 scale each output pixel is a block's DC coefficient alone, so a progressive file
+    // is read only until every component's DC is complete: the AC scans after that (most of
+    // the file) cannot change the result. Block smoothing, which guesses missing AC terms, is
+    // off so the output is exactly that of a full decode.
+    const bool dcOnly = cinfo->progressive_mode && cinfo->scale_num == 1 && cinfo->scale_denom == 8;
+    if (dcOnly) {
+        cinfo->buffered_image = TRUE;
+        cinfo->do_block_smoothing = FALSE;
+    }
     jpeg_start_decompress(cinfo);
+    if (dcOnly) {
+        for (;;) {
+            const int status = jpeg_consume_input(cinfo);
+            if (status == JPEG_REACHED_EOI || status == JPEG_SUSPENDED)
+                break;
+            if (status == JPEG_SCAN_COMPLETED && DcComplete(cinfo))
+                break;
+        }
+        jpeg_start_output(cinfo, cinfo->input_scan_number);
+    }
     const JDIMENSION width = cinfo->output_width;
     const auto components = static_cast<std::size_t>(cinfo->output_components);
     if ((cmyk && components != 4) || (!cmyk && components != 3))
@@ -110,7 +137,8 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
         }
     }
     state.resampler->Finish();
-    jpeg_finish_decompress(cinfo);
+    if (!dcOnly) // a DC-only read leaves the rest of the file unread
+        jpeg_finish_decompress(cinfo);
     return true;
 }
 

@@ -247,6 +247,11 @@ void TDriveComboBox::Refresh() {
         SelectVolumeOf(dirList_->Directory());
 }
 
+void TDriveComboBox::showPopup() {
+    Refresh();
+    QComboBox::showPopup();
+}
+
 std::string TDriveComboBox::Drive() const {
     const QByteArray root = currentData().toByteArray();
     return std::string(root.constData(), static_cast<std::size_t>(root.size()));

@@ -51,6 +51,9 @@ public:
     // The root folder of the volume shown.
     std::string Drive() const;
 
+    // The list is read again each time it opens, so volumes mounted meanwhile appear.
+    void showPopup() override;
+
 private:
     void SelectVolumeOf(const std::string& folder);
     void DriveChosen(int index);

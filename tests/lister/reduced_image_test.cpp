@@ -116,6 +116,23 @@ TEST(ReducedImage, EachKindOfSourceComesOutInItsColours) {
     }
 }
 
+TEST(ReducedImage, ProgressiveFilesGiveTheSamePictureAsBaselineAtEveryScale) {
+    // The progressive fixture holds the baseline fixture's coefficients in progressive order.
+    // At 1/8 scale the progressive file is read only up to its last DC scan; the result must
+    // still equal a full decode. 20x15 is decoded at 1/8, 40x30 at 2/8, 160x120 at 8/8.
+    for (const auto& [w, h] : {std::pair{20, 15}, {19, 14}, {40, 30}, {160, 120}, {7, 5}}) {
+        TempFolder tmp;
+        ReducedImageMaker baseline, progressive;
+        ASSERT_EQ(
+            baseline.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), w, h, tmp / "b.jpg"),
+            ReducedImageResult::Made);
+        ASSERT_EQ(progressive.MakeReducedImage(
+                      1, FixturePath("progressive-from-baseline-160x120.jpg"), w, h, tmp / "p.jpg"),
+                  ReducedImageResult::Made);
+        EXPECT_EQ(baseline.Preview().pixels, progressive.Preview().pixels) << w << "x" << h;
+    }
+}
+
 TEST(ReducedImage, GifTransparencyShowsWhatThePreviewHeld) {
     TempFolder tmp;
     ASSERT_TRUE(SaveJpegFile(Solid(120, 90, 0, 0, 255), 95, tmp / "blue.jpg"));
