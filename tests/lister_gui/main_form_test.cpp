@@ -3,6 +3,7 @@
 #include "gui_test_support.h"
 #include "lister/gui/about_form.h"
 #include "lister/gui/folder_list.h"
+#include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
 #include "lister/gui/status_bar.h"
 #include "main_form_fixture.h"
@@ -192,6 +193,26 @@ TEST_F(MainFormTest, MenusToolbarAndStatusBarAreThoseOfTheForm) {
     EXPECT_EQ(Child("DriveComboBox1")->width(), 136);
     EXPECT_EQ(Child("DirectoryListBox1")->geometry().topLeft(), QPoint(2, 27));
     EXPECT_EQ(Child("DirectoryListBox1")->width(), 136);
+}
+
+TEST_F(MainFormTest, PreviewShowsTheJobsPictureWithRowsOfAnyWidth) {
+    auto& window = Open();
+    // 13 pixels make rows of 39 bytes: no row starts on a 4-byte boundary after the first.
+    lister::RgbImage picture;
+    picture.width = 13;
+    picture.height = 3;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 13; ++x)
+            picture.pixels.insert(picture.pixels.end(),
+                                  {uint8_t(x * 19), uint8_t(y * 100), uint8_t(255 - x)});
+    window.ShowPreview(picture);
+    const QImage shown = Child<lister::gui::TImage>("Image1")->Picture();
+    ASSERT_EQ(shown.size(), QSize(13, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 13; ++x)
+            EXPECT_EQ(shown.pixelColor(x, y), QColor(x * 19, y * 100, 255 - x)) << x << "," << y;
+    window.ShowPreview(lister::RgbImage{});
+    EXPECT_TRUE(Child<lister::gui::TImage>("Image1")->Picture().isNull());
 }
 
 TEST_F(MainFormTest, AbortItemShowsDisabledWhenTheFileMenuOpensWhileIdle) {
