@@ -1,6 +1,7 @@
 // Jobs seen from the window: the drop start, the abort command and menu item during a job, one
 // job at a time, and closing the window while a job runs.
 #include "gui_test_support.h"
+#include "lister/gui/folder_list.h"
 #include "lister/gui/setting_form.h"
 #include "main_form_fixture.h"
 
@@ -159,6 +160,29 @@ TEST_F(WindowJobTest, StartsArrivingDuringAJobAreIgnored) {
     EXPECT_EQ(CellsOf(b), -1);
     EXPECT_TRUE(testsupport::Exists(ini));
     EXPECT_FALSE(form->JobRunning());
+}
+
+TEST_F(WindowJobTest, ContinuousRunWalksTheFolderListAndRecordsTheRunFolder) {
+    const std::string n3 = ImageFolder("pics/00003", 1), n4 = ImageFolder("pics/00004", 2);
+    testsupport::WriteFile(ini, "[Parameters]\r\nContinueMaked=1\r\n");
+    Open();
+    guitest::SeenMessage end;
+    guitest::AnswerNextMessageBox(end);
+    Drop({n3});
+    EXPECT_EQ(CellsOf(n3), 1);
+    EXPECT_EQ(CellsOf(n4), 2);
+    // The list was walked along and stays at the last folder taken up, which is recorded.
+    EXPECT_EQ(form->CurrentFolder(), n4);
+    EXPECT_EQ(Child<lister::gui::TDirectoryListBox>("DirectoryListBox1")->Directory(), n4);
+    EXPECT_NE(testsupport::ReadFile(ini).find("RunDir=" + n4 + "\r\n"), std::string::npos);
+    EXPECT_TRUE(end.shown);
+    EXPECT_EQ(end.text, QString::fromStdString("5桁数値ﾊﾟｽが見つかりませんでした.\n" +
+                                               (temp / "pics/00005") + "\n連続作成を終了します."));
+
+    // The next start opens the list at the recorded folder.
+    form->close();
+    Open();
+    EXPECT_EQ(form->CurrentFolder(), n4);
 }
 
 TEST_F(WindowJobTest, ClosingDuringAJobEndsItAtItsNextTestAndThenCloses) {
