@@ -3,7 +3,10 @@
 #include "lister/gui/window_look.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <exception>
 
 int main(int argc, char* argv[]) {
@@ -11,6 +14,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Ondrel"));
     QApplication::setDesktopFileName(QStringLiteral("ondrel"));
     lister::gui::InstallFontSubstitutes();
+    // Qt's own texts (message box buttons, standard dialogs) in the user's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     try {
         lister::gui::TMainForm mainForm;
         mainForm.show();

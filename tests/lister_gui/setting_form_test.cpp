@@ -319,6 +319,16 @@ TEST_F(SettingFormTest, EnterInAnEditStartsAndEscCancels) {
         EXPECT_EQ(testsupport::ReadFile(ini), saved);
         EXPECT_EQ(settings.MaxPixel, 200);
     }
+    {
+        // The window's close box is a cancel too.
+        TSettingForm dialog(settings, profile, &owner);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        Control<QLineEdit>(dialog, "Edit2")->setText(QStringLiteral("55"));
+        dialog.close();
+        EXPECT_EQ(dialog.result(), TSettingForm::Cancelled);
+        EXPECT_EQ(testsupport::ReadFile(ini), saved);
+    }
 }
 
 TEST_F(SettingFormTest, MouseMovesShowTheHintOfTheCheckBoxUnderTheMouse) {
