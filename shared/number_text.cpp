@@ -28,10 +28,13 @@ uint32_t ReadWrappingDecimal(std::string_view text, std::size_t* consumed) {
     return negative ? 0u - value : value;
 }
 
-std::vector<uint32_t> ReadCommaFields(std::string_view line, std::size_t maxFields) {
-    std::vector<uint32_t> fields;
+namespace {
+// Calls `take` with each field's number, at most `maxFields` times; returns how many.
+template <typename Take>
+std::size_t ForEachCommaField(std::string_view line, std::size_t maxFields, Take&& take) {
+    std::size_t count = 0;
     std::size_t pos = 0;
-    while (fields.size() < maxFields) {
+    while (count < maxFields) {
         while (pos < line.size() && line[pos] == ',')
             ++pos;
         if (pos >= line.size())
@@ -39,10 +42,22 @@ std::vector<uint32_t> ReadCommaFields(std::string_view line, std::size_t maxFiel
         std::size_t end = line.find(',', pos);
         if (end == std::string_view::npos)
             end = line.size();
-        fields.push_back(ReadWrappingDecimal(line.substr(pos, end - pos)));
+        take(ReadWrappingDecimal(line.substr(pos, end - pos)));
+        ++count;
         pos = end;
     }
+    return count;
+}
+} // namespace
+
+std::vector<uint32_t> ReadCommaFields(std::string_view line, std::size_t maxFields) {
+    std::vector<uint32_t> fields;
+    ForEachCommaField(line, maxFields, [&](uint32_t value) { fields.push_back(value); });
     return fields;
+}
+
+std::size_t ReadCommaFields(std::string_view line, uint32_t* fields, std::size_t maxFields) {
+    return ForEachCommaField(line, maxFields, [&](uint32_t value) { *fields++ = value; });
 }
 
 std::string GroupThousands(int64_t value) {

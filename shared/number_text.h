@@ -24,6 +24,8 @@ inline int32_t ReadDialogNumber(std::string_view text) {
 // Splits a copy-list line at commas (a run of commas is one separator, leading commas are
 // skipped) and reads each field with ReadWrappingDecimal. At most `maxFields` fields are read.
 std::vector<uint32_t> ReadCommaFields(std::string_view line, std::size_t maxFields);
+// The same into `fields` (room for `maxFields`), without allocating; returns how many were read.
+std::size_t ReadCommaFields(std::string_view line, uint32_t* fields, std::size_t maxFields);
 
 // Decimal digits grouped by threes with commas: 0 -> "0", 1234567 -> "1,234,567", -1234 -> "-1,234".
 std::string GroupThousands(int64_t value);

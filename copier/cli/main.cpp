@@ -1,5 +1,6 @@
 // mirvane-cli: runs Mirvane's copy job without a window, for batch use and benchmarks.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,9 +109,14 @@ int main(int argc, char** argv) {
     }
     if (folders.size() != 2)
         return Usage("SOURCE and DEST folders are needed");
-    for (const std::string& folder : folders)
+    for (std::string& folder : folders) {
         if (!shared::FolderExists(folder))
             return Usage("no such folder: " + folder);
+        // The INI keeps the folders for the window program, which needs them absolute.
+        folder = std::filesystem::absolute(folder).lexically_normal().string();
+        if (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+    }
     if (iniPath.empty())
         iniPath = shared::LocateIniFile("mirvane", shared::ExecutableFolder(),
                                         shared::DefaultConfigFolder());

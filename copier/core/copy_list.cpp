@@ -1,8 +1,8 @@
 #include "copier/core/copy_list.h"
 
-#include <bit>
-#include <limits>
+#include <algorithm>
 #include <new>
+#include <utility>
 
 namespace copier {
 
@@ -24,7 +24,7 @@ bool Crowded(std::size_t used, std::size_t slots) {
 
 } // namespace
 
-CopyList::CopyList() : buckets_(kBucketCount), slots_(kInitialSlots, 0) {}
+CopyList::CopyList() : buckets_(kBucketCount), slots_(kInitialSlots) {}
 
 uint64_t CopyList::Hash(const CopyListEntry& e) {
     // Two 64-bit words mixed by multiplication and shifts; the CRC alone is already well spread,
@@ -70,10 +70,11 @@ bool CopyList::FindInCopyList(const CopyListEntry& entry) const {
 }
 
 void CopyList::Rehash(std::size_t slotCount) {
-    std::vector<uint64_t> old(slotCount, 0); // may throw: the list is still whole then
-    old.swap(slots_);
+    ZeroedArray old(slotCount); // may throw: the list is still whole then
+    std::swap(old, slots_);
     const std::size_t mask = slots_.size() - 1;
-    for (uint64_t slot : old) {
+    for (std::size_t k = 0; k < old.size(); ++k) {
+        const uint64_t slot = old[k];
         if (slot == 0)
             continue;
         const uint64_t hash = Hash(EntryAt(slot));
@@ -90,14 +91,22 @@ void CopyList::Reserve(std::size_t count) {
         slots *= 2;
     if (slots != slots_.size())
         Rehash(slots);
+    // Entries spread evenly over the buckets by CRC; an eighth more leaves room for the spread.
+    const std::size_t perBucket = count / kBucketCount + count / kBucketCount / 8 + 8;
+    for (std::vector<CopyListEntry>& bucket : buckets_)
+        if (bucket.capacity() < perBucket)
+            bucket.reserve(perBucket);
 }
 
 void CopyList::Add(const CopyListEntry& entry) {
+    AddHashed(entry, Hash(entry));
+}
+
+void CopyList::AddHashed(const CopyListEntry& entry, uint64_t hash) {
     const std::size_t b = entry.Crc % kBucketCount;
     std::vector<CopyListEntry>& bucket = buckets_[b];
     if (bucket.size() >= kPositionMask)
         throw std::bad_alloc(); // more than 4 billion entries in one bucket: cannot be indexed
-    const uint64_t hash = Hash(entry);
     bool found = false;
     std::size_t at = Probe(entry, hash, found);
     if (!found && Crowded(distinct_ + 1, slots_.size())) {
@@ -110,6 +119,30 @@ void CopyList::Add(const CopyListEntry& entry) {
         ++distinct_;
     }
     ++count_;
+}
+
+std::size_t CopyList::AddMany(const CopyListEntry* entries, std::size_t count) {
+    // Each insert into a large index misses the cache; hashing a group first and prefetching
+    // its slots lets those misses overlap instead of following one another.
+    constexpr std::size_t kGroup = 16;
+    uint64_t hashes[kGroup];
+    std::size_t added = 0;
+    try {
+        for (std::size_t start = 0; start < count; start += kGroup) {
+            const std::size_t n = std::min(kGroup, count - start);
+            const std::size_t mask = slots_.size() - 1;
+            for (std::size_t i = 0; i < n; ++i) {
+                hashes[i] = Hash(entries[start + i]);
+                __builtin_prefetch(&slots_[hashes[i] & mask]);
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                AddHashed(entries[start + i], hashes[i]);
+                ++added;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return added;
 }
 
 } // namespace copier

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "copier/core/zeroed_array.h"
+
 namespace copier {
 
 struct CopyListEntry {
@@ -32,12 +34,17 @@ public:
     // Appends the entry to bucket Crc % 1000 (no duplicate test). Throws std::bad_alloc when
     // memory runs out; the list is then unchanged.
     void Add(const CopyListEntry& entry);
+    // Adds `count` entries in order, as many calls of Add would, but looks their index slots up
+    // ahead of time; for large loads. Returns how many were added before memory ran out (then
+    // the rest are not added).
+    std::size_t AddMany(const CopyListEntry* entries, std::size_t count);
 
     // Entries held.
     std::size_t Count() const { return count_; }
     // Bucket b's entries in the order they were added.
     const std::vector<CopyListEntry>& Bucket(std::size_t b) const { return buckets_[b]; }
-    // Makes room for `count` entries in all, so a large load does not rehash as it goes.
+    // Makes room for about `count` entries in all (index and buckets), so a large load neither
+    // rehashes nor moves its entries as it goes. Throws std::bad_alloc.
     void Reserve(std::size_t count);
 
 private:
@@ -48,13 +55,14 @@ private:
     // The slot index holding an equal entry, or the empty slot where it would go.
     std::size_t Probe(const CopyListEntry& entry, uint64_t hash, bool& found) const;
     void Rehash(std::size_t slotCount);
+    void AddHashed(const CopyListEntry& entry, uint64_t hash);
 
     std::vector<std::vector<CopyListEntry>> buckets_;
     // Open addressing with linear probing over the distinct entries. A slot is 0 when empty,
     // else a packed word: a tag of the hash (top 22 bits, top bit always set), the bucket
     // (10 bits) and the position in the bucket (32 bits). Equal entries are indexed once, since
     // only presence matters to a lookup.
-    std::vector<uint64_t> slots_;
+    ZeroedArray slots_;
     std::size_t distinct_ = 0;
     std::size_t count_ = 0;
 };

@@ -115,39 +115,40 @@ private:
 };
 
 CopyListEntry EntryFromPiece(std::string_view piece) {
-    CopyListEntry e;
-    const std::vector<uint32_t> fields = shared::ReadCommaFields(piece, 4);
     // A field the line does not hold is 0.
-    if (fields.size() > 0)
-        e.Crc = fields[0];
-    if (fields.size() > 1)
-        e.Size = fields[1];
-    if (fields.size() > 2)
-        e.Width = static_cast<int32_t>(fields[2]);
-    if (fields.size() > 3)
-        e.Height = static_cast<int32_t>(fields[3]);
-    return e;
+    uint32_t fields[4] = {0, 0, 0, 0};
+    shared::ReadCommaFields(piece, fields, 4);
+    return {fields[0], fields[1], static_cast<int32_t>(fields[2]), static_cast<int32_t>(fields[3])};
 }
 
-// Adds pieces to the list until memory runs out.
+// Adds pieces to the list in groups until memory runs out.
 class EntryAdder {
 public:
     EntryAdder(CopyList& list, CopyCounters& counters) : list_(list), counters_(counters) {}
     void operator()(std::string_view piece) {
         if (outOfMemory_)
             return;
-        try {
-            list_.Add(EntryFromPiece(piece));
-            ++counters_.CopyListCount;
-        } catch (const std::bad_alloc&) {
+        pending_[pendingCount_++] = EntryFromPiece(piece);
+        if (pendingCount_ == kGroup)
+            Flush();
+    }
+    // Adds what is waiting; call before the list or the counter is looked at.
+    void Flush() {
+        const std::size_t added = list_.AddMany(pending_, pendingCount_);
+        counters_.CopyListCount =
+            static_cast<int32_t>(static_cast<uint32_t>(counters_.CopyListCount) + added);
+        if (added < pendingCount_)
             outOfMemory_ = true;
-        }
+        pendingCount_ = 0;
     }
     bool OutOfMemory() const { return outOfMemory_; }
 
 private:
+    static constexpr std::size_t kGroup = 256;
     CopyList& list_;
     CopyCounters& counters_;
+    CopyListEntry pending_[kGroup];
+    std::size_t pendingCount_ = 0;
     bool outOfMemory_ = false;
 };
 
@@ -174,6 +175,7 @@ CopyListFileStatus ReadCopyListText(std::string_view bytes, CopyList& list,
     EntryAdder adder(list, counters);
     splitter.Feed(bytes, adder);
     splitter.Finish(adder);
+    adder.Flush();
     return adder.OutOfMemory() ? CopyListFileStatus::OutOfMemory : CopyListFileStatus::Done;
 }
 
@@ -211,10 +213,10 @@ CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCou
         return CopyListFileStatus::CannotOpen;
     }
     host.ShowBusyLabel(BusyLabel::Loading);
-    // Room for the lines the file can hold (a written line is at least 8 bytes), so the index
-    // does not grow step by step during a large load. A failure here only costs speed.
+    // Room for about as many entries as the file has lines (written lines are some 30 bytes),
+    // so the index does not grow step by step during a large load. Only speed depends on it.
     try {
-        list.Reserve(list.Count() + static_cast<std::size_t>(st.st_size) / 24);
+        list.Reserve(list.Count() + static_cast<std::size_t>(st.st_size) / 32);
     } catch (const std::bad_alloc&) {
     }
 
@@ -242,6 +244,7 @@ CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCou
     }
     if (!adder.OutOfMemory())
         splitter.Finish(adder);
+    adder.Flush();
     ::close(fd);
     if (adder.OutOfMemory())
         host.ShowAllocationError();

@@ -70,6 +70,13 @@ TEST(CopyListTest, LargeListsFindEveryEntryAndNothingElse) {
     for (const CopyListEntry& e : added)
         falseHits += list.FindInCopyList({e.Crc, e.Size, e.Width, 8}) ? 1 : 0;
     EXPECT_EQ(falseHits, 0);
+    // Adding in groups gives the same list as adding one by one.
+    CopyList grouped;
+    grouped.Reserve(1000); // far too little: the index must still grow as it goes
+    EXPECT_EQ(grouped.AddMany(added.data(), added.size()), added.size());
+    EXPECT_EQ(copier::FormatCopyList(grouped), copier::FormatCopyList(list));
+    for (std::size_t i = 0; i < added.size(); i += 7)
+        ASSERT_TRUE(grouped.FindInCopyList(added[i]));
 }
 
 TEST(CopyListFileTest, LinesUseTheUnsignedAndSignedFormsWithCrLf) {
