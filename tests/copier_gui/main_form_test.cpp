@@ -1,0 +1,538 @@
+// Mirvane's main window, driven through its commands with every dialog answered as it appears:
+// the copy question, the settings dialog's three results, the list command, loading and saving
+// copy lists, the display after a job, one job at a time, closing during a job, start-up.
+#include "copier/gui/about_dlg.h"
+#include "copier/gui/cgauge.h"
+#include "copier/gui/copy_setting_dlg.h"
+#include "copier/gui/folder_tree.h"
+#include "copier/gui/main_form.h"
+#include "copier/gui/status_bar.h"
+#include "shared/ini_file.h"
+#include "tests/copier_gui/gui_test_support.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <filesystem>
+
+using copier::gui::TFormCopySettingDlg;
+using copier::gui::TMainForm;
+using guitest::ModalScript;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+const QColor kYellow(0xFF, 0xFF, 0x00);
+
+std::string Read(const std::string& ini, const std::string& key) {
+    return shared::ReadProfileString(ini, "Parameters", key, "<missing>");
+}
+
+// A source tree, a destination root and an INI that points the window at both.
+class MainFormTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    std::string source = folder / "source";
+    std::string dest = folder / "dest";
+    std::string ini = folder / "mirvane.INI";
+
+    void SetUp() override {
+        testsupport::MakeFolders(source);
+        testsupport::MakeFolders(dest);
+    }
+
+    void WriteIni(const std::string& extra = {}) {
+        WriteFile(ini, "[Parameters]\r\nCopyFromDir=" + source + "\r\nCopyToDir=" + dest +
+                           "\r\nFlagRenameNumber=0\r\n" + extra);
+    }
+
+    // Four images in two folders: two big ones, a small one and a copy of a big one, plus a
+    // text file and a big GIF.
+    void MakeCollection() {
+        guitest::WriteJpeg(source + "/a/big1.jpg", 300, 240, 1);
+        guitest::WriteJpeg(source + "/a/small.jpg", 120, 90, 2);
+        guitest::WriteJpeg(source + "/b/big2.jpg", 260, 260, 3);
+        std::filesystem::copy_file(source + "/a/big1.jpg", source + "/b/again.jpg");
+        std::filesystem::copy_file(guitest::Fixture("gif-320x240.gif"), source + "/b/anim.gif");
+        WriteFile(source + "/b/readme.txt", "not an image");
+        WriteFile(source + "/b/nodot", "no extension");
+    }
+
+    std::unique_ptr<TMainForm> MakeForm() {
+        auto form = std::make_unique<TMainForm>(TMainForm::Options{ini, folder / "mirvane.TXT"});
+        form->show();
+        return form;
+    }
+
+    static QString LabelText(TMainForm& form, const char* name) {
+        auto* label = form.findChild<QLabel*>(QString::fromLatin1(name));
+        EXPECT_NE(label, nullptr) << name;
+        return label == nullptr ? QString() : label->text();
+    }
+
+    static QColor PanelColour(TMainForm& form, const char* name) {
+        return form.findChild<QLabel*>(QString::fromLatin1(name))
+            ->palette()
+            .color(QPalette::Window);
+    }
+
+    // A copy list file with `lines` entries.
+    std::string WriteCopyList(int lines) {
+        std::string text;
+        for (int i = 0; i < lines; ++i)
+            text += std::to_string(1000 + i) + ",10,1,1\r\n";
+        const std::string path = folder / "list.FLS";
+        WriteFile(path, text);
+        return path;
+    }
+};
+
+// Chooses the settings dialog's button `name` after checking nothing.
+std::function<void(TFormCopySettingDlg*)> Press(const char* name) {
+    return [name](TFormCopySettingDlg* dialog) {
+        dialog->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+    };
+}
+
+} // namespace
+
+TEST_F(MainFormTest, StartUpSelectsStoredFoldersAndEmptiesAMissingOne) {
+    WriteFile(ini,
+              "[Parameters]\r\nCopyFromDir=" + folder / "gone" + "\r\nCopyToDir=" + dest + "\r\n");
+    auto form = MakeForm();
+    EXPECT_EQ(form->SourceFolder(), QDir::currentPath().toStdString());
+    EXPECT_EQ(form->DestFolder(), dest);
+    EXPECT_EQ(Read(ini, "CopyFromDir"), "");
+    EXPECT_EQ(Read(ini, "CopyToDir"), dest);
+    for (const char* name :
+         {"Label3", "Label8", "Label10", "Label13", "Label16", "Label18", "Label6"})
+        EXPECT_EQ(LabelText(*form, name), "0") << name;
+    EXPECT_FALSE(form->findChild<QLabel*>("Label4")->isVisible());
+    EXPECT_EQ(form->windowTitle(), "Mirvane");
+    EXPECT_EQ(form->Job().Settings().NoCollectionExtensions.size(), 17u);
+    EXPECT_EQ(form->Job().List().Count(), 0u);
+}
+
+TEST_F(MainFormTest, CopyQuestionWithAnEmptyListAndNoOpensNothing) {
+    WriteIni();
+    MakeCollection();
+    auto form = MakeForm();
+    const std::string iniBefore = ReadFile(ini);
+    ModalScript script;
+    script.Then<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_EQ(box->text(), "ｺﾋﾟｰ済みﾌｧｲﾙﾘｽﾄが読み込まれていません。\n続けますか？");
+        EXPECT_EQ(box->windowTitle(), "Mirvane");
+        EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+        guitest::ClickMessageBoxButton(box, QMessageBox::No);
+    });
+    form->C1Click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_EQ(ReadFile(ini), iniBefore);
+    EXPECT_TRUE(guitest::DescribeTree(dest).empty());
+}
+
+TEST_F(MainFormTest, NoQuestionOnceAListIsLoaded) {
+    WriteIni();
+    const std::string list = WriteCopyList(3);
+    auto form = MakeForm();
+    ModalScript script;
+    script
+        .Then<QFileDialog>(
+            [&](QFileDialog* d) { guitest::ChooseFile(d, QString::fromStdString(list)); })
+        .Then<TFormCopySettingDlg>(Press("BitBtn2"));
+    form->N3Click();
+    form->C1Click(); // straight to the dialog
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+}
+
+TEST_F(MainFormTest, SettingsOnlyAndCancelStartNoJob) {
+    WriteIni();
+    MakeCollection();
+    auto form = MakeForm();
+    {
+        ModalScript script;
+        script
+            .Then<QMessageBox>(
+                [](QMessageBox* box) { guitest::ClickMessageBoxButton(box, QMessageBox::Yes); })
+            .Then<TFormCopySettingDlg>([](TFormCopySettingDlg* dialog) {
+                dialog->findChild<QLineEdit*>("Edit2")->setText("40");
+                dialog->findChild<QPushButton*>("BitBtn3")->click();
+            });
+        form->C1Click();
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(script.Unexpected().isEmpty()); // no save dialog: no job ran
+    }
+    EXPECT_EQ(Read(ini, "DestFolderNumber"), "40");
+    EXPECT_EQ(form->Job().Settings().DestFolderNumber, 40);
+    const std::string iniAfterStore = ReadFile(ini);
+    {
+        ModalScript script;
+        script
+            .Then<QMessageBox>(
+                [](QMessageBox* box) { guitest::ClickMessageBoxButton(box, QMessageBox::Yes); })
+            .Then<TFormCopySettingDlg>([](TFormCopySettingDlg* dialog) {
+                dialog->findChild<QLineEdit*>("Edit2")->setText("77");
+                dialog->reject();
+            });
+        form->C1Click();
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(script.Unexpected().isEmpty());
+    }
+    EXPECT_EQ(ReadFile(ini), iniAfterStore);
+    EXPECT_EQ(form->Job().Settings().DestFolderNumber, 40);
+    EXPECT_TRUE(guitest::DescribeTree(dest).empty());
+    EXPECT_EQ(LabelText(*form, "Label8"), "0");
+}
+
+TEST_F(MainFormTest, CopyJobShowsCountersAndIndicators) {
+    WriteIni();
+    MakeCollection();
+    auto form = MakeForm();
+    const std::string saved = folder / "after-job";
+
+    // Watches the window while the job lets messages through.
+    bool sawCollecting = false;
+    bool sawCopying = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!form->Job().Running())
+            return;
+        sawCollecting |= PanelColour(*form, "Panel3") == kYellow;
+        sawCopying |= PanelColour(*form, "Panel4") == kYellow;
+    });
+    ModalScript script;
+    script
+        .Then<QMessageBox>([&](QMessageBox* box) {
+            watcher.start();
+            guitest::ClickMessageBoxButton(box, QMessageBox::Yes);
+        })
+        .Then<TFormCopySettingDlg>(Press("BitBtn1"))
+        .Then<QFileDialog>([&](QFileDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "ｺﾋﾟｰﾘｽﾄの保存");
+            EXPECT_EQ(d->defaultSuffix(), "FLS");
+            EXPECT_EQ(d->nameFilters(), QStringList({"ﾘｽﾄﾌｧｲﾙ(*.FLS)", "全てのﾌｧｲﾙ(*.*)"}));
+            guitest::ChooseFile(d, QString::fromStdString(saved));
+        });
+    form->C1Click();
+    watcher.stop();
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+
+    EXPECT_TRUE(sawCollecting);
+    EXPECT_TRUE(sawCopying);
+    const QColor buttonFace = form->palette().color(QPalette::Button);
+    EXPECT_EQ(PanelColour(*form, "Panel3"), buttonFace);
+    EXPECT_EQ(PanelColour(*form, "Panel4"), buttonFace);
+    EXPECT_EQ(form->findChild<QLabel*>("Panel4")->text(), "ﾌｧｲﾙのｺﾋﾟｰ");
+    // a: big1, small (out of size); b: again (duplicate), anim.gif, big2, readme.txt, nodot
+    // (names without "." are not listed).
+    EXPECT_EQ(LabelText(*form, "Label3"), "3");  // copy list entries
+    EXPECT_EQ(LabelText(*form, "Label8"), "6");  // scanned
+    EXPECT_EQ(LabelText(*form, "Label10"), "3"); // copied
+    EXPECT_EQ(LabelText(*form, "Label13"), "1"); // not image data
+    EXPECT_EQ(LabelText(*form, "Label16"), "1"); // out of size
+    EXPECT_EQ(LabelText(*form, "Label18"), "0"); // error size
+    EXPECT_EQ(LabelText(*form, "Label6"), "1");  // skipped
+    auto* gauge = form->findChild<copier::gui::TCGauge*>("CGauge1");
+    EXPECT_EQ(gauge->MaxValue(), 2);
+    EXPECT_EQ(gauge->Progress(), 2);
+    EXPECT_EQ(gauge->PercentDone(), 100);
+    EXPECT_TRUE(Exists(dest + "/00000/big1.jpg"));
+    EXPECT_TRUE(Exists(dest + "/00000/big2.jpg"));
+    EXPECT_TRUE(Exists(dest + "/00000/anim.gif"));
+    EXPECT_FALSE(form->findChild<QLabel*>("Label4")->isVisible());
+    const std::string savedList = ReadFile(saved + ".FLS");
+    EXPECT_EQ(std::count(savedList.begin(), savedList.end(), '\n'), 3);
+    EXPECT_EQ(Read(ini, "CopyFromDir"), source);
+    EXPECT_EQ(Read(ini, "CopyToDir"), dest);
+    auto* status = form->findChild<copier::gui::TStatusBar*>("StatusBar1");
+    EXPECT_FALSE(status->PanelText(0).isEmpty());
+    EXPECT_EQ(form->LastJobResult().outcome, copier::JobOutcome::Completed);
+}
+
+TEST_F(MainFormTest, ListCommandRunsTheImageJobWhateverTheDialogChose) {
+    WriteIni("ImageCopy=0\r\nSearchExtension0=txt\r\n");
+    MakeCollection();
+    auto form = MakeForm();
+    ModalScript script;
+    script
+        .Then<TFormCopySettingDlg>([](TFormCopySettingDlg* dialog) {
+            EXPECT_EQ(dialog->StartButton()->text(), "ﾘｽﾄ作成");
+            EXPECT_TRUE(dialog->findChild<QCheckBox*>("CheckBox4")->isChecked());
+            dialog->StartButton()->click();
+        })
+        .Then<QFileDialog>([](QFileDialog* d) { guitest::CancelDialog(d); });
+    form->N2Click();
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_FALSE(form->Job().Settings().ImageCopy);
+    // The images were registered, none copied, and the text file was not looked at as a
+    // search-list match.
+    EXPECT_EQ(LabelText(*form, "Label10"), "3");
+    EXPECT_EQ(LabelText(*form, "Label3"), "3");
+    EXPECT_EQ(LabelText(*form, "Label13"), "1");
+    EXPECT_EQ(form->findChild<QLabel*>("Panel4")->text(), "ﾘｽﾄ作成");
+    EXPECT_TRUE(guitest::DescribeTree(dest).empty());
+}
+
+TEST_F(MainFormTest, LoadingAListTwiceDoublesTheCount) {
+    WriteIni();
+    const std::string list = WriteCopyList(4);
+    auto form = MakeForm();
+    ModalScript script;
+    script
+        .Then<QFileDialog>([&](QFileDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "ｺﾋﾟｰﾘｽﾄの読み込み");
+            EXPECT_EQ(d->defaultSuffix(), "FLS");
+            guitest::ChooseFile(d, QString::fromStdString(list));
+        })
+        .Then<QFileDialog>(
+            [&](QFileDialog* d) { guitest::ChooseFile(d, QString::fromStdString(list)); })
+        .Then<QFileDialog>([](QFileDialog* d) { guitest::CancelDialog(d); });
+    form->N3Click();
+    EXPECT_EQ(LabelText(*form, "Label3"), "4");
+    form->N3Click();
+    EXPECT_EQ(LabelText(*form, "Label3"), "8");
+    form->N3Click(); // cancelled: nothing changes
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(LabelText(*form, "Label3"), "8");
+    EXPECT_EQ(form->Job().Counters().CopyListCount, 8);
+    EXPECT_FALSE(form->findChild<QLabel*>("Label4")->isVisible());
+}
+
+TEST_F(MainFormTest, SaveCommandWritesTheListAndTellsAFailure) {
+    WriteIni();
+    const std::string list = WriteCopyList(2);
+    const std::string saved = folder / "saved";
+    auto form = MakeForm();
+    ModalScript script;
+    script
+        .Then<QFileDialog>(
+            [&](QFileDialog* d) { guitest::ChooseFile(d, QString::fromStdString(list)); })
+        .Then<QFileDialog>([&](QFileDialog* d) {
+            EXPECT_EQ(d->windowTitle(), "ｺﾋﾟｰﾘｽﾄの保存");
+            EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text(), "CopyList");
+            guitest::ChooseFile(d, QString::fromStdString(saved));
+        })
+        .Then<QFileDialog>([](QFileDialog* d) { guitest::ChooseFile(d, "/sys/CopyList.FLS"); })
+        .Then<QMessageBox>([](QMessageBox* box) {
+            EXPECT_EQ(box->text(), "ｺﾋﾟｰﾘｽﾄを保存できませんでした。");
+            guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+        });
+    form->N3Click();
+    form->N4Click();
+    EXPECT_EQ(ReadFile(saved + ".FLS"), "1000,10,1,1\r\n1001,10,1,1\r\n");
+    form->N4Click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+}
+
+TEST_F(MainFormTest, StatusBarPanelsFollowTheWidth) {
+    WriteIni();
+    auto form = MakeForm();
+    auto* status = form->findChild<copier::gui::TStatusBar*>("StatusBar1");
+    form->resize(621, 400);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(status->width(), 621);
+    EXPECT_EQ(status->PanelWidth(0), 310);
+    EXPECT_EQ(status->ShownPanelWidth(1), 311);
+    form->resize(800, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->PanelWidth(0), 400);
+    EXPECT_EQ(status->ShownPanelWidth(1), 400);
+}
+
+TEST_F(MainFormTest, OneJobAtATimeAndCloseDuringAJobLosesNothing) {
+    WriteIni("CopyFilesInFolder=2\r\n");
+    for (int i = 0; i < 12; ++i)
+        guitest::WriteJpeg(source + "/f" + std::to_string(i % 4) + "/img" + std::to_string(i) +
+                               ".jpg",
+                           210, 210, 100 + i);
+    auto form = MakeForm();
+    const std::string saved = folder / "at-close";
+    bool triedOthers = false;
+    bool closeRefused = false;
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!form->Job().Running() || form->Job().Counters().CopyCount < 1 || triedOthers)
+            return;
+        triedOthers = true;
+        // Commands that would start another job, load or save are ignored while it runs.
+        form->C1Click();
+        form->N2Click();
+        form->N3Click();
+        form->N4Click();
+        closeRefused = !form->close();
+    });
+    ModalScript script;
+    script
+        .Then<QMessageBox>([&](QMessageBox* box) {
+            during.start();
+            guitest::ClickMessageBoxButton(box, QMessageBox::Yes);
+        })
+        .Then<TFormCopySettingDlg>(Press("BitBtn1"))
+        .Then<QFileDialog>(
+            [&](QFileDialog* d) { guitest::ChooseFile(d, QString::fromStdString(saved)); });
+    form->C1Click();
+    during.stop();
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_TRUE(triedOthers);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_EQ(form->LastJobResult().outcome, copier::JobOutcome::Aborted);
+    EXPECT_FALSE(form->isVisible()); // closed once the job had ended
+
+    // What was copied is in the saved list and the INI's moving numbers, so nothing is lost.
+    const int copied = form->Job().Counters().CopyCount;
+    EXPECT_GE(copied, 1);
+    EXPECT_LT(copied, 12);
+    const std::string list = ReadFile(saved + ".FLS");
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), copied);
+    EXPECT_EQ(Read(ini, "DestFolderNumber"),
+              std::to_string(form->Job().Settings().DestFolderNumber));
+    int filesInDest = 0;
+    for (const std::string& line : guitest::DescribeTree(dest))
+        filesInDest += line.back() != '/';
+    EXPECT_EQ(filesInDest, copied);
+}
+
+TEST_F(MainFormTest, AbortActionIsAlwaysEnabledAndAnIdleAbortDoesNotStopTheNextJob) {
+    WriteIni();
+    MakeCollection();
+    auto form = MakeForm();
+    auto* abort = form->findChild<QAction*>("ActionAbort");
+    ASSERT_NE(abort, nullptr);
+    EXPECT_TRUE(abort->isEnabled());
+    EXPECT_EQ(abort->text(), "中止");
+    EXPECT_EQ(abort->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+    auto* button = form->findChild<QToolButton*>("SpeedButton3");
+    EXPECT_EQ(button->defaultAction(), abort);
+    abort->trigger();
+    EXPECT_TRUE(form->Job().AbortRequested());
+
+    ModalScript script;
+    script
+        .Then<QMessageBox>(
+            [](QMessageBox* box) { guitest::ClickMessageBoxButton(box, QMessageBox::Yes); })
+        .Then<TFormCopySettingDlg>(Press("BitBtn1"))
+        .Then<QFileDialog>([](QFileDialog* d) { guitest::CancelDialog(d); });
+    form->C1Click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(form->LastJobResult().outcome, copier::JobOutcome::Completed);
+    EXPECT_EQ(LabelText(*form, "Label10"), "3");
+    EXPECT_TRUE(abort->isEnabled());
+}
+
+TEST_F(MainFormTest, MenusShortcutsAndToolbar) {
+    WriteIni();
+    auto form = MakeForm();
+    const struct {
+        const char* name;
+        const char* text;
+        QKeySequence shortcut;
+    } items[] = {{"N3", "ｺﾋﾟｰﾘｽﾄの読み込み...", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                 {"N2", "ｺﾋﾟｰ元ﾘｽﾄの作成...", QKeySequence()},
+                 {"N4", "ｺﾋﾟｰﾘｽﾄの保存...", QKeySequence()},
+                 {"Exit1", "終了(&X)", QKeySequence()},
+                 {"C1", "ｺﾋﾟｰ(&C)...", QKeySequence(Qt::CTRL | Qt::Key_C)},
+                 {"Help2", "ﾍﾙﾌﾟ(&H)...", QKeySequence()},
+                 {"About1", "ﾊﾞｰｼﾞｮﾝ情報(&A)...", QKeySequence()}};
+    for (const auto& item : items) {
+        auto* action = form->findChild<QAction*>(QString::fromLatin1(item.name));
+        ASSERT_NE(action, nullptr) << item.name;
+        EXPECT_EQ(action->text(), QString::fromUtf8(item.text));
+        EXPECT_EQ(action->shortcut(), item.shortcut) << item.name;
+    }
+    QStringList menus;
+    for (QAction* menu : form->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, QStringList({"ﾌｧｲﾙ(&F)", "動作(&A)", "ﾍﾙﾌﾟ(&H)"}));
+    const struct {
+        const char* name;
+        const char* text;
+        int left;
+    } buttons[] = {{"SpeedButton1", "ﾘｽﾄ読込...", 4},
+                   {"SpeedButton2", "ｺﾋﾟｰ...", 72},
+                   {"SpeedButton3", "中止", 140},
+                   {"SpeedButton4", "終了", 208}};
+    for (const auto& b : buttons) {
+        auto* button = form->findChild<QToolButton*>(QString::fromLatin1(b.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(b.text));
+        EXPECT_EQ(button->geometry(), QRect(b.left, 4, 64, 22));
+    }
+    // Ctrl+O reaches the load command.
+    ModalScript script;
+    script.Then<QFileDialog>([](QFileDialog* d) { guitest::CancelDialog(d); });
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(script.Done());
+}
+
+TEST_F(MainFormTest, HelpOpensTheHelpTextAndAboutCentresOverTheWindow) {
+    WriteIni();
+    auto form = MakeForm();
+    guitest::UrlRecorder receiver;
+    QDesktopServices::setUrlHandler("file", &receiver, "Open");
+    form->Help2Click();
+    QDesktopServices::unsetUrlHandler("file");
+    ASSERT_EQ(receiver.urls.size(), 1);
+    EXPECT_EQ(receiver.urls.front(),
+              QUrl::fromLocalFile(QString::fromStdString(folder / "mirvane.TXT")));
+
+    form->move(40, 30);
+    ModalScript script;
+    script.Then<copier::gui::TFormAboutDlg>([&](copier::gui::TFormAboutDlg* about) {
+        EXPECT_EQ(about->windowTitle(), "ﾊﾞｰｼﾞｮﾝ情報");
+        EXPECT_EQ(about->size(), QSize(451, 148));
+        const QRect outer = form->frameGeometry();
+        EXPECT_EQ(about->frameGeometry().left(),
+                  outer.left() + (outer.width() - about->frameGeometry().width()) / 2);
+        EXPECT_EQ(about->frameGeometry().top(),
+                  outer.top() + (outer.height() - about->frameGeometry().height()) / 2);
+        about->OKButton()->click();
+    });
+    form->About1Click();
+    EXPECT_TRUE(script.Done());
+}
+
+TEST_F(MainFormTest, ComingBackToTheProgramRereadsBothFolderTrees) {
+    WriteIni();
+    auto form = MakeForm();
+    auto* tree = form->findChild<copier::gui::TDirectoryListBox*>("DirectoryListBox2");
+    auto childNames = [tree] {
+        QStringList names;
+        QTreeWidgetItem* current = tree->currentItem();
+        for (int i = 0; current != nullptr && i < current->childCount(); ++i)
+            names << current->child(i)->text(0);
+        return names;
+    };
+    EXPECT_TRUE(childNames().isEmpty());
+    testsupport::MakeFolders(dest + "/made-elsewhere");
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(childNames().isEmpty());
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(childNames(), QStringList({"made-elsewhere"}));
+}
