@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 #include "lister/core/decode_limits.h"
@@ -23,6 +24,7 @@ struct DecodeState {
     std::unique_ptr<Resampler> resampler;
     std::vector<uint8_t> samples; // one decoded row as libjpeg gives it
     std::vector<uint8_t> rgb;     // the row in RGB, for CMYK sources
+    uint64_t dataBytes = 0;       // size of the whole file
 };
 
 void LimitScans(j_common_ptr cinfo) {
@@ -78,17 +80,20 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
     const uint64_t pixels = uint64_t{cinfo->image_width} * cinfo->image_height;
     if (pixels == 0 || pixels > kMaxSourcePixels)
         return false;
-    if (cinfo->progressive_mode) {
-        // The whole picture's coefficients are held: two bytes each, 64 per block.
-        uint64_t coefficientBytes = 0;
-        for (int c = 0; c < cinfo->num_components; ++c) {
-            const jpeg_component_info& comp = cinfo->comp_info[c];
-            coefficientBytes += uint64_t{comp.width_in_blocks + 8} * (comp.height_in_blocks + 8) *
-                                DCTSIZE2 * sizeof(JCOEF);
-        }
-        if (coefficientBytes > static_cast<uint64_t>(kMaxJpegMemory))
-            return false;
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const jpeg_component_info& comp = cinfo->comp_info[c];
+        blocks += uint64_t{comp.width_in_blocks} * comp.height_in_blocks;
     }
+    // With Huffman coding every block takes at least one bit. A file smaller than that for the
+    // size its header claims (a hostile header, or a picture all but lost) would cost seconds
+    // and hundreds of megabytes to draw as grey, so it counts as one that cannot be decoded.
+    if (!cinfo->arith_code && state.dataBytes * 8 < blocks)
+        return false;
+    // A progressive picture's coefficients are all held: two bytes each, 64 per block.
+    if (cinfo->progressive_mode &&
+        blocks * DCTSIZE2 * sizeof(JCOEF) > static_cast<uint64_t>(kMaxJpegMemory))
+        return false;
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -162,6 +167,7 @@ bool DrawJpeg(RgbImage& target, std::FILE* file, const uint8_t* data, std::size_
 
     DecodeState state;
     state.target = &target;
+    state.dataBytes = size;
     const bool ok = Decode(&cinfo, &errors, state);
     jpeg_destroy_decompress(&cinfo);
     return ok;
@@ -173,7 +179,9 @@ bool DrawJpegFile(const std::string& path, RgbImage& target) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
-    const bool ok = DrawJpeg(target, file, nullptr, 0);
+    struct stat info {};
+    const uint64_t size = fstat(fileno(file), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    const bool ok = DrawJpeg(target, file, nullptr, size);
     std::fclose(file);
     return ok;
 }

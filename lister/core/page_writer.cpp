@@ -97,7 +97,9 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     insert("<td>");
     insert("<center>");
 
-    std::string numberLine = "(" + std::to_string(state_.ImageNumber) + ") ";
+    std::string numberLine = "(";
+    numberLine += std::to_string(state_.ImageNumber);
+    numberLine += ") ";
     if (settings_.ImageInfo) {
         if (entry.Kind == shared::GifImage)
             numberLine += PageText(probe.GifVersion);

@@ -160,9 +160,13 @@ TEST(ReducedImage, GifTransparencyShowsWhatThePreviewHeld) {
 
 TEST(ReducedImage, SourcesThatCannotBeDecodedMakeNothing) {
     const char* fixtures[] = {
-        "gif-truncated.gif",           "jpeg-12bit-precision.jpg",
-        "jpeg-header-65535x65535.jpg", "jpeg-progressive-444-16000x16000.jpg",
-        "gif-screen-65535x65535.gif",  "no-such-file.jpg",
+        "gif-truncated.gif",
+        "jpeg-12bit-precision.jpg",
+        "jpeg-header-65535x65535.jpg",
+        "jpeg-progressive-444-16000x16000.jpg",
+        "gif-screen-65535x65535.gif",
+        "no-such-file.jpg",
+        "jpeg-progressive-420-16000x16000-tiny.jpg", // 768 MB of coefficients from 1 kB
     };
     for (const char* fixture : fixtures) {
         TempFolder tmp;
