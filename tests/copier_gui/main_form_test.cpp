@@ -536,3 +536,31 @@ TEST_F(MainFormTest, ComingBackToTheProgramRereadsBothFolderTrees) {
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_EQ(childNames(), QStringList({"made-elsewhere"}));
 }
+
+TEST_F(MainFormTest, CopyFailuresAreShownBeforeTheSaveOffer) {
+    // A file standing where the first numbered folder belongs makes every copy into it fail.
+    WriteIni();
+    guitest::WriteJpeg(source + "/a/one.jpg", 220, 220, 7);
+    guitest::WriteJpeg(source + "/a/two.jpg", 220, 220, 8);
+    WriteFile(dest + "/00000", "in the way");
+    auto form = MakeForm();
+    ModalScript script;
+    script
+        .Then<QMessageBox>(
+            [](QMessageBox* box) { guitest::ClickMessageBoxButton(box, QMessageBox::Yes); })
+        .Then<TFormCopySettingDlg>(Press("BitBtn1"))
+        .Then<QMessageBox>([&](QMessageBox* box) {
+            EXPECT_EQ(box->objectName(), "CopyFailures");
+            EXPECT_EQ(box->windowTitle(), "Mirvane");
+            EXPECT_TRUE(box->text().contains("2件")) << box->text().toStdString();
+            EXPECT_TRUE(box->text().contains(QString::fromStdString(source + "/a/one.jpg")));
+            guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+        })
+        .Then<QFileDialog>([](QFileDialog* d) { guitest::CancelDialog(d); });
+    form->C1Click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_EQ(form->LastJobResult().outcome, copier::JobOutcome::CopiesFailed);
+    EXPECT_EQ(LabelText(*form, "Label10"), "0");
+    EXPECT_EQ(LabelText(*form, "Label3"), "0"); // failed files are not registered
+}
