@@ -5,8 +5,9 @@
 #   2. a copy list of 10 million entries: load, one million lookups, save, peak memory;
 #   3. mirvane-cli copy of a generated tree beside cp -r of the same tree and jdupes -r.
 # Usage: bench/copier/run.sh [WORK_FOLDER] (default /tmp/mirvane-bench; needs about 3 x the tree
-# size free). Run as root to drop the page cache before every timed run (cold runs); otherwise
-# every run is warm and the script says so. TREE_FILES and TREE_KIB size the tree.
+# size free). The copy job is timed twice: warm (tree in the page cache, no sync) and, as root,
+# cold (page cache dropped before each run, sync inside the timing). TREE_FILES and TREE_KIB size
+# the generated tree, which is kept in WORK_FOLDER for later runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-bench-copier"
@@ -40,16 +41,6 @@ if [ ! -f "$work/tree.done" ]; then
     touch "$work/tree.done"
 fi
 du -sh "$work/src" | awk '{print "tree " $1}'
-if [ "$(id -u)" = 0 ] && sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then
-    mode=cold
-    drop='sync; echo 3 > /proc/sys/vm/drop_caches'
-else
-    mode=warm
-    drop='true'
-    cat "$(find "$work/src" -type f)" >/dev/null 2>&1 || true
-fi
-echo "page cache: $mode (each run: remove the previous copy, sync, ${mode} start; the timed command ends with sync, so written data is on disk)"
-
 # The copier with settings that copy every image: no size or error-size limit.
 ini="$work/bench.INI"
 cat >"$ini" <<INI
@@ -59,18 +50,44 @@ ErrorSizeX=100000
 ErrorSizeY=100000
 CopyFilesInFolder=1000
 INI
-prepare="rm -rf '$work/dst' '$work/cp' '$work/bench-run.INI'; mkdir -p '$work/dst'; cp '$ini' '$work/bench-run.INI'; $drop"
-hyperfine --runs 3 --export-json "$work/copy.json" --prepare "$prepare" \
-    -n "mirvane-cli copy" "$cli copy --ini '$work/bench-run.INI' '$work/src' '$work/dst' >/dev/null; sync" \
-    -n "cp -r" "cp -r '$work/src' '$work/cp'; sync" \
-    -n "jdupes -r" "jdupes -r -q '$work/src' >/dev/null; sync"
-python3 - "$work/copy.json" <<'PY'
+reset="rm -rf '$work/dst' '$work/cp' '$work/bench-run.INI'; mkdir -p '$work/dst'; cp '$ini' '$work/bench-run.INI'; sync"
+mirvane="$cli copy --ini '$work/bench-run.INI' '$work/src' '$work/dst' >/dev/null"
+
+ratios() {
+    python3 - "$1" <<'PY'
 import json, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-cp = results["cp -r"]
-for name, mean in results.items():
-    print(f"{name:18s} {mean:7.2f} s   {mean / cp:5.2f} x cp -r")
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+cp = results["cp -r"]["mean"]
+for name, r in results.items():
+    print(f"{name:18s} mean {r['mean']:6.2f} s  min {r['min']:6.2f} s   {r['mean'] / cp:5.2f} x cp -r")
 PY
+}
+
+# Warm: the tree is in the page cache and the copies stay in it (the previous copy is removed and
+# synced before each run, outside the timing). This measures the work of each program itself.
+cat $(find "$work/src" -type f) >/dev/null
+echo "-- warm page cache, written data not synced"
+hyperfine --runs 5 --warmup 1 --export-json "$work/warm.json" --prepare "$reset" \
+    -n "mirvane-cli copy" "$mirvane" \
+    -n "cp -r" "cp -r '$work/src' '$work/cp'" \
+    -n "jdupes -r" "jdupes -r -q '$work/src' >/dev/null" >/dev/null
+ratios "$work/warm.json"
+
+# Cold: the page cache dropped before each run and the written data synced inside the timing,
+# so the disk's own reads and writes count. Needs root; skipped otherwise.
+if [ "$(id -u)" = 0 ] && sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then
+    echo "-- cold page cache (dropped before each run), written data synced inside the timing"
+    hyperfine --runs 5 --export-json "$work/cold.json" \
+        --prepare "$reset; echo 3 > /proc/sys/vm/drop_caches" \
+        -n "mirvane-cli copy" "$mirvane; sync" \
+        -n "cp -r" "cp -r '$work/src' '$work/cp'; sync" \
+        -n "jdupes -r" "jdupes -r -q '$work/src' >/dev/null; sync" >/dev/null
+    ratios "$work/cold.json"
+else
+    echo "-- cold runs skipped: dropping the page cache needs root"
+fi
+eval "$reset"
+echo "-- what the copy job did"
 "$cli" copy --ini "$work/bench-run.INI" "$work/src" "$work/dst" | tr '\n' ' '
 echo
 rm -rf "$work/dst" "$work/cp" "$work/bench-run.INI"

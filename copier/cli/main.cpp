@@ -148,7 +148,14 @@ int main(int argc, char** argv) {
     const copier::CopyJobResult result = job.RunCopyJob(kind, listOnly);
     if (result.outcome == copier::JobOutcome::Refused ||
         result.outcome == copier::JobOutcome::AlreadyRunning) {
-        host.Message("mirvane-cli: " + result.message);
+        std::string why = result.message;
+        if (why == copier::kFilesInFolderRefusal)
+            why += " (CopyFilesInFolder must be 1 or more)";
+        else if (why == copier::kRenumberDigitRefusal)
+            why += " (RenumberDigit must be between -255 and 255 when copies get numeric names)";
+        else if (result.outcome == copier::JobOutcome::AlreadyRunning)
+            why = "a job is already running";
+        host.Message("mirvane-cli: " + why);
         return 2;
     }
 

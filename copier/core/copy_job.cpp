@@ -6,7 +6,6 @@
 #include <new>
 #include <unistd.h>
 
-#include "shared/folder_listing.h"
 #include "shared/profile.h"
 
 namespace copier {
@@ -32,35 +31,7 @@ std::string ErrorText(int error) {
     return error ? std::strerror(error) : std::string();
 }
 
-// 0 when the file opens for reading, else the errno of the attempt.
-int OpenError(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    return 0;
-}
-
 } // namespace
-
-FileDigest DigestFile(const ChCRC32& crc, const std::string& path) {
-    FileDigest digest;
-    uint32_t value = 0;
-    if (!crc.FileCrc(path, value)) {
-        digest.error = errno;
-        return digest;
-    }
-    // The size is the directory entry's, not the count of bytes read.
-    const auto entry = shared::LookUpEntry(path, shared::FolderListing::FilesOnly);
-    if (!entry) {
-        digest.error = ENOENT;
-        return digest;
-    }
-    digest.ok = true;
-    digest.crc = value;
-    digest.size = static_cast<uint32_t>(entry->size);
-    return digest;
-}
 
 CopyJob::CopyJob(CopyHost& host, shared::TProfile& profile) : host_(host), profile_(profile) {}
 
@@ -140,10 +111,11 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         host_.SetGaugeMaximum(folderCount);
         host_.SetPanel4Highlighted(true);
         CopyPlacement placement(settings_, counters_, host_, kind);
+        FileCheckAhead checks(kind, settings_, crc_);
         for (int32_t i = 0; i < folderCount; ++i) {
             host_.ProcessPendingMessages();
             if (ProcessSourceFolder(folders[static_cast<std::size_t>(i)], kind, listOnly, result,
-                                    placement) == FolderStep::StopJob)
+                                    placement, checks) == FolderStep::StopJob)
                 break;
             host_.SetGaugePosition(i);
         }
@@ -168,7 +140,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
 
 CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobKind kind,
                                                  bool listOnly, CopyJobResult& result,
-                                                 CopyPlacement& placement) {
+                                                 CopyPlacement& placement, FileCheckAhead& checks) {
     std::vector<std::string> files;
     try {
         files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_);
@@ -185,48 +157,49 @@ CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobK
     host_.ShowCounter(CounterId::ScanCount, counters_.ScanCount);
     placement.AdvanceDestFolder();
 
-    for (const std::string& path : files) {
+    // The reading tests run a few files ahead on a helper thread; this thread takes their
+    // results in order and does the rest, so the counters change exactly as one by one.
+    struct FolderChecks {
+        FileCheckAhead& checks;
+        ~FolderChecks() { checks.Finish(); }
+    } folderChecks{checks};
+    checks.Start(files);
+    for (std::size_t i = 0; i < files.size(); ++i) {
         host_.ProcessPendingMessages();
-        if (ProcessFile(path, kind, listOnly, result, placement) == FileStep::StopJob)
+        if (ProcessFile(files[i], checks.Take(i), listOnly, result, placement) == FileStep::StopJob)
             return FolderStep::StopJob;
     }
     ShowFolderCounters();
     return abortRequested_ ? FolderStep::StopJob : FolderStep::Continue;
 }
 
-CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, JobKind kind, bool listOnly,
-                                       CopyJobResult& result, CopyPlacement& placement) {
-    int32_t width = 0;
-    int32_t height = 0;
-    if (kind == JobKind::ImageJob) {
-        if (probe_.ProbeImage(path, width, height) == shared::NotAnImage) {
-            // The probe cannot tell a file it could not read from one that is no image; a file
-            // that cannot even be opened is reported rather than counted as non-image data.
-            if (const int error = OpenError(path)) {
-                result.failures.Add({path, FailureStep::Digest, ErrorText(error)});
-                return abortRequested_ ? FileStep::StopJob : FileStep::Next;
-            }
-            ++counters_.NotCopiedCount;
-            return FileStep::Next;
-        }
-        if (!MeetsSizeRule(width, height, settings_)) {
-            ++counters_.OutOfSizeCount;
-            return FileStep::Next;
-        }
-        if (!WithinErrorSize(width, height, settings_)) {
-            ++counters_.ErrorSizeCount;
-            return FileStep::Next;
-        }
+CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck& check,
+                                       bool listOnly, CopyJobResult& result,
+                                       CopyPlacement& placement) {
+    switch (check.verdict) {
+    case CheckVerdict::NotImage:
+        ++counters_.NotCopiedCount;
+        return FileStep::Next;
+    case CheckVerdict::Unreadable:
+        result.failures.Add({path, FailureStep::Digest, ErrorText(check.error)});
+        return abortRequested_ ? FileStep::StopJob : FileStep::Next;
+    case CheckVerdict::OutOfSize:
+        ++counters_.OutOfSizeCount;
+        return FileStep::Next;
+    case CheckVerdict::ErrorSize:
+        ++counters_.ErrorSizeCount;
+        return FileStep::Next;
+    case CheckVerdict::Digested:
+        break;
     }
-
     // A file that cannot be read has no digest to register: it is reported and left for a
     // later job instead of being entered under a made-up CRC.
-    const FileDigest digest = DigestFile(crc_, path);
+    const FileDigest& digest = check.digest;
     if (!digest.ok) {
         result.failures.Add({path, FailureStep::Digest, ErrorText(digest.error)});
         return abortRequested_ ? FileStep::StopJob : FileStep::Next;
     }
-    const CopyListEntry entry{digest.crc, digest.size, width, height};
+    const CopyListEntry entry{digest.crc, digest.size, check.width, check.height};
     if (list_.FindInCopyList(entry)) {
         ++counters_.SkipCount;
         return FileStep::Next;

@@ -20,8 +20,8 @@
 #include "copier/core/copy_placement.h"
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
+#include "copier/core/file_check.h"
 #include "copier/core/source_scan.h"
-#include "shared/image_probe.h"
 
 namespace shared {
 class TProfile;
@@ -52,17 +52,6 @@ struct CopyJobResult {
     std::string savedPath;    // the path chosen ("" when cancelled)
     CopyListFileStatus saveStatus = CopyListFileStatus::Done; // when a path was chosen
 };
-
-// The file-level result of the digest step.
-struct FileDigest {
-    bool ok = false; // false: the file could not be read or its directory entry is gone
-    uint32_t crc = 0xFFFFFFFFu;
-    uint32_t size = 0; // low 32 bits of the directory entry's size
-    int error = 0;     // errno when not ok
-};
-
-// CRC-32 of the contents and the size from the file's own directory entry (never the bytes read).
-FileDigest DigestFile(const ChCRC32& crc, const std::string& path);
 
 class CopyJob {
 public:
@@ -101,9 +90,10 @@ public:
 private:
     enum class FolderStep { Continue, StopJob };
     FolderStep ProcessSourceFolder(const std::string& folder, JobKind kind, bool listOnly,
-                                   CopyJobResult& result, CopyPlacement& placement);
+                                   CopyJobResult& result, CopyPlacement& placement,
+                                   FileCheckAhead& checks);
     enum class FileStep { Next, StopJob };
-    FileStep ProcessFile(const std::string& path, JobKind kind, bool listOnly,
+    FileStep ProcessFile(const std::string& path, const FileCheck& check, bool listOnly,
                          CopyJobResult& result, CopyPlacement& placement);
     void ShowFolderCounters();
 
@@ -113,7 +103,6 @@ private:
     CopyCounters counters_;
     bool abortRequested_ = false;
     bool running_ = false;
-    shared::ChGetImgSize probe_{false};
     ChCRC32 crc_;
     CopyList list_;
 };

@@ -141,23 +141,23 @@ void TFormCopySettingDlg::BuildControls() {
     sizeFrame->setGeometry(8, 16, 337, 46);
     radioButton1_ = new QRadioButton(QStringLiteral("指定ｻｲｽﾞ以上の画像をｺﾋﾟｰする"), sizeFrame);
     radioButton1_->setObjectName(QStringLiteral("RadioButton1"));
-    radioButton1_->setGeometry(8, 6, 220, 18);
+    radioButton1_->setGeometry(8, 6, 248, 18);
     radioButton1_->setToolTip(QStringLiteral("縦横共、指定されたｻｲｽﾞ以上のﾌｧｲﾙを収集します。"));
     radioButton2_ =
         new QRadioButton(QStringLiteral("上記以外の指定ｻｲｽﾞ未満の画像をｺﾋﾟｰする"), sizeFrame);
     radioButton2_->setObjectName(QStringLiteral("RadioButton2"));
-    radioButton2_->setGeometry(8, 24, 230, 18);
+    radioButton2_->setGeometry(8, 24, 248, 18);
     radioButton2_->setToolTip(QStringLiteral("縦横のどれか1つでも小さいｻｲｽﾞがあれば収集します。"));
-    edit1_ = MakeEdit("Edit1", sizeFrame, 244, 14, 48);
-    auto* pixelLabel = MakeLabel(QStringLiteral("ﾋﾟｸｾﾙ"), sizeFrame, 296, 18);
+    edit1_ = MakeEdit("Edit1", sizeFrame, 258, 14, 40);
+    auto* pixelLabel = MakeLabel(QStringLiteral("ﾋﾟｸｾﾙ"), sizeFrame, 302, 18);
 
     auto* startLabel = MakeLabel(QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ開始数値"), groupBox1, 8, 72);
     const QString startHint = QStringLiteral("5桁の数値でﾌｫﾙﾀﾞを作成する初期値を指定します。");
     startLabel->setToolTip(startHint);
-    edit2_ = MakeEdit("Edit2", groupBox1, 112, 68, 56);
-    auto* perFolderLabel = MakeLabel(QStringLiteral("1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数"), groupBox1, 180, 72);
+    edit2_ = MakeEdit("Edit2", groupBox1, 126, 68, 48);
+    auto* perFolderLabel = MakeLabel(QStringLiteral("1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数"), groupBox1, 184, 72);
     perFolderLabel->setToolTip(QStringLiteral("1つのﾌｫﾙﾀﾞ内に入るﾌｧｲﾙ数を指定します。"));
-    edit3_ = MakeEdit("Edit3", groupBox1, 289, 68, 56);
+    edit3_ = MakeEdit("Edit3", groupBox1, 297, 68, 48);
 
     checkBox2_ = new QCheckBox(QStringLiteral("1つ階層下を作成しｺﾋﾟｰ"), groupBox1);
     checkBox2_->setObjectName(QStringLiteral("CheckBox2"));
@@ -172,16 +172,16 @@ void TFormCopySettingDlg::BuildControls() {
     checkBox5_->setGeometry(8, 132, 170, 18);
     checkBox5_->setToolTip(QStringLiteral("ｺﾋﾟｰするﾌｧｲﾙ名を数値名に変更します。"));
 
-    auto* excludedLabel = MakeLabel(QStringLiteral("収集除外拡張子ﾘｽﾄ"), groupBox1, 186, 96);
+    auto* excludedLabel = MakeLabel(QStringLiteral("収集除外拡張子ﾘｽﾄ"), groupBox1, 190, 96);
     excludedLabel->setToolTip(QStringLiteral("指定されている拡張子を持つﾌｧｲﾙを除外します。"));
-    edit4_ = MakeEdit("Edit4", groupBox1, 186, 112, 62);
+    edit4_ = MakeEdit("Edit4", groupBox1, 190, 114, 56);
     auto* speedButton1 = MakeArrowButton("SpeedButton1", QStringLiteral("->"),
-                                         QStringLiteral("ﾘｽﾄへ追加"), groupBox1, 252, 100);
+                                         QStringLiteral("ﾘｽﾄへ追加"), groupBox1, 250, 114);
     auto* speedButton2 = MakeArrowButton("SpeedButton2", QStringLiteral("<-"),
-                                         QStringLiteral("ﾘｽﾄから削除"), groupBox1, 252, 126);
+                                         QStringLiteral("ﾘｽﾄから削除"), groupBox1, 250, 140);
     listBox1_ = new QListWidget(groupBox1);
     listBox1_->setObjectName(QStringLiteral("ListBox1"));
-    listBox1_->setGeometry(280, 96, 65, 78);
+    listBox1_->setGeometry(278, 114, 67, 62);
 
     auto* renameLabel = MakeLabel(QStringLiteral("ﾘﾈｰﾑ開始番号"), groupBox1, 24, 156);
     renameLabel->setToolTip(QStringLiteral("数値の開始番号を指定します。"));
@@ -207,12 +207,12 @@ void TFormCopySettingDlg::BuildControls() {
     groupBox2->setObjectName(QStringLiteral("GroupBox2"));
     groupBox2->setGeometry(8, 226, 433, 125);
 
-    auto* searchLabel = MakeLabel(QStringLiteral("検索対象拡張子"), groupBox2, 8, 20);
-    edit9_ = MakeEdit("Edit9", groupBox2, 8, 36, 80);
+    auto* searchLabel = MakeLabel(QStringLiteral("検索対象拡張子"), groupBox2, 8, 18);
+    edit9_ = MakeEdit("Edit9", groupBox2, 8, 40, 80);
     auto* speedButton3 = MakeArrowButton("SpeedButton3", QStringLiteral("->"),
-                                         QStringLiteral("ﾘｽﾄへ追加"), groupBox2, 92, 24);
+                                         QStringLiteral("ﾘｽﾄへ追加"), groupBox2, 92, 40);
     auto* speedButton4 = MakeArrowButton("SpeedButton4", QStringLiteral("<-"),
-                                         QStringLiteral("ﾘｽﾄから削除"), groupBox2, 92, 50);
+                                         QStringLiteral("ﾘｽﾄから削除"), groupBox2, 92, 66);
     listBox2_ = new QListWidget(groupBox2);
     listBox2_->setObjectName(QStringLiteral("ListBox2"));
     listBox2_->setGeometry(120, 16, 96, 100);

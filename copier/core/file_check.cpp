@@ -1,0 +1,143 @@
+#include "copier/core/file_check.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "shared/folder_listing.h"
+
+namespace copier {
+
+namespace {
+
+// 0 when the file opens for reading, else the errno of the attempt.
+int OpenError(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+} // namespace
+
+FileDigest DigestFile(const ChCRC32& crc, const std::string& path) {
+    FileDigest digest;
+    uint32_t value = 0;
+    if (!crc.FileCrc(path, value)) {
+        digest.error = errno;
+        return digest;
+    }
+    // The size is the directory entry's, not the count of bytes read.
+    const auto entry = shared::LookUpEntry(path, shared::FolderListing::FilesOnly);
+    if (!entry) {
+        digest.error = ENOENT;
+        return digest;
+    }
+    digest.ok = true;
+    digest.crc = value;
+    digest.size = static_cast<uint32_t>(entry->size);
+    return digest;
+}
+
+FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
+                    shared::ChGetImgSize& probe, const ChCRC32& crc) {
+    FileCheck check;
+    if (kind == JobKind::ImageJob) {
+        if (probe.ProbeImage(path, check.width, check.height) == shared::NotAnImage) {
+            // The probe cannot tell a file it could not read from one that is no image; a file
+            // that cannot even be opened is reported rather than counted as non-image data.
+            check.width = check.height = 0;
+            check.error = OpenError(path);
+            check.verdict = check.error ? CheckVerdict::Unreadable : CheckVerdict::NotImage;
+            return check;
+        }
+        if (!MeetsSizeRule(check.width, check.height, settings)) {
+            check.verdict = CheckVerdict::OutOfSize;
+            return check;
+        }
+        if (!WithinErrorSize(check.width, check.height, settings)) {
+            check.verdict = CheckVerdict::ErrorSize;
+            return check;
+        }
+    }
+    check.verdict = CheckVerdict::Digested;
+    check.digest = DigestFile(crc, path);
+    return check;
+}
+
+FileCheckAhead::FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc)
+    : kind_(kind), settings_(settings), crc_(crc) {
+    try {
+        worker_ = std::thread([this] { Work(); });
+        threaded_ = true;
+    } catch (const std::system_error&) {
+        threaded_ = false; // the job still runs, one file after the other
+    }
+}
+
+FileCheckAhead::~FileCheckAhead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void FileCheckAhead::Start(const std::vector<std::string>& paths) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++generation_;
+        paths_ = &paths;
+        next_ = 0;
+        taken_ = 0;
+        results_.assign(paths.size(), FileCheck{});
+        ready_.assign(paths.size(), 0);
+    }
+    changed_.notify_all();
+}
+
+FileCheck FileCheckAhead::Take(std::size_t index) {
+    if (!threaded_)
+        return CheckFile((*paths_)[index], kind_, settings_, probe_, crc_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return ready_[index] != 0; });
+    taken_ = index + 1;
+    FileCheck check = results_[index];
+    lock.unlock();
+    changed_.notify_all();
+    return check;
+}
+
+void FileCheckAhead::Finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++generation_;
+    paths_ = nullptr;
+}
+
+void FileCheckAhead::Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] {
+            return stop_ || (paths_ && next_ < paths_->size() && next_ < taken_ + kAhead);
+        });
+        if (stop_)
+            return;
+        const std::size_t index = next_++;
+        const std::string path = (*paths_)[index];
+        const uint64_t generation = generation_;
+        lock.unlock();
+        FileCheck check = CheckFile(path, kind_, settings_, probe_, crc_);
+        lock.lock();
+        if (generation != generation_)
+            continue; // the folder was left meanwhile
+        results_[index] = check;
+        ready_[index] = 1;
+        changed_.notify_all();
+    }
+}
+
+} // namespace copier

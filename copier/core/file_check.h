@@ -1,0 +1,92 @@
+// The tests of the per-file chain that only read the file: for the image job the probe, the size
+// rule and the error-size rule, then for every job the digest. They depend on nothing but the
+// file and the job's settings, so FileCheckAhead runs them for the next few files of a folder on
+// a helper thread while the job copies the current one; the job takes the results in order and
+// does everything else (counters, the copy list, placement, the host) on its own thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "copier/core/copy_settings.h"
+#include "copier/core/crc32.h"
+#include "copier/core/source_scan.h"
+#include "shared/image_probe.h"
+
+namespace copier {
+
+// The file-level result of the digest step.
+struct FileDigest {
+    bool ok = false; // false: the file could not be read or its directory entry is gone
+    uint32_t crc = 0xFFFFFFFFu;
+    uint32_t size = 0; // low 32 bits of the directory entry's size
+    int error = 0;     // errno when not ok
+};
+
+// CRC-32 of the contents and the size from the file's own directory entry (never the bytes read).
+FileDigest DigestFile(const ChCRC32& crc, const std::string& path);
+
+enum class CheckVerdict {
+    NotImage,   // neither JPEG nor GIF by the probe
+    Unreadable, // the probe found nothing because the file cannot be opened (see error)
+    OutOfSize,  // fails the size rule
+    ErrorSize,  // fails the error-size rule
+    Digested,   // passed the tests; see digest (which may have failed)
+};
+
+struct FileCheck {
+    CheckVerdict verdict = CheckVerdict::NotImage;
+    int32_t width = 0; // 0 for the other-files job
+    int32_t height = 0;
+    int error = 0; // errno for Unreadable
+    FileDigest digest;
+};
+
+// The chain's reading tests in the chain's order, stopping at the first that fails.
+FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
+                    shared::ChGetImgSize& probe, const ChCRC32& crc);
+
+class FileCheckAhead {
+public:
+    // How many files the helper may run ahead of the job.
+    static constexpr std::size_t kAhead = 4;
+
+    FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc);
+    ~FileCheckAhead();
+    FileCheckAhead(const FileCheckAhead&) = delete;
+    FileCheckAhead& operator=(const FileCheckAhead&) = delete;
+
+    // Starts on a folder's files; `paths` must live until Finish.
+    void Start(const std::vector<std::string>& paths);
+    // The check of file `index`, waiting for it if need be. Indexes are taken in order.
+    FileCheck Take(std::size_t index);
+    // The folder is done or abandoned; results still being made for it are dropped.
+    void Finish();
+
+private:
+    void Work();
+
+    const JobKind kind_;
+    const CopySettings settings_;
+    const ChCRC32& crc_;
+    shared::ChGetImgSize probe_{false};
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    const std::vector<std::string>* paths_ = nullptr;
+    uint64_t generation_ = 0;
+    std::size_t next_ = 0;  // the next index the helper takes up
+    std::size_t taken_ = 0; // indexes below this were taken by the job
+    std::vector<FileCheck> results_;
+    std::vector<char> ready_;
+    bool stop_ = false;
+    bool threaded_ = false; // false when no thread could be started: checks run in Take
+    std::thread worker_;
+};
+
+} // namespace copier
