@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "copier/core/file_check.h"
+#include "test_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using copier::CheckVerdict;
+using copier::FileCheck;
+using copier::FileCheckAhead;
+using copier::JobKind;
+using copiertest::GifBytes;
+using copiertest::JpegBytes;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+bool Same(const FileCheck& a, const FileCheck& b) {
+    return a.verdict == b.verdict && a.width == b.width && a.height == b.height &&
+           a.error == b.error && a.digest.ok == b.digest.ok && a.digest.crc == b.digest.crc &&
+           a.digest.size == b.digest.size;
+}
+
+std::vector<std::string> MakeFiles(const std::string& folder, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        const std::string path = folder + "/f" + std::to_string(i);
+        switch (i % 5) {
+        case 0:
+            WriteFile(path, JpegBytes(300 + i, 300, std::to_string(i)));
+            break;
+        case 1:
+            WriteFile(path, GifBytes(100, 100, std::to_string(i)));
+            break; // out of size
+        case 2:
+            WriteFile(path, JpegBytes(3000, 300, std::to_string(i)));
+            break; // error size
+        case 3:
+            WriteFile(path, "plain text " + std::to_string(i));
+            break; // no image
+        default:
+            break; // missing
+        }
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+TEST(FileCheckTest, TheChainStopsAtTheFirstFailingTest) {
+    TempFolder dir;
+    const copier::ChCRC32 crc;
+    shared::ChGetImgSize probe(false);
+    copier::CopySettings settings;
+    const auto paths = MakeFiles(dir.Path(), 5);
+    const CheckVerdict expected[] = {CheckVerdict::Digested, CheckVerdict::OutOfSize,
+                                     CheckVerdict::ErrorSize, CheckVerdict::NotImage,
+                                     CheckVerdict::Unreadable};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const FileCheck check =
+            copier::CheckFile(paths[i], JobKind::ImageJob, settings, probe, crc);
+        EXPECT_EQ(check.verdict, expected[i]) << i;
+    }
+    // The other-files job only digests, with width and height 0; a missing file fails there.
+    const FileCheck text =
+        copier::CheckFile(paths[3], JobKind::OtherFilesJob, settings, probe, crc);
+    EXPECT_EQ(text.verdict, CheckVerdict::Digested);
+    EXPECT_TRUE(text.digest.ok);
+    EXPECT_EQ(text.width, 0);
+    const FileCheck gone =
+        copier::CheckFile(paths[4], JobKind::OtherFilesJob, settings, probe, crc);
+    EXPECT_FALSE(gone.digest.ok);
+}
+
+TEST(FileCheckTest, CheckingAheadGivesTheSameResultsInOrderAcrossFolders) {
+    TempFolder dir;
+    const copier::ChCRC32 crc;
+    shared::ChGetImgSize probe(false);
+    copier::CopySettings settings;
+    const auto first = MakeFiles(dir / "a", 40);
+    const auto second = MakeFiles(dir / "b", 23);
+    FileCheckAhead ahead(JobKind::ImageJob, settings, crc);
+    // A folder left after two files (an abort) leaves nothing behind for the next one.
+    ahead.Start(first);
+    EXPECT_TRUE(
+        Same(ahead.Take(0), copier::CheckFile(first[0], JobKind::ImageJob, settings, probe, crc)));
+    EXPECT_TRUE(
+        Same(ahead.Take(1), copier::CheckFile(first[1], JobKind::ImageJob, settings, probe, crc)));
+    ahead.Finish();
+    for (const auto* folder : {&second, &first}) {
+        ahead.Start(*folder);
+        for (std::size_t i = 0; i < folder->size(); ++i)
+            ASSERT_TRUE(Same(ahead.Take(i), copier::CheckFile((*folder)[i], JobKind::ImageJob,
+                                                              settings, probe, crc)))
+                << (*folder)[i];
+        ahead.Finish();
+    }
+}
+
+} // namespace
