@@ -2,7 +2,7 @@
 
 #include "copier/gui/fonts.h"
 
-#include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -29,7 +29,7 @@ TFormAboutDlg::TFormAboutDlg(QWidget* owner) : QDialog(owner) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("ProgramIcon"));
     icon->setGeometry(16, 12, 32, 32);
-    icon->setPixmap(QApplication::windowIcon().pixmap(32, 32));
+    icon->setPixmap(QIcon(QStringLiteral(":/mirvane/mirvane-32.png")).pixmap(32, 32));
     if (icon->pixmap().isNull())
         icon->setPixmap(style()->standardIcon(QStyle::SP_DesktopIcon).pixmap(32, 32));
 

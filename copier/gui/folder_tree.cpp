@@ -96,6 +96,12 @@ bool TDirectoryListBox::SetDirectory(const std::string& path) {
 }
 
 void TDirectoryListBox::Update() {
+    if (locked_) {
+        // A job is using this folder: it stays the current one even when it cannot be read
+        // just now, so the job never moves on to another place.
+        Rebuild(SubFolders(directory_).value_or(std::vector<std::string>{}));
+        return;
+    }
     std::string folder = directory_.empty() ? std::string("/") : directory_;
     while (!SetDirectory(folder)) {
         if (folder == "/")

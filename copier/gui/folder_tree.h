@@ -21,7 +21,7 @@ public:
     // as a folder.
     bool SetDirectory(const std::string& path);
     // Reads the folder tree again. When the current folder has gone meanwhile, the nearest
-    // folder above it that still exists becomes the current one.
+    // folder above it that still exists becomes the current one, unless the list is locked.
     void Update();
     // While locked, the user cannot move to another folder (a job is using this one).
     void SetLocked(bool locked) { locked_ = locked; }

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -74,6 +75,7 @@ TMainForm::~TMainForm() = default;
 
 void TMainForm::BuildControls() {
     setWindowTitle(QStringLiteral("Mirvane"));
+    setWindowIcon(QIcon(QStringLiteral(":/mirvane/mirvane.png")));
     setFont(WindowFont());
     // The outer size is 630 x 470; the frame is added by the window system, so the first show
     // corrects the inner size once the frame is known.

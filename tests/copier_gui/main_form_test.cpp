@@ -564,3 +564,28 @@ TEST_F(MainFormTest, CopyFailuresAreShownBeforeTheSaveOffer) {
     EXPECT_EQ(LabelText(*form, "Label10"), "0");
     EXPECT_EQ(LabelText(*form, "Label3"), "0"); // failed files are not registered
 }
+
+TEST_F(MainFormTest, AJobRefusedForItsSettingsSaysWhyAndOffersNoSave) {
+    WriteIni("CopyFilesInFolder=0\r\n");
+    MakeCollection();
+    auto form = MakeForm();
+    const std::string iniBefore = ReadFile(ini);
+    ModalScript script;
+    script
+        .Then<QMessageBox>(
+            [](QMessageBox* box) { guitest::ClickMessageBoxButton(box, QMessageBox::Yes); })
+        .Then<TFormCopySettingDlg>([](TFormCopySettingDlg* dialog) {
+            dialog->findChild<QLineEdit*>("Edit3")->setText("0");
+            dialog->StartButton()->click();
+        })
+        .Then<QMessageBox>([](QMessageBox* box) {
+            EXPECT_EQ(box->text(), QString::fromUtf8(copier::kFilesInFolderRefusal));
+            guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+        });
+    form->C1Click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_EQ(form->LastJobResult().outcome, copier::JobOutcome::Refused);
+    EXPECT_TRUE(guitest::DescribeTree(dest).empty());
+    EXPECT_EQ(Read(ini, "CopyFromDir"), source);
+}
