@@ -373,6 +373,9 @@ void TMainForm::SelectStoredFolder(TDirectoryListBox* list, const std::string& f
 }
 
 void TMainForm::ApplicationActivated() {
+    // Volumes mounted meanwhile show up in the drive selectors too.
+    driveComboBox1_->ReadVolumes();
+    driveComboBox2_->ReadVolumes();
     directoryListBox1_->Update();
     directoryListBox2_->Update();
 }
