@@ -5,45 +5,60 @@
 
 namespace lister {
 
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLobes = 3;
+
+double Sinc(double x) {
+    return x == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
+}
+double Lanczos3(double x) {
+    return std::fabs(x) < kLobes ? Sinc(x) * Sinc(x / kLobes) : 0.0;
+}
+
+} // namespace
+
 std::vector<Resampler::Tap> Resampler::AxisTaps(int32_t sourceSize, int32_t targetSize) {
     std::vector<Tap> taps(static_cast<std::size_t>(targetSize));
-    if (sourceSize >= targetSize) {
-        // Area averaging: output j covers source [j*s, (j+1)*s); each source pixel counts by the
-        // length of its overlap.
-        const double scale = static_cast<double>(sourceSize) / targetSize;
-        for (int32_t j = 0; j < targetSize; ++j) {
-            const double start = j * scale;
-            const double end = std::min<double>((j + 1) * scale, sourceSize);
-            auto first = static_cast<int32_t>(std::floor(start));
-            auto last = static_cast<int32_t>(std::ceil(end)) - 1;
-            first = std::clamp(first, 0, sourceSize - 1);
-            last = std::clamp(last, first, sourceSize - 1);
-            Tap& tap = taps[static_cast<std::size_t>(j)];
-            tap.first = first;
-            double total = 0;
-            std::vector<double> raw;
-            for (int32_t i = first; i <= last; ++i) {
-                const double overlap = std::min<double>(i + 1, end) - std::max<double>(i, start);
-                raw.push_back(std::max(overlap, 0.0));
-                total += raw.back();
-            }
-            for (double w : raw)
-                tap.weights.push_back(static_cast<float>(total > 0 ? w / total : 0));
+    const double scale = static_cast<double>(sourceSize) / targetSize;
+    for (int32_t j = 0; j < targetSize; ++j) {
+        Tap& tap = taps[static_cast<std::size_t>(j)];
+        if (sourceSize == targetSize) {
+            tap.first = j;
+            tap.weights = {1.0f};
+            continue;
         }
-    } else {
-        // Linear interpolation between the two nearest source centres.
-        const double scale = static_cast<double>(sourceSize) / targetSize;
-        for (int32_t j = 0; j < targetSize; ++j) {
-            double x = (j + 0.5) * scale - 0.5;
-            x = std::clamp(x, 0.0, static_cast<double>(sourceSize - 1));
+        // The output pixel's centre in source coordinates.
+        const double centre = (j + 0.5) * scale - 0.5;
+        if (sourceSize < targetSize) {
+            // Growing: linear interpolation between the two nearest source pixels.
+            const double x = std::clamp(centre, 0.0, static_cast<double>(sourceSize - 1));
             const auto i0 = static_cast<int32_t>(std::floor(x));
             const double f = x - i0;
-            Tap& tap = taps[static_cast<std::size_t>(j)];
             tap.first = i0;
             tap.weights.push_back(static_cast<float>(1 - f));
             if (i0 + 1 < sourceSize && f > 0)
                 tap.weights.push_back(static_cast<float>(f));
+            continue;
         }
+        // Shrinking: a Lanczos-3 window stretched over `scale` source pixels per output pixel;
+        // pixels past the edges repeat the edge pixel.
+        const double support = kLobes * scale;
+        const auto lo = static_cast<int32_t>(std::ceil(centre - support));
+        const auto hi = static_cast<int32_t>(std::floor(centre + support));
+        const int32_t first = std::clamp(lo, 0, sourceSize - 1);
+        const int32_t last = std::clamp(hi, 0, sourceSize - 1);
+        std::vector<double> weights(static_cast<std::size_t>(last - first + 1), 0.0);
+        double total = 0;
+        for (int32_t i = lo; i <= hi; ++i) {
+            const double w = Lanczos3((i - centre) / scale);
+            weights[static_cast<std::size_t>(std::clamp(i, first, last) - first)] += w;
+            total += w;
+        }
+        tap.first = first;
+        for (double w : weights)
+            tap.weights.push_back(static_cast<float>(total != 0 ? w / total : 0));
     }
     return taps;
 }

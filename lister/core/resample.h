@@ -1,4 +1,4 @@
-// Resizing to an exact output size: area averaging along an axis that shrinks, linear
+// Resizing to an exact output size: a Lanczos-3 filter along an axis that shrinks, linear
 // interpolation along one that grows. Source rows may arrive in any order (an interlaced GIF
 // gives them in four passes); each output row is finished as soon as every source row it draws
 // on has arrived, so rows given top to bottom keep only a few output rows open at a time.

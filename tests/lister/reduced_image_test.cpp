@@ -2,6 +2,7 @@
 // colours of each kind of source, GIF transparency, and the sources and targets it must refuse.
 #include "lister/core/jpeg_encode.h"
 #include "lister/core/reduced_image.h"
+#include "lister/core/resample.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/support/temp_folder.h"
@@ -223,4 +224,40 @@ TEST(ReducedImage, UnwritableTargetsFailWithoutLeftoversAndExistingFilesAreRepla
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"folder.jpg", "old.jpg", "plain"}));
+}
+
+TEST(Resampler, KeepsFlatColoursAndSharpEdgesAtAnySize) {
+    const std::pair<int32_t, int32_t> sizes[] = {{333, 217}, {64, 48}, {17, 5}, {1, 1}};
+    const std::pair<int32_t, int32_t> targets[] = {{50, 31}, {64, 48}, {200, 150}, {1, 1}, {7, 3}};
+    for (const auto& [sw, sh] : sizes) {
+        for (const auto& [tw, th] : targets) {
+            // Left half black, right half white, as rows of RGB.
+            std::vector<uint8_t> row(static_cast<std::size_t>(sw) * 3);
+            for (int32_t x = 0; x < sw; ++x)
+                std::fill_n(&row[static_cast<std::size_t>(x) * 3], 3,
+                            static_cast<uint8_t>(x < sw / 2 ? 0 : 255));
+            RgbImage flat = Solid(tw, th, 1, 2, 3);
+            RgbImage halves = Solid(tw, th, 1, 2, 3);
+            const RgbImage grey = Solid(sw, 1, 77, 150, 200);
+            {
+                Resampler flatDraw(sw, sh, flat);
+                Resampler halvesDraw(sw, sh, halves);
+                for (int32_t y = sh - 1; y >= 0; --y) { // any row order
+                    flatDraw.AddRow(y, grey.Row(0));
+                    halvesDraw.AddRow(y, row.data());
+                }
+            }
+            for (int32_t y = 0; y < th; ++y)
+                for (int32_t x = 0; x < tw; ++x) {
+                    const uint8_t* p = flat.Row(y) + x * 3;
+                    ASSERT_EQ((std::array<int, 3>{p[0], p[1], p[2]}),
+                              (std::array<int, 3>{77, 150, 200}))
+                        << sw << "x" << sh << " to " << tw << "x" << th;
+                }
+            if (sw >= 4 && tw >= 4) {
+                EXPECT_EQ(halves.Row(th / 2)[0], 0) << sw << " to " << tw;
+                EXPECT_EQ(halves.Row(th / 2)[(tw - 1) * 3], 255) << sw << " to " << tw;
+            }
+        }
+    }
 }
