@@ -155,20 +155,6 @@ void TMainForm::BuildControls() {
     column->addWidget(statusBar1_);
 
     setCentralWidget(central);
-
-    openDialog1_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み"));
-    openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
-    openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
-    openDialog1_->setFileMode(QFileDialog::ExistingFile);
-    openDialog1_->setNameFilter(kCopyListFilter);
-    openDialog1_->setDefaultSuffix(QStringLiteral("FLS"));
-
-    saveDialog1_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存"));
-    saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
-    saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
-    saveDialog1_->setFileMode(QFileDialog::AnyFile);
-    saveDialog1_->setNameFilter(kCopyListFilter);
-    saveDialog1_->setDefaultSuffix(QStringLiteral("FLS"));
 }
 
 QWidget* TMainForm::BuildFolderPane(const QString& title, TDriveComboBox*& drive,
@@ -489,9 +475,10 @@ void TMainForm::RunJob(JobKind kind, bool listOnly) {
 void TMainForm::N3Click() {
     if (Busy())
         return;
-    if (openDialog1_->exec() != QDialog::Accepted || openDialog1_->selectedFiles().isEmpty())
+    QFileDialog* openDialog1 = OpenDialog1();
+    if (openDialog1->exec() != QDialog::Accepted || openDialog1->selectedFiles().isEmpty())
         return;
-    const std::string path = ToPath(openDialog1_->selectedFiles().front());
+    const std::string path = ToPath(openDialog1->selectedFiles().front());
     fileBusy_ = true;
     job_.LoadCopyList(path); // a file that cannot be opened changes nothing and shows nothing
     fileBusy_ = false;
@@ -630,10 +617,38 @@ void TMainForm::ShowAllocationError() {
 }
 
 std::string TMainForm::AskSaveCopyListPath() {
-    saveDialog1_->selectFile(QStringLiteral("CopyList"));
-    if (saveDialog1_->exec() != QDialog::Accepted || saveDialog1_->selectedFiles().isEmpty())
+    // "CopyList" at first; afterwards the list last saved, as the dialog remembers its file.
+    QFileDialog* saveDialog1 = SaveDialog1();
+    saveDialog1->selectFile(lastSavedList_.isEmpty() ? QStringLiteral("CopyList") : lastSavedList_);
+    if (saveDialog1->exec() != QDialog::Accepted || saveDialog1->selectedFiles().isEmpty())
         return {};
-    return ToPath(saveDialog1_->selectedFiles().front());
+    lastSavedList_ = saveDialog1->selectedFiles().front();
+    return ToPath(lastSavedList_);
+}
+
+// The two file dialogs are made when first needed and then kept, so they remember their folder.
+QFileDialog* TMainForm::OpenDialog1() {
+    if (openDialog1_ == nullptr) {
+        openDialog1_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み"));
+        openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
+        openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
+        openDialog1_->setFileMode(QFileDialog::ExistingFile);
+        openDialog1_->setNameFilter(kCopyListFilter);
+        openDialog1_->setDefaultSuffix(QStringLiteral("FLS"));
+    }
+    return openDialog1_;
+}
+
+QFileDialog* TMainForm::SaveDialog1() {
+    if (saveDialog1_ == nullptr) {
+        saveDialog1_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存"));
+        saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
+        saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
+        saveDialog1_->setFileMode(QFileDialog::AnyFile);
+        saveDialog1_->setNameFilter(kCopyListFilter);
+        saveDialog1_->setDefaultSuffix(QStringLiteral("FLS"));
+    }
+    return saveDialog1_;
 }
 
 void TMainForm::ReportCopyFailures(const CopyFailureList& failures) {

@@ -105,6 +105,8 @@ private:
     void ReportSaveFailure(CopyListFileStatus status);
     void SetIndicator(QLabel* panel, bool highlighted);
     void EndOfBusyStep();
+    QFileDialog* OpenDialog1();
+    QFileDialog* SaveDialog1();
     template <typename Command> void RunCommand(Command command);
 
     Options options_;
@@ -130,6 +132,7 @@ private:
     QAction* actionAbort_ = nullptr;
     QFileDialog* openDialog1_ = nullptr;
     QFileDialog* saveDialog1_ = nullptr;
+    QString lastSavedList_;
 };
 
 } // namespace copier::gui

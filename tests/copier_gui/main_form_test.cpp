@@ -334,7 +334,11 @@ TEST_F(MainFormTest, SaveCommandWritesTheListAndTellsAFailure) {
             EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text(), "CopyList");
             guitest::ChooseFile(d, QString::fromStdString(saved));
         })
-        .Then<QFileDialog>([](QFileDialog* d) { guitest::ChooseFile(d, "/sys/CopyList.FLS"); })
+        .Then<QFileDialog>([](QFileDialog* d) {
+            // The dialog offers the list saved last.
+            EXPECT_EQ(d->findChild<QLineEdit*>("fileNameEdit")->text(), "saved.FLS");
+            guitest::ChooseFile(d, "/sys/CopyList.FLS");
+        })
         .Then<QMessageBox>([](QMessageBox* box) {
             EXPECT_EQ(box->text(), "ｺﾋﾟｰﾘｽﾄを保存できませんでした。");
             guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
