@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the screenshots of Mirvane's windows in docs/screenshots: the main window after a copy
-# job over samples/ (mirvane-main.png) and the copy settings dialog (mirvane-settings.png).
+# job over samples/ (mirvane-main.png), the copy settings dialog (mirvane-settings.png) and the
+# About box (mirvane-about.png).
 # Runs without a display (Qt's offscreen platform); the user's settings are not touched.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

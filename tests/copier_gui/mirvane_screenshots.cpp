@@ -4,6 +4,7 @@
 // temporary folder, and the user's own settings are never read or written.
 //
 //   mirvane_screenshots SAMPLES_FOLDER OUTPUT_FOLDER
+#include "copier/gui/about_dlg.h"
 #include "copier/gui/copy_setting_dlg.h"
 #include "copier/gui/fonts.h"
 #include "copier/gui/main_form.h"
@@ -99,5 +100,11 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
     ok = Save(&dialog, output + "/mirvane-settings.png") && ok;
     dialog.reject();
+
+    copier::gui::TFormAboutDlg about(&form);
+    about.show();
+    QCoreApplication::processEvents();
+    ok = Save(&about, output + "/mirvane-about.png") && ok;
+    about.reject();
     return ok ? 0 : 1;
 }
