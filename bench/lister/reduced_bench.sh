@@ -7,7 +7,8 @@
 #   bench/lister/reduced_bench.sh [WORK_FOLDER]
 #
 # The source files (8 to 24 megapixels, baseline and progressive JPEGs, and GIFs) are made in
-# WORK_FOLDER (default: a fresh temporary folder) and reused when it already holds them.
+# WORK_FOLDER (default: a fresh temporary folder) and reused when it already holds them; two
+# photographs of the shared corpus join them when it is present.
 # BUILD_DIR picks the release build of ondrel-cli (default build-bench-lister); RUNS the number
 # of timed runs per tool (default 5; ImageMagick gets at most 2).
 set -euo pipefail
@@ -53,6 +54,12 @@ if [ ! -f "$src/.complete" ]; then
         convert "$work/tmp.ppm" -colors 256 -interlace "$interlace" "$src/g$seed.gif"
     done
     rm -f "$work/tmp.ppm"
+    # Two real 8-megapixel photographs from the shared corpus, when it is there (read in place
+    # by the tools through a link; never copied into the project).
+    corpus="$root/../shared/corpus/images/exif-samples/jpg/hdr"
+    for photo in iphone_hdr_NO iphone_hdr_YES; do
+        [ -f "$corpus/$photo.jpg" ] && ln -sf "$(cd "$corpus" && pwd)/$photo.jpg" "$src/photo-$photo.jpg"
+    done
     touch "$src/.complete"
 fi
 files=$(cd "$src" && ls)
@@ -62,7 +69,7 @@ megapixels=$(cd "$src" && identify -format '%w %h\n' $files | awk '{s+=$1*$2} EN
 # --- the three tools ---------------------------------------------------------------------------
 rm -rf "$work/ondrel" "$work/vips" "$work/magick"
 mkdir -p "$work/ondrel/src" "$work/vips" "$work/magick"
-cp -l "$src"/* "$work/ondrel/src/"
+cp -P "$src"/* "$work/ondrel/src/"
 printf '[Parameters]\r\n' > "$work/ondrel.INI"
 ondrel_cmd="taskset -c $core $cli --ini $work/ondrel.INI --set MakeSmallImage=1 \
 --set MakeSmallImageAndOrgImageList=0 --set ImageSurelyCreate=1 --set MaxPixel=$size \
