@@ -55,6 +55,15 @@ CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
 }
 
 CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
+    for (const std::string& root : unsyncedDestinations_) {
+        const int fd =
+            ::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
+    unsyncedDestinations_.clear();
     return copier::SaveCopyList(path, list_, host_);
 }
 
@@ -218,6 +227,8 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
                                  : ErrorText(placed.copy.error)});
         return abortRequested_ ? FileStep::StopJob : FileStep::Next;
     }
+    if (!listOnly)
+        unsyncedDestinations_.insert(host_.DestFolder());
     if (counters_.FolderFileCount >= settings_.CopyFilesInFolder) {
         settings_.DestFolderNumber =
             static_cast<int32_t>(static_cast<uint32_t>(settings_.DestFolderNumber) + 1u);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "copier/core/copy_counters.h"
@@ -83,7 +84,9 @@ public:
     bool AddToCopyList(const CopyListEntry& entry);
     bool FindInCopyList(const CopyListEntry& entry) const { return list_.FindInCopyList(entry); }
 
-    // The menu's load and save (the GUI asks for the path first).
+    // The menu's load and save (the GUI asks for the path first). A save first flushes the
+    // copies made since the last save to disk, so that a saved list never names a copy that a
+    // crash could still take away (the file would then be skipped as copied for good).
     CopyListFileStatus LoadCopyList(const std::string& path);
     CopyListFileStatus SaveCopyList(const std::string& path);
 
@@ -101,6 +104,7 @@ private:
     shared::TProfile& profile_;
     CopySettings settings_;
     CopyCounters counters_;
+    std::set<std::string> unsyncedDestinations_; // roots that got copies since the last save
     bool abortRequested_ = false;
     bool running_ = false;
     ChCRC32 crc_;

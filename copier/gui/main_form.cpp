@@ -456,17 +456,32 @@ void TMainForm::N2Click() {
 }
 
 void TMainForm::RunJob(JobKind kind, bool listOnly) {
-    directoryListBox1_->SetLocked(true);
-    directoryListBox2_->SetLocked(true);
-    lastJobResult_ = job_.RunCopyJob(kind, listOnly);
-    directoryListBox1_->SetLocked(false);
-    directoryListBox2_->SetLocked(false);
+    // Both folder lists stay on the job's folders until it has ended, however it ends.
+    struct FolderLock {
+        TDirectoryListBox* lists[2];
+        explicit FolderLock(TDirectoryListBox* a, TDirectoryListBox* b) : lists{a, b} {
+            for (TDirectoryListBox* list : lists)
+                list->SetLocked(true);
+        }
+        ~FolderLock() {
+            for (TDirectoryListBox* list : lists)
+                list->SetLocked(false);
+        }
+        FolderLock(const FolderLock&) = delete;
+        FolderLock& operator=(const FolderLock&) = delete;
+    };
+    {
+        FolderLock lock(directoryListBox1_, directoryListBox2_);
+        lastJobResult_ = job_.RunCopyJob(kind, listOnly);
+    }
     if (lastJobResult_.outcome == JobOutcome::Refused) {
         QMessageBox box(QMessageBox::Warning, windowTitle(),
                         QString::fromUtf8(lastJobResult_.message), QMessageBox::Ok, this);
         box.exec();
-    } else if (lastJobResult_.saveOffered && !lastJobResult_.savedPath.empty()) {
-        ReportSaveFailure(lastJobResult_.saveStatus);
+    } else if (lastJobResult_.saveOffered && !lastJobResult_.savedPath.empty() &&
+               ReportSaveFailure(lastJobResult_.saveStatus)) {
+        // The list is still only in memory: the window stays open so it can be saved elsewhere.
+        closePending_ = false;
     }
     emit JobEnded();
     EndOfBusyStep();
@@ -494,19 +509,21 @@ void TMainForm::N4Click() {
     fileBusy_ = true;
     const CopyListFileStatus status = job_.SaveCopyList(path);
     fileBusy_ = false;
-    ReportSaveFailure(status);
+    if (ReportSaveFailure(status))
+        closePending_ = false; // the window stays open so the list can be saved elsewhere
     EndOfBusyStep();
 }
 
-void TMainForm::ReportSaveFailure(CopyListFileStatus status) {
+bool TMainForm::ReportSaveFailure(CopyListFileStatus status) {
     // The copy list is the only record of what was copied: a save that did not happen is told,
     // so that the user can choose another place instead of believing it saved.
     if (status != CopyListFileStatus::CannotOpen && status != CopyListFileStatus::WriteFailed)
-        return;
+        return false;
     QMessageBox box(QMessageBox::Warning, windowTitle(),
                     QStringLiteral("ｺﾋﾟｰﾘｽﾄを保存できませんでした。"), QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("SaveFailure"));
     box.exec();
+    return true;
 }
 
 void TMainForm::Exit1Click() {

@@ -102,7 +102,8 @@ private:
     void SelectStoredFolder(TDirectoryListBox* list, const std::string& folder, const char* key);
     void ApplicationActivated();
     void RunJob(JobKind kind, bool listOnly);
-    void ReportSaveFailure(CopyListFileStatus status);
+    // True when the save failed (and the user was told).
+    bool ReportSaveFailure(CopyListFileStatus status);
     void SetIndicator(QLabel* panel, bool highlighted);
     void EndOfBusyStep();
     QFileDialog* OpenDialog1();
