@@ -593,3 +593,37 @@ TEST_F(MainFormTest, AJobRefusedForItsSettingsSaysWhyAndOffersNoSave) {
     EXPECT_TRUE(guitest::DescribeTree(dest).empty());
     EXPECT_EQ(Read(ini, "CopyFromDir"), source);
 }
+
+TEST_F(MainFormTest, CloseDuringAJobStaysOpenWhenTheListCouldNotBeSaved) {
+    WriteIni();
+    for (int i = 0; i < 6; ++i)
+        guitest::WriteJpeg(source + "/f" + std::to_string(i % 3) + "/img" + std::to_string(i) +
+                               ".jpg",
+                           210, 210, 200 + i);
+    auto form = MakeForm();
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (form->Job().Running() && form->Job().Counters().CopyCount >= 1)
+            form->close();
+    });
+    ModalScript script;
+    script
+        .Then<QMessageBox>([&](QMessageBox* box) {
+            during.start();
+            guitest::ClickMessageBoxButton(box, QMessageBox::Yes);
+        })
+        .Then<TFormCopySettingDlg>(Press("BitBtn1"))
+        .Then<QFileDialog>([](QFileDialog* d) { guitest::ChooseFile(d, "/sys/CopyList.FLS"); })
+        .Then<QMessageBox>([](QMessageBox* box) {
+            EXPECT_EQ(box->objectName(), "SaveFailure");
+            guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+        });
+    form->C1Click();
+    during.stop();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_EQ(form->LastJobResult().outcome, copier::JobOutcome::Aborted);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_GE(form->Job().Counters().CopyListCount, 1);
+}
