@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -371,7 +372,17 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (placed_)
         return;
     placed_ = true;
-    // Outer size 630 x 470 once the frame is known, centred on the screen.
+    PlaceOnScreen();
+    // Window managers report the frame only once the window is mapped: place it again then,
+    // unless the user has already resized it.
+    QTimer::singleShot(250, this, [this, shownSize = size()] {
+        if (size() == shownSize && frameGeometry().size() != QSize(kOuterWidth, kOuterHeight))
+            PlaceOnScreen();
+    });
+}
+
+void TMainForm::PlaceOnScreen() {
+    // Outer size 630 x 470, centred on the screen.
     const QSize frame = frameGeometry().size() - geometry().size();
     resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
     if (const QScreen* screen = this->screen()) {

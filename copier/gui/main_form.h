@@ -101,6 +101,7 @@ private:
     void FormCreate();
     void SelectStoredFolder(TDirectoryListBox* list, const std::string& folder, const char* key);
     void ApplicationActivated();
+    void PlaceOnScreen();
     void RunJob(JobKind kind, bool listOnly);
     // True when the save failed (and the user was told).
     bool ReportSaveFailure(CopyListFileStatus status);
