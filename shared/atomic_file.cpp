@@ -30,7 +30,9 @@ std::string NameOf(const std::string& path) {
 
 } // namespace
 
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+    Discard();
+}
 
 bool AtomicFileWriter::Open(const std::string& targetPath) {
     Discard();

@@ -25,11 +25,13 @@ DosDateTime ToDosDateTime(int64_t unixSeconds) {
 }
 
 uint16_t PackDosDate(const DosDateTime& t) {
-    return static_cast<uint16_t>((t.Day & 0x1F) | ((t.Month & 0x0F) << 5) | (((t.Year - 1980) & 0x7F) << 9));
+    return static_cast<uint16_t>((t.Day & 0x1F) | ((t.Month & 0x0F) << 5) |
+                                 (((t.Year - 1980) & 0x7F) << 9));
 }
 
 uint16_t PackDosTime(const DosDateTime& t) {
-    return static_cast<uint16_t>(((t.Second / 2) & 0x1F) | ((t.Minute & 0x3F) << 5) | ((t.Hour & 0x1F) << 11));
+    return static_cast<uint16_t>(((t.Second / 2) & 0x1F) | ((t.Minute & 0x3F) << 5) |
+                                 ((t.Hour & 0x1F) << 11));
 }
 
 DosDateTime UnpackDosDateTime(uint16_t date, uint16_t time) {

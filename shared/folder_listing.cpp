@@ -12,10 +12,13 @@ namespace shared {
 
 namespace {
 
-bool IsHiddenName(const char* name) { return name[0] == '.'; }
+bool IsHiddenName(const char* name) {
+    return name[0] == '.';
+}
 
 // Applies the listing rules to one entry whose stat() (links followed) is known.
-std::optional<FolderEntry> Classify(const std::string& name, const struct stat& st, FolderListing what) {
+std::optional<FolderEntry> Classify(const std::string& name, const struct stat& st,
+                                    FolderListing what) {
     FolderEntry entry;
     entry.name = name;
     if (S_ISDIR(st.st_mode)) {
@@ -47,8 +50,9 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, Fo
             continue;
         // A hidden entry can only matter when it is a folder: skip the stat for hidden files
         // whose type the directory already tells.
-        if (IsHiddenName(name) && (what == FolderListing::FilesOnly ||
-                                   (d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN)))
+        if (IsHiddenName(name) &&
+            (what == FolderListing::FilesOnly ||
+             (d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN)))
             continue;
         struct stat st {};
         if (fstatat(dirFd, name, &st, 0) != 0)
@@ -57,8 +61,9 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, Fo
             entries.push_back(std::move(*entry));
     }
     closedir(dir);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return FoldedNameLess(a.name, b.name); });
+    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+        return FoldedNameLess(a.name, b.name);
+    });
     return entries;
 }
 

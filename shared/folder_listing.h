@@ -17,10 +17,10 @@
 namespace shared {
 
 struct FolderEntry {
-    std::string name;            // the name as the file system holds it, no folder part
+    std::string name; // the name as the file system holds it, no folder part
     bool isFolder = false;
-    uint64_t size = 0;           // bytes; 0 for folders
-    int64_t modifiedTime = 0;    // last-write time, seconds since the Unix epoch
+    uint64_t size = 0;        // bytes; 0 for folders
+    int64_t modifiedTime = 0; // last-write time, seconds since the Unix epoch
 };
 
 enum class FolderListing {

@@ -6,7 +6,9 @@ namespace {
 bool IsDecimalWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 } // namespace
 
 uint32_t ReadWrappingDecimal(std::string_view text, std::size_t* consumed) {
@@ -63,7 +65,8 @@ std::size_t ReadCommaFields(std::string_view line, uint32_t* fields, std::size_t
 std::string GroupThousands(int64_t value) {
     // Work on the magnitude as unsigned so that INT64_MIN has no overflow.
     const bool negative = value < 0;
-    uint64_t magnitude = negative ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        negative ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     std::string digits = std::to_string(magnitude);
     std::string grouped;
     grouped.reserve(digits.size() + digits.size() / 3 + 1);

@@ -27,7 +27,8 @@ std::vector<uint32_t> ReadCommaFields(std::string_view line, std::size_t maxFiel
 // The same into `fields` (room for `maxFields`), without allocating; returns how many were read.
 std::size_t ReadCommaFields(std::string_view line, uint32_t* fields, std::size_t maxFields);
 
-// Decimal digits grouped by threes with commas: 0 -> "0", 1234567 -> "1,234,567", -1234 -> "-1,234".
+// Decimal digits grouped by threes with commas: 0 -> "0", 1234567 -> "1,234,567", -1234 ->
+// "-1,234".
 std::string GroupThousands(int64_t value);
 
 } // namespace shared

@@ -1,5 +1,6 @@
 // Numbered folders: named by a number formatted with "%05d" (at least five digits, zero-padded,
-// so 100000 follows 99999 and -1 becomes "-0001"). The copier makes them, the list maker walks them.
+// so 100000 follows 99999 and -1 becomes "-0001"). The copier makes them, the list maker walks
+// them.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,8 @@ void InstallInterruptHandler() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool InterruptRequested() { return interruptCount != 0; }
+bool InterruptRequested() {
+    return interruptCount != 0;
+}
 
 } // namespace shared::cli

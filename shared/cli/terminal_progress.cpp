@@ -19,7 +19,9 @@ int TerminalWidth() {
 
 TerminalProgress::TerminalProgress() : enabled_(isatty(STDERR_FILENO) == 1) {}
 
-TerminalProgress::~TerminalProgress() { Clear(); }
+TerminalProgress::~TerminalProgress() {
+    Clear();
+}
 
 void TerminalProgress::Update(const std::string& label, int64_t done, int64_t total,
                               const std::string& detail) {
@@ -30,13 +32,18 @@ void TerminalProgress::Update(const std::string& label, int64_t done, int64_t to
         return;
     lastDraw_ = now;
     constexpr int kBarWidth = 20;
-    const int filled = total > 0 ? static_cast<int>((done < 0 ? 0 : done > total ? total : done) * kBarWidth / total) : 0;
+    const int filled = total > 0 ? static_cast<int>((done < 0       ? 0
+                                                     : done > total ? total
+                                                                    : done) *
+                                                    kBarWidth / total)
+                                 : 0;
     std::string line = label + " [" + std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " +
                        std::to_string(done) + "/" + std::to_string(total) + " " + detail;
     const auto width = static_cast<std::size_t>(TerminalWidth() - 1);
     if (line.size() > width)
-        line.resize(width); // may cut a multi-byte character; the terminal shows a stray byte at worst
+        line.resize(
+            width); // may cut a multi-byte character; the terminal shows a stray byte at worst
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);
     shown_ = true;

@@ -41,8 +41,8 @@ TEST(ListFolder, SortsFoldedAndAppliesTheHiddenAndSystemRules) {
 
     const auto all = ListFolder(tmp.Path(), FolderListing::FilesAndFolders);
     ASSERT_TRUE(all);
-    EXPECT_EQ(Names(*all), (std::vector<std::string>{".hiddendir/", "A.gif", "a.txt", "b.jpg", "link.jpg",
-                                                     "linkdir/", "sub/"}));
+    EXPECT_EQ(Names(*all), (std::vector<std::string>{".hiddendir/", "A.gif", "a.txt", "b.jpg",
+                                                     "link.jpg", "linkdir/", "sub/"}));
 }
 
 TEST(ListFolder, ReportsAFolderThatCannotBeOpened) {

@@ -13,8 +13,12 @@
 using namespace shared;
 
 TEST(NumberedFolderName, FormatsWithAtLeastFiveDigits) {
-    const struct { int64_t number; const char* name; } cases[] = {
-        {0, "00000"}, {12, "00012"}, {99999, "99999"}, {100000, "100000"}, {-1, "-0001"}, {-12345, "-12345"},
+    const struct {
+        int64_t number;
+        const char* name;
+    } cases[] = {
+        {0, "00000"},       {12, "00012"}, {99999, "99999"},
+        {100000, "100000"}, {-1, "-0001"}, {-12345, "-12345"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(NumberedFolderName(c.number), c.name) << c.number;
@@ -31,7 +35,11 @@ TEST(LeadingNumber, ReadsOnlyLeadingDigits) {
 }
 
 TEST(ReadWrappingDecimal, FollowsTheLenientRule) {
-    const struct { const char* text; uint32_t value; std::size_t consumed; } cases[] = {
+    const struct {
+        const char* text;
+        uint32_t value;
+        std::size_t consumed;
+    } cases[] = {
         {"12", 12, 2},
         {"12px", 12, 2},
         {"", 0, 0},
@@ -60,7 +68,8 @@ TEST(ReadCommaFields, SplitsAtRunsOfCommas) {
     EXPECT_EQ(ReadCommaFields("1,2,3,4", 4), (V{1, 2, 3, 4}));
     EXPECT_EQ(ReadCommaFields(",5,6,7", 4), (V{5, 6, 7}));
     EXPECT_EQ(ReadCommaFields("1,,,2\r\n", 4), (V{1, 2}));
-    EXPECT_EQ(ReadCommaFields("4294967295,10,-1,-2\r\n", 4), (V{0xFFFFFFFFu, 10, 0xFFFFFFFFu, 0xFFFFFFFEu}));
+    EXPECT_EQ(ReadCommaFields("4294967295,10,-1,-2\r\n", 4),
+              (V{0xFFFFFFFFu, 10, 0xFFFFFFFFu, 0xFFFFFFFEu}));
     EXPECT_EQ(ReadCommaFields("1,2,3,4,5,6", 4), (V{1, 2, 3, 4}));
     EXPECT_EQ(ReadCommaFields("", 4), V{});
     EXPECT_EQ(ReadCommaFields("\n", 4), (V{0}));
@@ -68,9 +77,19 @@ TEST(ReadCommaFields, SplitsAtRunsOfCommas) {
 }
 
 TEST(GroupThousands, GroupsByThrees) {
-    const struct { int64_t value; const char* text; } cases[] = {
-        {0, "0"}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {12345, "12,345"}, {123456, "123,456"},
-        {1234567, "1,234,567"}, {-1234, "-1,234"}, {INT64_MIN, "-9,223,372,036,854,775,808"},
+    const struct {
+        int64_t value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {12345, "12,345"},
+        {123456, "123,456"},
+        {1234567, "1,234,567"},
+        {-1234, "-1,234"},
+        {INT64_MIN, "-9,223,372,036,854,775,808"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GroupThousands(c.value), c.text) << c.value;

@@ -23,8 +23,8 @@ TempFolder::TempFolder() {
 TempFolder::~TempFolder() {
     std::error_code ignored;
     // Tests make folders read-only to provoke failures; give the permissions back first.
-    for (auto it = fs::recursive_directory_iterator(path_, ignored); it != fs::recursive_directory_iterator();
-         it.increment(ignored)) {
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
         if (it->is_directory(ignored) && !it->is_symlink(ignored))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
@@ -36,7 +36,9 @@ std::string TempFolder::operator/(std::string_view relative) const {
     return path_ + "/" + std::string(relative);
 }
 
-void MakeFolders(const std::string& path) { fs::create_directories(path); }
+void MakeFolders(const std::string& path) {
+    fs::create_directories(path);
+}
 
 void WriteFile(const std::string& path, std::string_view bytes) {
     const fs::path p(path);
