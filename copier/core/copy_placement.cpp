@@ -59,8 +59,10 @@ std::string MakeNumberName(std::string_view sourceName, CopySettings& settings) 
         if (number.size() < width) {
             // Zeros go after the sign, as printf puts them.
             const bool negative = settings.RenameNumber < 0;
-            name = (negative ? "-" : "") + std::string(width - number.size(), '0') +
-                   number.substr(negative ? 1 : 0);
+            if (negative)
+                name.push_back('-');
+            name.append(width - number.size(), '0');
+            name.append(number, negative ? 1 : 0);
         } else {
             name = number;
         }
