@@ -141,16 +141,20 @@ TEST(MirvaneCliTest, InterruptAbortsButStillWritesSettingsAndSaves) {
         execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Wait until the job has copied something, then interrupt it.
-    for (int i = 0; i < 400 && FilesUnder(f.dst).size() < 3; ++i)
-        usleep(10000);
+    // Once the job has copied something, hold it, interrupt it and let it go on: it must stop
+    // at its next file, long before the 3000 are done.
+    for (int i = 0; i < 1000 && FilesUnder(f.dst).empty(); ++i)
+        usleep(5000);
+    kill(child, SIGSTOP);
     kill(child, SIGINT);
+    kill(child, SIGCONT);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::size_t copied = FilesUnder(f.dst).size();
-    EXPECT_LT(copied, 3002u);
+    EXPECT_GE(copied, 1u);
+    EXPECT_LT(copied, 1000u);
     const std::string out = ReadFile(f.dir / "out.txt");
     EXPECT_NE(out.find("CopyCount=" + std::to_string(copied) + "\n"), std::string::npos) << out;
     EXPECT_NE(ReadFile(f.ini).find("RenameNumber=" + std::to_string(copied) + "\r\n"),
