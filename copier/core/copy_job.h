@@ -5,8 +5,10 @@
 // the copy list.
 //
 // CopyJob owns everything that lives for the program's run: the settings, the counters, the
-// abort flag, the image probe, the CRC object and the copy list. One job runs at a time, on the
-// caller's thread; the host's message pump may call RequestAbort.
+// abort flag, the CRC object and the copy list. One job runs at a time, on the caller's thread,
+// which is the only thread that calls the host; the host's message pump may call RequestAbort.
+// While a job runs, a helper thread with the job's image probe reads the next few files ahead
+// (file_check.h).
 #pragma once
 
 #include <cstdint>
