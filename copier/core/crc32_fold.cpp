@@ -6,6 +6,13 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 
+// GCC 12's own AVX-512 headers build "undefined" vectors by self-initialisation, which its
+// -Wuninitialized then reports once the intrinsics are inlined here; nothing of ours is involved.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <immintrin.h>
 
 namespace copier {
