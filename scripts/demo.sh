@@ -14,6 +14,7 @@ ondrel="$build/lister/cli/ondrel-cli"
 echo "== Probing the samples"
 find "$root/samples" -type f | sort | xargs "$ondrel" probe
 
+mkdir -p "$out/tree"
 echo "== Copying $root/samples into $out/tree"
 "$mirvane" copy --ini "$out/mirvane.INI" \
     --set UnderMakedFolder=1 --set FlagRenameNumber=0 --set CopyFilesInFolder=3 \
