@@ -2,13 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <csignal>
-#include <cstdio>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "test_files.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -19,32 +17,17 @@ using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-};
+const std::string kCli = std::string(PROJECT_BINARY_DIR) + "/copier/cli/mirvane-cli";
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+using CliRun = testsupport::ProgramRun;
+
+// Runs mirvane-cli with a command line of arguments (quoted with Quote where they are paths).
+testsupport::ProgramRun Cli(const std::string& args) {
+    return testsupport::RunShell(testsupport::ShellQuoted(kCli) + " " + args);
 }
 
-CliRun Cli(const std::string& args) {
-    const std::string command =
-        std::string(PROJECT_BINARY_DIR) + "/copier/cli/mirvane-cli " + args + " 2>/dev/null";
-    CliRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    std::array<char, 4096> buffer{};
-    std::size_t got = 0;
-    while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.out.append(buffer.data(), got);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+std::string Quote(const std::string& s) {
+    return testsupport::ShellQuoted(s);
 }
 
 struct CliFixture {
@@ -132,15 +115,11 @@ TEST(MirvaneCliTest, InterruptAbortsButStillWritesSettingsAndSaves) {
             f.src + "/c/" + std::to_string(i) + ".jpg",
             JpegBytes(300, 300,
                       std::string(20000, static_cast<char>('a' + i % 26)) + std::to_string(i)));
-    const std::string command = std::string(PROJECT_BINARY_DIR) +
-                                "/copier/cli/mirvane-cli copy --save " + Quote(f.dir / "l.FLS") +
-                                " " + f.Common() + " >" + Quote(f.dir / "out.txt") + " 2>/dev/null";
-    const pid_t child = fork();
+    const pid_t child = testsupport::StartProgram(
+        "/bin/sh",
+        {"-c", "exec " + Quote(kCli) + " copy --save " + Quote(f.dir / "l.FLS") + " " + f.Common()},
+        f.dir / "out.txt", "/dev/null");
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
     // Once the job has copied something, hold it, interrupt it and let it go on: it must stop
     // at its next file, long before the 3000 are done.
     for (int i = 0; i < 1000 && FilesUnder(f.dst).empty(); ++i)
@@ -148,10 +127,7 @@ TEST(MirvaneCliTest, InterruptAbortsButStillWritesSettingsAndSaves) {
     kill(child, SIGSTOP);
     kill(child, SIGINT);
     kill(child, SIGCONT);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(testsupport::WaitForProgram(child), 1);
     const std::size_t copied = FilesUnder(f.dst).size();
     EXPECT_GE(copied, 1u);
     EXPECT_LT(copied, 1000u);

@@ -3,6 +3,7 @@
 // exists, and every link text must read back as the name. Skipped only when there is no
 // Chromium on the machine.
 #include "tests/lister/image_bytes.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,6 @@ namespace {
 
 const std::string kCli = std::string(PROJECT_BINARY_DIR) + "/lister/cli/ondrel-cli";
 const char* const kChromium = "/usr/bin/chromium";
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 std::string FileUrl(const std::string& path) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -55,18 +49,6 @@ std::string Unescaped(const std::string& text) {
         }
     }
     return out;
-}
-
-std::string Capture(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-    }
-    return output;
 }
 
 // Reports, one per line, each image's load state and URL and each link's URL and text, once the
@@ -101,14 +83,14 @@ Report OpenInChromium(const std::string& page, const std::string& profile) {
     const std::string checker =
         std::filesystem::path(page).parent_path().string() + "/zz-check.html";
     WriteFile(checker, html);
-    const std::string command =
-        std::string("timeout 240 ") + kChromium +
-        " --headless --no-sandbox --disable-gpu --disable-background-networking"
-        " --disable-component-update --disable-sync --no-first-run --disable-extensions"
-        " --user-data-dir=" +
-        Quoted(profile) + " --virtual-time-budget=20000 --dump-dom " + Quoted(FileUrl(checker)) +
-        " 2>/dev/null";
-    const std::string dom = Capture(command);
+    const std::string dom =
+        testsupport::RunProgram("/usr/bin/timeout",
+                                {"240", kChromium, "--headless", "--no-sandbox", "--disable-gpu",
+                                 "--disable-background-networking", "--disable-component-update",
+                                 "--disable-sync", "--no-first-run", "--disable-extensions",
+                                 "--user-data-dir=" + profile, "--virtual-time-budget=20000",
+                                 "--dump-dom", FileUrl(checker)})
+            .out;
     std::filesystem::remove(checker);
 
     Report report;
@@ -166,14 +148,12 @@ TEST(PagesInABrowser, EveryImageLoadsAndEveryLinkOpensItsFile) {
 
     // A pass without reduced images, then one with them (reduced page above, full page in the
     // folder).
-    ASSERT_EQ(std::system((Quoted(kCli) + " --ini " + Quoted(ini) + " --set NextPrevIndex=0 " +
-                           Quoted(folder) + " 2>/dev/null")
-                              .c_str()),
-              0);
-    ASSERT_EQ(std::system((Quoted(kCli) + " --ini " + Quoted(ini) + " --set MakeSmallImage=1 " +
-                           Quoted(folder) + " 2>/dev/null")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        testsupport::RunProgram(kCli, {"--ini", ini, "--set", "NextPrevIndex=0", folder}).status,
+        0);
+    ASSERT_EQ(
+        testsupport::RunProgram(kCli, {"--ini", ini, "--set", "MakeSmallImage=1", folder}).status,
+        0);
 
     std::set<std::string> expectedTexts;
     for (const auto& [name, bytes] : files)

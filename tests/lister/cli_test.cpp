@@ -1,15 +1,14 @@
 // ondrel-cli as a user runs it: arguments, settings from the INI and --set, exit status,
 // messages on standard error, RunDir, Ctrl+C, and the probe command.
 #include "tests/lister/image_bytes.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -23,42 +22,10 @@ namespace {
 
 const std::string kCli = std::string(PROJECT_BINARY_DIR) + "/lister/cli/ondrel-cli";
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-pid_t Start(const std::vector<std::string>& args, const std::string& outPath,
-            const std::string& errPath) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(kCli.c_str())};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(kCli.c_str(), argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-int Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using CliRun = testsupport::ProgramRun;
 
 CliRun RunCli(const std::vector<std::string>& args) {
-    TempFolder io;
-    CliRun run;
-    run.status = Wait(Start(args, io / "out", io / "err"));
-    run.out = ReadFile(io / "out");
-    run.err = ReadFile(io / "err");
-    return run;
+    return testsupport::RunProgram(kCli, args);
 }
 
 int Count(const std::string& text, const std::string& what) {
@@ -161,16 +128,18 @@ TEST(OndrelCli, InterruptAbortsAndKeepsThePartialPage) {
     constexpr int kImages = 3000;
     for (int i = 0; i < kImages; ++i)
         WriteFile(tmp / ("album/" + std::to_string(100000 + i) + ".jpg"), jpeg);
-    const pid_t pid = Start({"--ini", tmp / "o.INI", "--set", "MakeSmallImage=1", "--set",
-                             "ImageSurelyCreate=1", tmp / "album"},
-                            tmp / "out", tmp / "err");
+    const pid_t pid =
+        testsupport::StartProgram(kCli,
+                                  {"--ini", tmp / "o.INI", "--set", "MakeSmallImage=1", "--set",
+                                   "ImageSurelyCreate=1", tmp / "album"},
+                                  tmp / "out", tmp / "err");
     // Wait until the run is under way (its first reduced file exists), then press Ctrl+C.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!Exists(tmp / "100000.jpg") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(Exists(tmp / "100000.jpg"));
     kill(pid, SIGINT);
-    EXPECT_EQ(Wait(pid), 1) << ReadFile(tmp / "err");
+    EXPECT_EQ(testsupport::WaitForProgram(pid), 1) << ReadFile(tmp / "err");
     const int cells = Count(ReadFile(tmp / "index.html"), "<td>");
     EXPECT_GE(cells, 1);
     EXPECT_LT(cells, kImages);
