@@ -1,6 +1,6 @@
 #include "copier/gui/about_dlg.h"
 
-#include "copier/gui/fonts.h"
+#include "shared/gui/window_look.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -9,14 +9,9 @@
 
 namespace copier::gui {
 
-void CentreOverOwner(QWidget* dialog, const QWidget* owner) {
-    if (owner == nullptr)
-        return;
-    const QRect outer = owner->frameGeometry();
-    const QRect own = dialog->frameGeometry();
-    dialog->move(outer.left() + (outer.width() - own.width()) / 2,
-                 outer.top() + (outer.height() - own.height()) / 2);
-}
+using shared::gui::CentreDialogOver;
+using shared::gui::PixelFont;
+using shared::gui::WindowFont;
 
 TFormAboutDlg::TFormAboutDlg(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("FormAboutDlg"));
@@ -65,7 +60,7 @@ void TFormAboutDlg::showEvent(QShowEvent* event) {
 }
 
 void TFormAboutDlg::FormShow() {
-    CentreOverOwner(this, parentWidget());
+    CentreDialogOver(this, parentWidget());
 }
 
 } // namespace copier::gui

@@ -23,8 +23,4 @@ private:
     QPushButton* okButton_ = nullptr;
 };
 
-// Puts a dialog over its owner: the owner's left edge plus half the difference of the two outer
-// widths, and the same with the top edge and the heights (integer halving toward zero).
-void CentreOverOwner(QWidget* dialog, const QWidget* owner);
-
 } // namespace copier::gui

@@ -2,8 +2,8 @@
 
 #include "copier/core/search_list.h"
 #include "copier/gui/about_dlg.h"
-#include "copier/gui/fonts.h"
 #include "shared/ascii_case.h"
+#include "shared/gui/window_look.h"
 #include "shared/number_text.h"
 #include "shared/profile.h"
 
@@ -20,6 +20,10 @@
 #include <QToolButton>
 
 namespace copier::gui {
+
+using shared::gui::CentreDialogOver;
+using shared::gui::FixedPitchFont;
+using shared::gui::WindowFont;
 
 namespace {
 
@@ -316,7 +320,7 @@ void TFormCopySettingDlg::showEvent(QShowEvent* event) {
 }
 
 void TFormCopySettingDlg::FormShow() {
-    CentreOverOwner(this, parentWidget());
+    CentreDialogOver(this, parentWidget());
 }
 
 void TFormCopySettingDlg::SetImageGroupEnabled(bool enabled) {

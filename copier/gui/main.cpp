@@ -1,6 +1,6 @@
 // Mirvane, the duplicate-free copier: the window program's entry.
-#include "copier/gui/fonts.h"
 #include "copier/gui/main_form.h"
+#include "shared/gui/window_look.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
         QApplication::setApplicationDisplayName(QStringLiteral("Mirvane"));
         QApplication::setDesktopFileName(QStringLiteral("mirvane"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/mirvane/mirvane.png")));
-        copier::gui::RegisterFontSubstitutions();
+        shared::gui::InstallFontSubstitutes();
 
         // Qt's own texts (Yes/No, the file dialogs) in the user's language.
         QTranslator qtTexts;

@@ -1,12 +1,12 @@
 #include "copier/gui/main_form.h"
 
 #include "copier/gui/about_dlg.h"
-#include "copier/gui/cgauge.h"
 #include "copier/gui/copy_setting_dlg.h"
 #include "copier/gui/folder_tree.h"
-#include "copier/gui/fonts.h"
 #include "copier/gui/status_bar.h"
 #include "shared/app_paths.h"
+#include "shared/gui/cgauge.h"
+#include "shared/gui/window_look.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,6 +34,9 @@
 #endif
 
 namespace copier::gui {
+
+using shared::gui::InstallFontSubstitutes;
+using shared::gui::WindowFont;
 
 namespace {
 
@@ -66,7 +69,7 @@ QLabel* MakeIndicator(const char* name, const QString& caption, QWidget* parent)
 TMainForm::TMainForm(Options options, QWidget* parent)
     : QMainWindow(parent), options_(std::move(options)), job_(*this, profile1_) {
     setObjectName(QStringLiteral("MainForm"));
-    RegisterFontSubstitutions();
+    InstallFontSubstitutes();
     BuildControls();
     BuildMenus();
     FormCreate();
@@ -209,6 +212,9 @@ QWidget* TMainForm::BuildCentrePane() {
     cGauge1_ = new TCGauge(progressBox);
     cGauge1_->setObjectName(QStringLiteral("CGauge1"));
     cGauge1_->setFixedHeight(22);
+    // Black on white inside a black frame.
+    cGauge1_->SetForeColor(Qt::black);
+    cGauge1_->SetBorderVisible(true);
     cGauge1_->SetMaxValue(0);
     progressColumn->addWidget(cGauge1_);
     progressColumn->addStretch(1);

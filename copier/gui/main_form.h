@@ -25,9 +25,13 @@ class QMenu;
 class QSplitter;
 class QToolButton;
 
+namespace shared::gui {
+class TCGauge;
+}
+
 namespace copier::gui {
 
-class TCGauge;
+using shared::gui::TCGauge;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TStatusBar;

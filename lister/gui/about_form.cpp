@@ -1,12 +1,17 @@
 #include "lister/gui/about_form.h"
 
-#include "lister/gui/window_look.h"
+#include "shared/gui/window_look.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
 namespace lister::gui {
+
+using shared::gui::CentreDialogOver;
+using shared::gui::kPGothic;
+using shared::gui::kPMincho;
+using shared::gui::PixelFont;
 
 namespace {
 

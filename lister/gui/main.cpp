@@ -1,6 +1,6 @@
 // Ondrel: the window program that writes HTML list pages of a folder's images.
 #include "lister/gui/main_form.h"
-#include "lister/gui/window_look.h"
+#include "shared/gui/window_look.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -13,7 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondrel"));
     QApplication::setDesktopFileName(QStringLiteral("ondrel"));
-    lister::gui::InstallFontSubstitutes();
+    shared::gui::InstallFontSubstitutes();
     // Qt's own texts (message box buttons, standard dialogs) in the user's language.
     QTranslator qtTexts;
     if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),

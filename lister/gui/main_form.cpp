@@ -1,14 +1,14 @@
 #include "lister/gui/main_form.h"
 
 #include "lister/gui/about_form.h"
-#include "lister/gui/cgauge.h"
 #include "lister/gui/folder_list.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
 #include "lister/gui/status_bar.h"
-#include "lister/gui/window_look.h"
 #include "shared/app_paths.h"
 #include "shared/folder_listing.h"
+#include "shared/gui/cgauge.h"
+#include "shared/gui/window_look.h"
 #include "shared/path_text.h"
 
 #include <QApplication>
@@ -35,6 +35,10 @@
 #endif
 
 namespace lister::gui {
+
+using shared::gui::kMincho;
+using shared::gui::kPGothic;
+using shared::gui::PixelFont;
 
 namespace {
 

@@ -20,9 +20,13 @@ class QMenu;
 class QSplitter;
 class QToolButton;
 
+namespace shared::gui {
+class TCGauge;
+}
+
 namespace lister::gui {
 
-class TCGauge;
+using shared::gui::TCGauge;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TImage;

@@ -2,7 +2,7 @@
 
 #include "lister/core/list_settings.h"
 #include "lister/gui/status_bar.h"
-#include "lister/gui/window_look.h"
+#include "shared/gui/window_look.h"
 #include "shared/number_text.h"
 
 #include <QCheckBox>
@@ -14,6 +14,11 @@
 #include <QPushButton>
 
 namespace lister::gui {
+
+using shared::gui::CentreDialogOver;
+using shared::gui::kGothic;
+using shared::gui::kPGothic;
+using shared::gui::PixelFont;
 
 namespace {
 

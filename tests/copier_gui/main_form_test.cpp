@@ -2,11 +2,11 @@
 // the copy question, the settings dialog's three results, the list command, loading and saving
 // copy lists, the display after a job, one job at a time, closing during a job, start-up.
 #include "copier/gui/about_dlg.h"
-#include "copier/gui/cgauge.h"
 #include "copier/gui/copy_setting_dlg.h"
 #include "copier/gui/folder_tree.h"
 #include "copier/gui/main_form.h"
 #include "copier/gui/status_bar.h"
+#include "shared/gui/cgauge.h"
 #include "shared/ini_file.h"
 #include "tests/copier_gui/gui_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -253,7 +253,7 @@ TEST_F(MainFormTest, CopyJobShowsCountersAndIndicators) {
     EXPECT_EQ(LabelText(*form, "Label16"), "1"); // out of size
     EXPECT_EQ(LabelText(*form, "Label18"), "0"); // error size
     EXPECT_EQ(LabelText(*form, "Label6"), "1");  // skipped
-    auto* gauge = form->findChild<copier::gui::TCGauge*>("CGauge1");
+    auto* gauge = form->findChild<shared::gui::TCGauge*>("CGauge1");
     EXPECT_EQ(gauge->MaxValue(), 2);
     EXPECT_EQ(gauge->Progress(), 2);
     EXPECT_EQ(gauge->PercentDone(), 100);

@@ -6,8 +6,8 @@
 //   mirvane_screenshots SAMPLES_FOLDER OUTPUT_FOLDER
 #include "copier/gui/about_dlg.h"
 #include "copier/gui/copy_setting_dlg.h"
-#include "copier/gui/fonts.h"
 #include "copier/gui/main_form.h"
+#include "shared/gui/window_look.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -66,7 +66,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/mirvane/mirvane.png")));
-    copier::gui::RegisterFontSubstitutions();
+    shared::gui::InstallFontSubstitutes();
     namespace fs = std::filesystem;
     const fs::path root = QFile::encodeName(work.path()).toStdString();
     const fs::path source = root / "collection";

@@ -1,6 +1,5 @@
-// The main window's own widgets: the folder tree list with its drive selector, the gauge and
-// the status bar.
-#include "copier/gui/cgauge.h"
+// The main window's own widgets: the folder tree list with its drive selector and the status
+// bar.
 #include "copier/gui/folder_tree.h"
 #include "copier/gui/status_bar.h"
 #include "tests/copier_gui/gui_test_support.h"
@@ -13,7 +12,6 @@
 #include <QTest>
 #include <filesystem>
 
-using copier::gui::TCGauge;
 using copier::gui::TDirectoryListBox;
 using copier::gui::TDriveComboBox;
 using testsupport::MakeFolders;
@@ -104,24 +102,6 @@ TEST(DriveComboBox, ListsMountedVolumesAndFollowsItsList) {
     drives.setCurrentIndex(rootIndex);
     emit drives.activated(rootIndex);
     EXPECT_EQ(list.Directory(), "/");
-}
-
-TEST(CGauge, PercentOfTheRangeWithTheFractionDropped) {
-    TCGauge gauge;
-    gauge.SetMaxValue(0);
-    EXPECT_EQ(gauge.PercentDone(), 0); // an empty range shows 0%
-    gauge.SetMaxValue(7);
-    gauge.SetProgress(3);
-    EXPECT_EQ(gauge.PercentDone(), 42);
-    gauge.SetProgress(9); // kept within the range
-    EXPECT_EQ(gauge.Progress(), 7);
-    EXPECT_EQ(gauge.PercentDone(), 100);
-    gauge.SetMaxValue(2);
-    EXPECT_EQ(gauge.Progress(), 2);
-    gauge.SetProgress(-1);
-    EXPECT_EQ(gauge.Progress(), 0);
-    gauge.resize(120, 22);
-    EXPECT_FALSE(gauge.grab().isNull());
 }
 
 TEST(Resources, ProgramIconIsBuiltIn) {

@@ -2,11 +2,11 @@
 // job with reduced images and the page of source images. The files written must be those the
 // command line writes for the same settings, and the window must show the last image.
 #include "gui_test_support.h"
-#include "lister/gui/cgauge.h"
 #include "lister/gui/folder_list.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/status_bar.h"
 #include "main_form_fixture.h"
+#include "shared/gui/cgauge.h"
 #include "shared/number_text.h"
 
 #include <QCheckBox>
@@ -90,7 +90,7 @@ TEST_F(EndToEndTest, CreateCommandWritesWhatTheCommandLineWritesAndShowsTheLastI
     EXPECT_EQ(status->PanelText(3).toStdString(), shared::GroupThousands(catSize));
     EXPECT_EQ(status->PanelText(4), QString());
     EXPECT_EQ(Child<QLabel>("Panel1")->text(), QStringLiteral("cat.jpg"));
-    auto* gauge = Child<lister::gui::TCGauge>("CGauge1");
+    auto* gauge = Child<shared::gui::TCGauge>("CGauge1");
     EXPECT_EQ(gauge->MaxValue(), 4);
     EXPECT_EQ(gauge->Progress(), 4);
     EXPECT_EQ(gauge->Text(), QStringLiteral("100%"));

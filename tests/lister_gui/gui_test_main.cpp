@@ -1,6 +1,6 @@
 // One QApplication for all the window tests of a process, on the platform the environment names
 // (offscreen unless told otherwise).
-#include "lister/gui/window_look.h"
+#include "shared/gui/window_look.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    lister::gui::InstallFontSubstitutes();
+    shared::gui::InstallFontSubstitutes();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,7 +7,7 @@
 // The images are copied into a temporary folder; nothing of the user's is read or written.
 #include "lister/gui/main_form.h"
 #include "lister/gui/setting_form.h"
-#include "lister/gui/window_look.h"
+#include "shared/gui/window_look.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,7 +47,7 @@ private:
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    lister::gui::InstallFontSubstitutes();
+    shared::gui::InstallFontSubstitutes();
     if (argc < 3) {
         std::fprintf(stderr, "usage: ondrel_screenshots OUTPUT_FOLDER IMAGE...\n");
         return 2;

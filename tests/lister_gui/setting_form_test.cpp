@@ -4,7 +4,7 @@
 #include "lister/core/list_settings.h"
 #include "lister/gui/setting_form.h"
 #include "lister/gui/status_bar.h"
-#include "lister/gui/window_look.h"
+#include "shared/gui/window_look.h"
 #include "shared/profile.h"
 #include "tests/support/temp_folder.h"
 
@@ -395,7 +395,7 @@ TEST_F(SettingFormTest, DialogCentresOverTheMainWindowEvenWhenLarger) {
     EXPECT_LT(left, ownerFrame.left());
     EXPECT_LT(top, ownerFrame.top());
     // An odd negative difference shows the rounding: -3 / 2 is -1 (toward zero), not -2.
-    EXPECT_EQ(lister::gui::CentredOver(QRect(0, 0, 100, 100), QSize(103, 97)), QPoint(-1, 1));
+    EXPECT_EQ(shared::gui::CentredOver(QRect(0, 0, 100, 100), QSize(103, 97)), QPoint(-1, 1));
 }
 
 } // namespace

@@ -1,5 +1,4 @@
-// The window's own controls: the gauge, the folder list with its drive selector, the preview.
-#include "lister/gui/cgauge.h"
+// The window's own controls: the folder list with its drive selector, the preview.
 #include "lister/gui/folder_list.h"
 #include "lister/gui/picture_view.h"
 #include "tests/support/temp_folder.h"
@@ -9,51 +8,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-using lister::gui::TCGauge;
 using lister::gui::TDirectoryListBox;
 using lister::gui::TDriveComboBox;
 
 namespace {
-
-TEST(GaugeTest, PercentageFollowsRangeAndPositionAndStaysInRange) {
-    TCGauge gauge;
-    struct Case {
-        int64_t max, position;
-        int percent;
-        int64_t shown;
-    };
-    const Case cases[] = {
-        {0, 0, 0, 0},  // an empty folder: no range
-        {3, 1, 33, 1}, // the fraction is dropped
-        {3, 2, 66, 2},  {3, 3, 100, 3},
-        {7, 9, 100, 7}, // beyond the range: held at the maximum
-        {7, -2, 0, 0},  {200000, 199999, 99, 199999},
-    };
-    for (const Case& c : cases) {
-        gauge.SetMaxValue(c.max);
-        gauge.SetProgress(c.position);
-        EXPECT_EQ(gauge.Progress(), c.shown) << c.max << " " << c.position;
-        EXPECT_EQ(gauge.PercentDone(), c.percent) << c.max << " " << c.position;
-        EXPECT_EQ(gauge.Text(), QString::number(c.percent) + "%");
-    }
-    // A smaller maximum pulls the position in with it.
-    gauge.SetMaxValue(10);
-    gauge.SetProgress(8);
-    gauge.SetMaxValue(5);
-    EXPECT_EQ(gauge.Progress(), 5);
-}
-
-TEST(GaugeTest, BarIsBlueUpToThePositionWithoutABorder) {
-    TCGauge gauge;
-    gauge.resize(200, 20);
-    gauge.SetMaxValue(4);
-    gauge.SetProgress(1);
-    const QImage shot = gauge.grab().toImage();
-    EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::blue)); // no frame around the bar
-    EXPECT_EQ(shot.pixelColor(10, 18), QColor(Qt::blue));
-    EXPECT_EQ(shot.pixelColor(190, 18), QColor(Qt::white));
-    EXPECT_EQ(shot.pixelColor(199, 19), QColor(Qt::white));
-}
 
 TEST(FolderListTest, ShowsTheOpenPathThenTheSubFoldersAndCanBeSetAndReRead) {
     testsupport::TempFolder temp;

@@ -1,0 +1,63 @@
+#include "shared/gui/window_look.h"
+
+#include <QWidget>
+
+namespace shared::gui {
+
+void InstallFontSubstitutes() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Each classic name falls back through its Latin name, then the IPA font of the same design
+    // (under both of the names it is installed with).
+    QFont::insertSubstitutions(QString::fromUtf8(kPGothic),
+                               {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                                QStringLiteral("IPA Pゴシック"), QStringLiteral("IPAGothic")});
+    QFont::insertSubstitutions(
+        QString::fromUtf8(kGothic),
+        {QStringLiteral("MS Gothic"), QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")});
+    QFont::insertSubstitutions(
+        QString::fromUtf8(kMincho),
+        {QStringLiteral("MS Mincho"), QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")});
+    QFont::insertSubstitutions(QString::fromUtf8(kPMincho),
+                               {QStringLiteral("MS PMincho"), QStringLiteral("IPAPMincho"),
+                                QStringLiteral("IPA P明朝"), QStringLiteral("IPAMincho")});
+    QFont::insertSubstitutions(
+        QStringLiteral("Times New Roman"),
+        {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
+}
+
+QFont PixelFont(const QString& family, int pixelSize, bool bold) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QFont WindowFont() {
+    return PixelFont(QString::fromUtf8(kPGothic), 12);
+}
+
+QFont FixedPitchFont() {
+    QFont font = PixelFont(QString::fromUtf8(kGothic), 12);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+void CentreDialogOver(QWidget* dialog, const QWidget* owner) {
+    if (owner == nullptr)
+        return;
+    const QRect ownerFrame = owner->frameGeometry();
+    QSize own = dialog->frameGeometry().size();
+    if (own == dialog->size()) {
+        // No frame known yet. Menu bars lie inside the client area in Qt, so the owner's extra
+        // is its window frame only.
+        const QRect ownerClient = owner->geometry();
+        own += QSize(ownerFrame.width() - ownerClient.width(),
+                     ownerFrame.height() - ownerClient.height());
+    }
+    dialog->move(CentredOver(ownerFrame, own));
+}
+
+} // namespace shared::gui
