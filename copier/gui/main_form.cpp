@@ -2,10 +2,10 @@
 
 #include "copier/gui/about_dlg.h"
 #include "copier/gui/copy_setting_dlg.h"
-#include "copier/gui/folder_tree.h"
 #include "copier/gui/status_bar.h"
 #include "shared/app_paths.h"
 #include "shared/gui/cgauge.h"
+#include "shared/gui/folder_list.h"
 #include "shared/gui/window_look.h"
 
 #include <QApplication>

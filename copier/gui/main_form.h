@@ -27,13 +27,15 @@ class QToolButton;
 
 namespace shared::gui {
 class TCGauge;
-}
+class TDirectoryListBox;
+class TDriveComboBox;
+} // namespace shared::gui
 
 namespace copier::gui {
 
 using shared::gui::TCGauge;
-class TDirectoryListBox;
-class TDriveComboBox;
+using shared::gui::TDirectoryListBox;
+using shared::gui::TDriveComboBox;
 class TStatusBar;
 
 class TMainForm : public QMainWindow, public CopyHost {

@@ -22,13 +22,15 @@ class QToolButton;
 
 namespace shared::gui {
 class TCGauge;
-}
+class TDirectoryListBox;
+class TDriveComboBox;
+} // namespace shared::gui
 
 namespace lister::gui {
 
 using shared::gui::TCGauge;
-class TDirectoryListBox;
-class TDriveComboBox;
+using shared::gui::TDirectoryListBox;
+using shared::gui::TDriveComboBox;
 class TImage;
 class TStatusBar;
 

@@ -3,10 +3,10 @@
 // copy lists, the display after a job, one job at a time, closing during a job, start-up.
 #include "copier/gui/about_dlg.h"
 #include "copier/gui/copy_setting_dlg.h"
-#include "copier/gui/folder_tree.h"
 #include "copier/gui/main_form.h"
 #include "copier/gui/status_bar.h"
 #include "shared/gui/cgauge.h"
+#include "shared/gui/folder_list.h"
 #include "shared/ini_file.h"
 #include "tests/copier_gui/gui_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -528,9 +528,9 @@ TEST_F(MainFormTest, ComingBackToTheProgramRereadsBothFolderTrees) {
     auto* tree = form->findChild<copier::gui::TDirectoryListBox*>("DirectoryListBox2");
     auto childNames = [tree] {
         QStringList names;
-        QTreeWidgetItem* current = tree->currentItem();
-        for (int i = 0; current != nullptr && i < current->childCount(); ++i)
-            names << current->child(i)->text(0);
+        // The rows below the current folder's are the folders inside it.
+        for (int row = tree->currentRow() + 1; row < tree->count(); ++row)
+            names << tree->item(row)->text();
         return names;
     };
     EXPECT_TRUE(childNames().isEmpty());

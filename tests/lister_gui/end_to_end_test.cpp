@@ -2,11 +2,11 @@
 // job with reduced images and the page of source images. The files written must be those the
 // command line writes for the same settings, and the window must show the last image.
 #include "gui_test_support.h"
-#include "lister/gui/folder_list.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/status_bar.h"
 #include "main_form_fixture.h"
 #include "shared/gui/cgauge.h"
+#include "shared/gui/folder_list.h"
 #include "shared/number_text.h"
 
 #include <QCheckBox>

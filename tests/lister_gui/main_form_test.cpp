@@ -2,11 +2,11 @@
 // help and the About box.
 #include "gui_test_support.h"
 #include "lister/gui/about_form.h"
-#include "lister/gui/folder_list.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
 #include "lister/gui/status_bar.h"
 #include "main_form_fixture.h"
+#include "shared/gui/folder_list.h"
 
 #include <QAction>
 #include <QApplication>

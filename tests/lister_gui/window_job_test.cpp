@@ -1,9 +1,9 @@
 // Jobs seen from the window: the drop start, the abort command and menu item during a job, one
 // job at a time, and closing the window while a job runs.
 #include "gui_test_support.h"
-#include "lister/gui/folder_list.h"
 #include "lister/gui/setting_form.h"
 #include "main_form_fixture.h"
+#include "shared/gui/folder_list.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,17 +1,19 @@
-// The folder pane of the main window: a list of the mounted volumes linked to a folder list in
-// the classic "open folders down to the current one, then its sub-folders" form. The current
-// folder is held as the file system's own bytes, so every name works, whatever its encoding.
+// The folder choosers of the main windows: a selector of the mounted volumes linked to a folder
+// list in the classic "open folders down to the current one, then its sub-folders" form. The
+// current folder is held as the file system's own bytes, so every name works, whatever its
+// encoding.
 #pragma once
 
 #include <QComboBox>
 #include <QListWidget>
 #include <string>
 
-namespace lister::gui {
+namespace shared::gui {
 
 class TDirectoryListBox : public QListWidget {
     Q_OBJECT
 public:
+    // Starts at the process's current folder.
     explicit TDirectoryListBox(QWidget* parent = nullptr);
 
     // The current folder: absolute, no trailing separator except for the root "/".
@@ -19,23 +21,32 @@ public:
     // Makes a folder current and lists it. A relative path is taken from the process's current
     // folder. False, with the list unchanged, when the path is not a folder that can be opened.
     bool SetDirectory(const std::string& path);
-    // Reads the current folder's sub-folders again.
+    // Reads the current folder's sub-folders again. When the current folder has gone meanwhile,
+    // the nearest folder above it that still exists becomes the current one, unless the list is
+    // locked.
     void Update();
+    // While locked, the user cannot move to another folder (a job is using this one); the
+    // program still can.
+    void SetLocked(bool locked) { locked_ = locked; }
+    bool Locked() const { return locked_; }
 
     // The folder a row stands for.
     std::string RowPath(int row) const;
 
 signals:
+    // The current folder became another one.
     void DirectoryChanged(const QString& path);
 
 protected:
+    // Enter opens the selected row, as a double click does.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Fill();
-    void OpenRow(QListWidgetItem* item);
+    void Fill(const std::vector<std::string>& subFolders);
+    void OpenRow(QListWidgetItem* row);
 
     std::string directory_;
+    bool locked_ = false;
 };
 
 // The mounted volumes. Choosing one makes its root the current folder of the linked folder list;
@@ -45,9 +56,10 @@ class TDriveComboBox : public QComboBox {
 public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
 
+    // The list whose folder follows the chosen volume, and whose volume this selector shows.
     void SetDirList(TDirectoryListBox* list);
     // Reads the mounted volumes again.
-    void Refresh();
+    void ReadVolumes();
     // The root folder of the volume shown.
     std::string Drive() const;
 
@@ -61,4 +73,4 @@ private:
     TDirectoryListBox* dirList_ = nullptr;
 };
 
-} // namespace lister::gui
+} // namespace shared::gui

@@ -1,6 +1,7 @@
-#include "lister/gui/folder_list.h"
+#include "shared/gui/folder_list.h"
 
 #include "shared/ascii_case.h"
+#include "shared/folder_listing.h"
 #include "shared/path_text.h"
 
 #include <QFile>
@@ -16,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace lister::gui {
+namespace shared::gui {
 
 namespace {
 
@@ -122,8 +123,8 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QListWidget::itemDoubleClicked, this, &TDirectoryListBox::OpenRow);
-    directory_ = ProcessFolder();
-    Fill();
+    if (!SetDirectory(ProcessFolder()))
+        SetDirectory("/");
 }
 
 bool TDirectoryListBox::SetDirectory(const std::string& path) {
@@ -133,18 +134,32 @@ bool TDirectoryListBox::SetDirectory(const std::string& path) {
     struct stat st {};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
-    DIR* probe = opendir(folder.c_str());
-    if (probe == nullptr)
+    const auto subFolders = SubFolders(folder);
+    if (!subFolders)
         return false;
-    closedir(probe);
+    const bool changed = folder != directory_;
     directory_ = folder;
-    Fill();
-    emit DirectoryChanged(DisplayName(directory_));
+    Fill(*subFolders);
+    if (changed)
+        emit DirectoryChanged(DisplayName(directory_));
     return true;
 }
 
 void TDirectoryListBox::Update() {
-    Fill();
+    if (locked_) {
+        // A job is using this folder: it stays the current one even when it cannot be read
+        // just now, so the job never moves on to another place.
+        Fill(SubFolders(directory_).value_or(std::vector<std::string>{}));
+        return;
+    }
+    std::string folder = directory_;
+    while (!SetDirectory(folder)) {
+        if (folder == "/")
+            return;
+        folder = shared::WithoutLastComponent(folder);
+        if (folder.empty())
+            folder = "/";
+    }
 }
 
 std::string TDirectoryListBox::RowPath(int row) const {
@@ -155,7 +170,8 @@ std::string TDirectoryListBox::RowPath(int row) const {
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-void TDirectoryListBox::Fill() {
+void TDirectoryListBox::Fill(const std::vector<std::string>& subFolders) {
+    setUpdatesEnabled(false);
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
@@ -181,21 +197,20 @@ void TDirectoryListBox::Fill() {
         start = end + 1;
     }
     QListWidgetItem* current = item(count() - 1);
-    if (const auto names = SubFolders(directory_)) {
-        for (const std::string& name : *names)
-            addRow(shared::JoinPath(directory_, name), name, level + 1, closedIcon);
-    }
+    for (const std::string& name : subFolders)
+        addRow(shared::JoinPath(directory_, name), name, level + 1, closedIcon);
     setCurrentItem(current);
     scrollToItem(current);
+    setUpdatesEnabled(true);
 }
 
 void TDirectoryListBox::OpenRow(QListWidgetItem* row) {
-    if (row == nullptr)
+    if (row == nullptr || locked_)
         return;
     const QByteArray bytes = row->data(kPathRole).toByteArray();
     const std::string path(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (path != directory_)
-        SetDirectory(path);
+    if (path != directory_ && !SetDirectory(path))
+        Update(); // the folder went away since the list was read
 }
 
 void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
@@ -207,7 +222,7 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
-    Refresh();
+    ReadVolumes();
     connect(this, &QComboBox::activated, this, &TDriveComboBox::DriveChosen);
 }
 
@@ -220,7 +235,8 @@ void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
     SelectVolumeOf(dirList_->Directory());
 }
 
-void TDriveComboBox::Refresh() {
+void TDriveComboBox::ReadVolumes() {
+    const std::string shown = Drive();
     clear();
     std::vector<std::pair<std::string, QString>> volumes;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
@@ -228,6 +244,9 @@ void TDriveComboBox::Refresh() {
             continue;
         const QByteArray root = QFile::encodeName(volume.rootPath());
         std::string rootPath(root.constData(), static_cast<std::size_t>(root.size()));
+        // Bind mounts of single files show up as volumes too; only folders can be chosen.
+        if (!shared::FolderExists(rootPath))
+            continue;
         if (std::any_of(volumes.begin(), volumes.end(),
                         [&](const auto& known) { return known.first == rootPath; }))
             continue;
@@ -241,14 +260,17 @@ void TDriveComboBox::Refresh() {
         volumes.emplace_back("/", QStringLiteral("/"));
     std::sort(volumes.begin(), volumes.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QIcon driveIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
     for (const auto& [root, label] : volumes)
-        addItem(label, QByteArray(root.data(), static_cast<qsizetype>(root.size())));
+        addItem(driveIcon, label, QByteArray(root.data(), static_cast<qsizetype>(root.size())));
     if (dirList_ != nullptr)
         SelectVolumeOf(dirList_->Directory());
+    else if (!shown.empty())
+        setCurrentIndex(std::max(findData(QByteArray::fromStdString(shown)), 0));
 }
 
 void TDriveComboBox::showPopup() {
-    Refresh();
+    ReadVolumes();
     QComboBox::showPopup();
 }
 
@@ -258,6 +280,7 @@ std::string TDriveComboBox::Drive() const {
 }
 
 void TDriveComboBox::SelectVolumeOf(const std::string& folder) {
+    // The volume is the listed root that is the longest leading part of the folder's path.
     int best = -1;
     std::size_t bestLength = 0;
     for (int i = 0; i < count(); ++i) {
@@ -279,9 +302,11 @@ void TDriveComboBox::DriveChosen(int index) {
     if (dirList_ == nullptr || index < 0)
         return;
     const QByteArray root = itemData(index).toByteArray();
-    if (!dirList_->SetDirectory(
-            std::string(root.constData(), static_cast<std::size_t>(root.size()))))
-        SelectVolumeOf(dirList_->Directory()); // the volume went away: show the list's own again
+    // A locked list stays where it is; a volume that cannot be read (gone, not ready, no
+    // permission) leaves it too. Either way the selector shows the list's own volume again.
+    if (dirList_->Locked() || !dirList_->SetDirectory(std::string(
+                                  root.constData(), static_cast<std::size_t>(root.size()))))
+        SelectVolumeOf(dirList_->Directory());
 }
 
-} // namespace lister::gui
+} // namespace shared::gui
