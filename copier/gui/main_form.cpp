@@ -2,10 +2,10 @@
 
 #include "copier/gui/about_dlg.h"
 #include "copier/gui/copy_setting_dlg.h"
-#include "copier/gui/status_bar.h"
 #include "shared/app_paths.h"
 #include "shared/gui/cgauge.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
 
 #include <QApplication>
@@ -151,10 +151,9 @@ void TMainForm::BuildControls() {
     splitter_->setSizes({200, kOuterWidth - 406, 200});
     column->addWidget(splitter_, 1);
 
-    statusBar1_ = new TStatusBar(2, central);
+    statusBar1_ = new TStatusBar(central);
     statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar1_->SetPanelWidth(0, 320);
-    statusBar1_->SetPanelWidth(1, 50);
+    statusBar1_->SetPanelWidths({320, 50});
     statusBar1_->installEventFilter(this);
     column->addWidget(statusBar1_);
 

@@ -29,6 +29,7 @@ namespace shared::gui {
 class TCGauge;
 class TDirectoryListBox;
 class TDriveComboBox;
+class TStatusBar;
 } // namespace shared::gui
 
 namespace copier::gui {
@@ -36,7 +37,7 @@ namespace copier::gui {
 using shared::gui::TCGauge;
 using shared::gui::TDirectoryListBox;
 using shared::gui::TDriveComboBox;
-class TStatusBar;
+using shared::gui::TStatusBar;
 
 class TMainForm : public QMainWindow, public CopyHost {
     Q_OBJECT

@@ -3,11 +3,11 @@
 #include "lister/gui/about_form.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
-#include "lister/gui/status_bar.h"
 #include "shared/app_paths.h"
 #include "shared/folder_listing.h"
 #include "shared/gui/cgauge.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
 #include "shared/path_text.h"
 

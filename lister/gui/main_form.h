@@ -24,6 +24,7 @@ namespace shared::gui {
 class TCGauge;
 class TDirectoryListBox;
 class TDriveComboBox;
+class TStatusBar;
 } // namespace shared::gui
 
 namespace lister::gui {
@@ -31,8 +32,8 @@ namespace lister::gui {
 using shared::gui::TCGauge;
 using shared::gui::TDirectoryListBox;
 using shared::gui::TDriveComboBox;
+using shared::gui::TStatusBar;
 class TImage;
-class TStatusBar;
 
 // Where the window finds its files and how it hands files to the desktop. Every empty field is
 // found the ordinary way; tests fill them so that nothing of the user's is touched.

@@ -1,7 +1,7 @@
 #include "lister/gui/setting_form.h"
 
 #include "lister/core/list_settings.h"
-#include "lister/gui/status_bar.h"
+#include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
 #include "shared/number_text.h"
 

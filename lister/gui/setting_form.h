@@ -19,9 +19,13 @@ namespace lister {
 struct ListSettings;
 }
 
+namespace shared::gui {
+class TStatusBar;
+}
+
 namespace lister::gui {
 
-class TStatusBar;
+using shared::gui::TStatusBar;
 
 class TSettingForm : public QDialog {
     Q_OBJECT

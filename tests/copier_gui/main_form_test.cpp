@@ -4,9 +4,9 @@
 #include "copier/gui/about_dlg.h"
 #include "copier/gui/copy_setting_dlg.h"
 #include "copier/gui/main_form.h"
-#include "copier/gui/status_bar.h"
 #include "shared/gui/cgauge.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/status_bar.h"
 #include "shared/ini_file.h"
 #include "tests/copier_gui/gui_test_support.h"
 #include "tests/support/temp_folder.h"
@@ -265,7 +265,7 @@ TEST_F(MainFormTest, CopyJobShowsCountersAndIndicators) {
     EXPECT_EQ(std::count(savedList.begin(), savedList.end(), '\n'), 3);
     EXPECT_EQ(Read(ini, "CopyFromDir"), source);
     EXPECT_EQ(Read(ini, "CopyToDir"), dest);
-    auto* status = form->findChild<copier::gui::TStatusBar*>("StatusBar1");
+    auto* status = form->findChild<shared::gui::TStatusBar*>("StatusBar1");
     EXPECT_FALSE(status->PanelText(0).isEmpty());
     EXPECT_EQ(form->LastJobResult().outcome, copier::JobOutcome::Completed);
 }
@@ -354,7 +354,7 @@ TEST_F(MainFormTest, SaveCommandWritesTheListAndTellsAFailure) {
 TEST_F(MainFormTest, StatusBarPanelsFollowTheWidth) {
     WriteIni();
     auto form = MakeForm();
-    auto* status = form->findChild<copier::gui::TStatusBar*>("StatusBar1");
+    auto* status = form->findChild<shared::gui::TStatusBar*>("StatusBar1");
     form->resize(621, 400);
     QCoreApplication::processEvents();
     ASSERT_EQ(status->width(), 621);

@@ -3,10 +3,10 @@
 // command line writes for the same settings, and the window must show the last image.
 #include "gui_test_support.h"
 #include "lister/gui/picture_view.h"
-#include "lister/gui/status_bar.h"
 #include "main_form_fixture.h"
 #include "shared/gui/cgauge.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/status_bar.h"
 #include "shared/number_text.h"
 
 #include <QCheckBox>
@@ -82,7 +82,7 @@ TEST_F(EndToEndTest, CreateCommandWritesWhatTheCommandLineWritesAndShowsTheLastI
     EXPECT_EQ(byWindow.size(), sources.size() + 5);
 
     // The window shows the last image of the last pass.
-    auto* status = Child<lister::gui::TStatusBar>("StatusBar1");
+    auto* status = Child<shared::gui::TStatusBar>("StatusBar1");
     EXPECT_EQ(status->PanelText(0), QStringLiteral("Cat.JPG"));
     EXPECT_EQ(status->PanelText(1), QStringLiteral("100"));
     EXPECT_EQ(status->PanelText(2), QStringLiteral("400"));

@@ -4,9 +4,9 @@
 #include "lister/gui/about_form.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
-#include "lister/gui/status_bar.h"
 #include "main_form_fixture.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/status_bar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -179,7 +179,7 @@ TEST_F(MainFormTest, MenusToolbarAndStatusBarAreThoseOfTheForm) {
     EXPECT_FALSE(Child("SpeedButton4")->isEnabled());
     EXPECT_EQ(Child("PActionTopBase")->height(), 30);
 
-    auto* status = Child<lister::gui::TStatusBar>("StatusBar1");
+    auto* status = Child<shared::gui::TStatusBar>("StatusBar1");
     EXPECT_EQ(status->height(), 19);
     ASSERT_EQ(status->PanelCount(), 5);
     const int widths[] = {180, 50, 50, 70, 50};

@@ -3,7 +3,7 @@
 #include "gui_test_support.h"
 #include "lister/core/list_settings.h"
 #include "lister/gui/setting_form.h"
-#include "lister/gui/status_bar.h"
+#include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
 #include "shared/profile.h"
 #include "tests/support/temp_folder.h"
@@ -111,7 +111,7 @@ TEST_F(SettingFormTest, ControlsStandWhereTheFormPlacesThemInTabOrder) {
                                                      {"Label4", {8, 148}}};
     for (const auto& [name, at] : labels)
         EXPECT_EQ(Control(dialog, name)->pos(), at) << name;
-    auto* status = Control<lister::gui::TStatusBar>(dialog, "StatusBar1");
+    auto* status = Control<shared::gui::TStatusBar>(dialog, "StatusBar1");
     EXPECT_EQ(status->geometry(), QRect(0, 232, 393, 19));
     EXPECT_EQ(status->PanelCount(), 0);
 
@@ -337,7 +337,7 @@ TEST_F(SettingFormTest, MouseMovesShowTheHintOfTheCheckBoxUnderTheMouse) {
     TSettingForm dialog(settings, profile, &owner);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    auto* status = Control<lister::gui::TStatusBar>(dialog, "StatusBar1");
+    auto* status = Control<shared::gui::TStatusBar>(dialog, "StatusBar1");
     auto moveOnto = [&](const char* name) {
         QWidget* control = name == nullptr ? static_cast<QWidget*>(&dialog) : Control(dialog, name);
         QPoint at = name == nullptr ? QPoint(250, 40) : control->rect().center();

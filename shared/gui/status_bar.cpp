@@ -1,18 +1,37 @@
-#include "lister/gui/status_bar.h"
+#include "shared/gui/status_bar.h"
 
 #include <QPainter>
+#include <algorithm>
 
-namespace lister::gui {
+namespace shared::gui {
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(19);
 }
 
 void TStatusBar::SetPanelWidths(const std::vector<int>& widths) {
     panels_.clear();
     for (const int width : widths)
-        panels_.push_back(Panel{width, {}});
+        panels_.push_back(Panel{std::max(width, 0), {}});
     update();
+}
+
+void TStatusBar::SetPanelWidth(int index, int width) {
+    panels_.at(static_cast<std::size_t>(index)).width = std::max(width, 0);
+    update();
+}
+
+int TStatusBar::PanelLeft(int index) const {
+    int left = 0;
+    for (int i = 0; i < index; ++i)
+        left += panels_[static_cast<std::size_t>(i)].width;
+    return left;
+}
+
+int TStatusBar::ShownPanelWidth(int index) const {
+    const int own = PanelWidth(index);
+    return std::clamp(width() - PanelLeft(index), 0, own);
 }
 
 void TStatusBar::SetPanelText(int index, const QString& text) {
@@ -61,4 +80,4 @@ void TStatusBar::paintEvent(QPaintEvent*) {
     }
 }
 
-} // namespace lister::gui
+} // namespace shared::gui
