@@ -9,9 +9,7 @@
 
 namespace copier::gui {
 
-using shared::gui::CentreDialogOver;
-using shared::gui::PixelFont;
-using shared::gui::WindowFont;
+using namespace shared::gui;
 
 TFormAboutDlg::TFormAboutDlg(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("FormAboutDlg"));

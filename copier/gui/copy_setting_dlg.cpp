@@ -3,6 +3,7 @@
 #include "copier/core/search_list.h"
 #include "copier/gui/about_dlg.h"
 #include "shared/ascii_case.h"
+#include "shared/gui/file_names.h"
 #include "shared/gui/window_look.h"
 #include "shared/number_text.h"
 #include "shared/profile.h"
@@ -21,9 +22,7 @@
 
 namespace copier::gui {
 
-using shared::gui::CentreDialogOver;
-using shared::gui::FixedPitchFont;
-using shared::gui::WindowFont;
+using namespace shared::gui;
 
 namespace {
 
@@ -435,7 +434,7 @@ void TFormCopySettingDlg::BitBtn4Click() {
     openDialog.setDefaultSuffix(QStringLiteral("SLS"));
     if (openDialog.exec() != QDialog::Accepted || openDialog.selectedFiles().isEmpty())
         return;
-    const std::string path = QFile::encodeName(openDialog.selectedFiles().front()).toStdString();
+    const std::string path = ToPath(openDialog.selectedFiles().front());
     std::vector<std::string> entries;
     if (ReadSearchListFile(path, entries) != SearchListStatus::Done) {
         ShowPlainMessage(this, QStringLiteral("ﾌｧｲﾙ読み込みｴﾗｰ"));
@@ -456,7 +455,7 @@ void TFormCopySettingDlg::BitBtn5Click() {
     saveDialog.selectFile(QStringLiteral("SearchList"));
     if (saveDialog.exec() != QDialog::Accepted || saveDialog.selectedFiles().isEmpty())
         return;
-    const std::string path = QFile::encodeName(saveDialog.selectedFiles().front()).toStdString();
+    const std::string path = ToPath(saveDialog.selectedFiles().front());
     if (WriteSearchListFile(path, ListBox2Entries()) != SearchListStatus::Done)
         ShowPlainMessage(this, QStringLiteral("ﾌｧｲﾙ保存ｴﾗｰ"));
 }

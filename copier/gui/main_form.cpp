@@ -4,6 +4,7 @@
 #include "copier/gui/copy_setting_dlg.h"
 #include "shared/app_paths.h"
 #include "shared/gui/cgauge.h"
+#include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
@@ -35,8 +36,7 @@
 
 namespace copier::gui {
 
-using shared::gui::InstallFontSubstitutes;
-using shared::gui::WindowFont;
+using namespace shared::gui;
 
 namespace {
 
@@ -44,14 +44,6 @@ const QColor kIndicatorOn(0xFF, 0xFF, 0x00); // yellow: red and green full
 const QString kCopyListFilter = QStringLiteral("ﾘｽﾄﾌｧｲﾙ(*.FLS);;全てのﾌｧｲﾙ(*.*)");
 constexpr int kOuterWidth = 630;
 constexpr int kOuterHeight = 470;
-
-QString FromPath(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-std::string ToPath(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
 
 QLabel* MakeIndicator(const char* name, const QString& caption, QWidget* parent) {
     auto* panel = new QLabel(caption, parent);

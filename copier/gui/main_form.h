@@ -16,6 +16,7 @@
 
 #include "copier/core/copy_host.h"
 #include "copier/core/copy_job.h"
+#include "shared/gui/forward.h"
 #include "shared/profile.h"
 
 class QAction;
@@ -25,19 +26,7 @@ class QMenu;
 class QSplitter;
 class QToolButton;
 
-namespace shared::gui {
-class TCGauge;
-class TDirectoryListBox;
-class TDriveComboBox;
-class TStatusBar;
-} // namespace shared::gui
-
 namespace copier::gui {
-
-using shared::gui::TCGauge;
-using shared::gui::TDirectoryListBox;
-using shared::gui::TDriveComboBox;
-using shared::gui::TStatusBar;
 
 class TMainForm : public QMainWindow, public CopyHost {
     Q_OBJECT
@@ -102,11 +91,13 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
-    QWidget* BuildFolderPane(const QString& title, TDriveComboBox*& drive, TDirectoryListBox*& list,
-                             const char* driveName, const char* listName);
+    QWidget* BuildFolderPane(const QString& title, shared::gui::TDriveComboBox*& drive,
+                             shared::gui::TDirectoryListBox*& list, const char* driveName,
+                             const char* listName);
     QWidget* BuildCentrePane();
     void FormCreate();
-    void SelectStoredFolder(TDirectoryListBox* list, const std::string& folder, const char* key);
+    void SelectStoredFolder(shared::gui::TDirectoryListBox* list, const std::string& folder,
+                            const char* key);
     void ApplicationActivated();
     void PlaceOnScreen();
     void RunJob(JobKind kind, bool listOnly);
@@ -127,16 +118,16 @@ private:
     bool placed_ = false;
     CopyJobResult lastJobResult_;
 
-    TDriveComboBox* driveComboBox1_ = nullptr;
-    TDirectoryListBox* directoryListBox1_ = nullptr;
-    TDriveComboBox* driveComboBox2_ = nullptr;
-    TDirectoryListBox* directoryListBox2_ = nullptr;
+    shared::gui::TDriveComboBox* driveComboBox1_ = nullptr;
+    shared::gui::TDirectoryListBox* directoryListBox1_ = nullptr;
+    shared::gui::TDriveComboBox* driveComboBox2_ = nullptr;
+    shared::gui::TDirectoryListBox* directoryListBox2_ = nullptr;
     QLabel* panel3_ = nullptr;
     QLabel* panel4_ = nullptr;
-    TCGauge* cGauge1_ = nullptr;
+    shared::gui::TCGauge* cGauge1_ = nullptr;
     QLabel* label4_ = nullptr;
     std::array<QLabel*, 7> counterLabels_{};
-    TStatusBar* statusBar1_ = nullptr;
+    shared::gui::TStatusBar* statusBar1_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QAction* actionAbort_ = nullptr;
     QFileDialog* openDialog1_ = nullptr;

@@ -8,10 +8,7 @@
 
 namespace lister::gui {
 
-using shared::gui::CentreDialogOver;
-using shared::gui::kPGothic;
-using shared::gui::kPMincho;
-using shared::gui::PixelFont;
+using namespace shared::gui;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "shared/app_paths.h"
 #include "shared/folder_listing.h"
 #include "shared/gui/cgauge.h"
+#include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
@@ -36,9 +37,7 @@
 
 namespace lister::gui {
 
-using shared::gui::kMincho;
-using shared::gui::kPGothic;
-using shared::gui::PixelFont;
+using namespace shared::gui;
 
 namespace {
 
@@ -50,14 +49,6 @@ constexpr int kDesignTop = 107;
 constexpr int kDesignHeight = 460;
 constexpr int kDesignWidth = 630;
 constexpr int kDesignPaneWidth = 140;
-
-QString Decoded(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-std::string Encoded(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
 
 int32_t ReadNumber(shared::TProfile& profile, const char* key, int32_t designValue) {
     profile.SetSection(kParametersSection);
@@ -260,7 +251,7 @@ void TMainForm::FormCreate() {
     std::string iniFile = setup_.iniFile;
     if (iniFile.empty()) {
         const std::string configFolder =
-            Encoded(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+            ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
         iniFile = shared::LocateIniFile(kProgramName, ProgramFolder_,
                                         configFolder.empty() ? shared::DefaultConfigFolder()
                                                              : configFolder);
@@ -378,7 +369,7 @@ void TMainForm::B1Click() {
     if (ListSettings_.MakeSmallImage)
         folder = shared::WithoutLastComponent(folder);
     const std::string page = shared::JoinPath(folder, ListSettings_.HTMLListName);
-    const QString name = Decoded(ListSettings_.HTMLListName);
+    const QString name = FromPath(ListSettings_.HTMLListName);
     if (!shared::PathExists(page)) {
         BringToFront();
         QMessageBox::information(
@@ -386,7 +377,7 @@ void TMainForm::B1Click() {
             QStringLiteral("指定されたファイルが見つかりませんでした。\n%1").arg(name));
         return;
     }
-    if (!setup_.openUrl(QUrl::fromLocalFile(Decoded(page)))) {
+    if (!setup_.openUrl(QUrl::fromLocalFile(FromPath(page)))) {
         BringToFront();
         QMessageBox::information(this, windowTitle(),
                                  QStringLiteral("%1 は関連付けられていません.").arg(name));
@@ -398,7 +389,7 @@ void TMainForm::Exit1Click() {
 }
 
 void TMainForm::Help2Click() {
-    setup_.openUrl(QUrl::fromLocalFile(Decoded(HelpFileName_)));
+    setup_.openUrl(QUrl::fromLocalFile(FromPath(HelpFileName_)));
 }
 
 void TMainForm::About1Click() {
@@ -416,7 +407,7 @@ void TMainForm::StartJob() {
     const ListRunResult result = job_->RunListJob();
     PDirectoryBase->setEnabled(true);
     if (result == ListRunResult::FolderNotOpened && !closeAfterJob_)
-        ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(Decoded(CurrentFolder())));
+        ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(CurrentFolder())));
     if (closeAfterJob_) {
         closeAfterJob_ = false;
         close();
@@ -434,7 +425,7 @@ void TMainForm::DropStart(const std::vector<std::string>& paths) {
     if (folder.empty())
         folder = "/";
     if (!DirectoryListBox1->SetDirectory(folder)) {
-        ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(Decoded(paths.front())));
+        ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(paths.front())));
         return;
     }
     StartJob();
@@ -449,7 +440,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile())
-            paths.push_back(Encoded(url.toLocalFile()));
+            paths.push_back(ToPath(url.toLocalFile()));
     event->acceptProposedAction();
     Guarded([&] { DropStart(paths); });
 }
@@ -475,12 +466,12 @@ void TMainForm::Guarded(const std::function<void()>& command) {
 
 void TMainForm::SetStatusTexts(const std::array<std::string, 4>& texts) {
     for (int i = 0; i < 4; ++i)
-        StatusBar1->SetPanelText(i, Decoded(texts[static_cast<std::size_t>(i)]));
+        StatusBar1->SetPanelText(i, FromPath(texts[static_cast<std::size_t>(i)]));
     StatusBar1->repaint();
 }
 
 void TMainForm::SetCaption(const std::string& text) {
-    Panel1->setText(Decoded(text));
+    Panel1->setText(FromPath(text));
     Panel1->repaint();
 }
 
@@ -525,7 +516,7 @@ void TMainForm::SetCurrentFolder(const std::string& folder) {
 
 void TMainForm::ShowMessage(const std::string& text) {
     BringToFront();
-    QMessageBox::information(this, windowTitle(), Decoded(text));
+    QMessageBox::information(this, windowTitle(), FromPath(text));
 }
 
 void TMainForm::RecordRunFolder(const std::string& folder) {

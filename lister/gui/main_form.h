@@ -5,6 +5,7 @@
 #include "lister/core/list_host.h"
 #include "lister/core/list_job.h"
 #include "lister/core/list_settings.h"
+#include "shared/gui/forward.h"
 #include "shared/profile.h"
 
 #include <QMainWindow>
@@ -20,19 +21,8 @@ class QMenu;
 class QSplitter;
 class QToolButton;
 
-namespace shared::gui {
-class TCGauge;
-class TDirectoryListBox;
-class TDriveComboBox;
-class TStatusBar;
-} // namespace shared::gui
-
 namespace lister::gui {
 
-using shared::gui::TCGauge;
-using shared::gui::TDirectoryListBox;
-using shared::gui::TDriveComboBox;
-using shared::gui::TStatusBar;
 class TImage;
 
 // Where the window finds its files and how it hands files to the desktop. Every empty field is
@@ -130,7 +120,7 @@ private:
     QAction* N4 = nullptr;
     QAction* About1 = nullptr;
 
-    TStatusBar* StatusBar1 = nullptr;
+    shared::gui::TStatusBar* StatusBar1 = nullptr;
     QFrame* PMainBase = nullptr;
     QFrame* PActionTopBase = nullptr;
     QToolButton* SpeedButton2 = nullptr;
@@ -140,14 +130,14 @@ private:
     QFrame* PFileBase = nullptr;
     QSplitter* Splitter1 = nullptr;
     QWidget* PDirectoryBase = nullptr;
-    TDriveComboBox* DriveComboBox1 = nullptr;
-    TDirectoryListBox* DirectoryListBox1 = nullptr;
+    shared::gui::TDriveComboBox* DriveComboBox1 = nullptr;
+    shared::gui::TDirectoryListBox* DirectoryListBox1 = nullptr;
     QFrame* PImageRightBase = nullptr;
     QLabel* Panel1 = nullptr;
     QFrame* Panel3 = nullptr;
     TImage* Image1 = nullptr;
     QFrame* Panel2 = nullptr;
-    TCGauge* CGauge1 = nullptr;
+    shared::gui::TCGauge* CGauge1 = nullptr;
 };
 
 } // namespace lister::gui

@@ -1,6 +1,7 @@
 #include "lister/gui/setting_form.h"
 
 #include "lister/core/list_settings.h"
+#include "shared/gui/file_names.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
 #include "shared/number_text.h"
@@ -15,10 +16,7 @@
 
 namespace lister::gui {
 
-using shared::gui::CentreDialogOver;
-using shared::gui::kGothic;
-using shared::gui::kPGothic;
-using shared::gui::PixelFont;
+using namespace shared::gui;
 
 namespace {
 
@@ -173,7 +171,7 @@ void TSettingForm::BuildControls() {
 void TSettingForm::FormCreate() {
     CentreDialogOver(this, owner_);
 
-    Edit1->setText(QFile::decodeName(QByteArray::fromStdString(settings_.HTMLListName)));
+    Edit1->setText(FromPath(settings_.HTMLListName));
     Edit2->setText(NumberText(settings_.MaxPixel));
     Edit3->setText(NumberText(settings_.MaxColumn));
     Edit4->setText(NumberText(settings_.SubImageColmn));
@@ -214,8 +212,7 @@ void TSettingForm::CheckBox10Click() {
 
 void TSettingForm::BitBtn1Click() {
     ListSettings edited = settings_;
-    const QByteArray name = QFile::encodeName(Edit1->text());
-    edited.HTMLListName.assign(name.constData(), static_cast<std::size_t>(name.size()));
+    edited.HTMLListName = ToPath(Edit1->text());
     edited.MaxPixel = NumberOf(Edit2);
     edited.MaxColumn = NumberOf(Edit3);
     edited.MakeSmallImage = CheckBox1->isChecked();

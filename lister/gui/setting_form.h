@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <map>
 
+#include "shared/gui/forward.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -19,13 +21,7 @@ namespace lister {
 struct ListSettings;
 }
 
-namespace shared::gui {
-class TStatusBar;
-}
-
 namespace lister::gui {
-
-using shared::gui::TStatusBar;
 
 class TSettingForm : public QDialog {
     Q_OBJECT
@@ -82,7 +78,7 @@ private:
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QPushButton* BitBtn3;
-    TStatusBar* StatusBar1;
+    shared::gui::TStatusBar* StatusBar1;
 
     // What a mouse move over each watched control does: show its hint, or empty the line.
     std::map<const QObject*, QString> hints_;

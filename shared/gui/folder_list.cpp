@@ -2,6 +2,7 @@
 
 #include "shared/ascii_case.h"
 #include "shared/folder_listing.h"
+#include "shared/gui/file_names.h"
 #include "shared/path_text.h"
 
 #include <QFile>
@@ -111,10 +112,6 @@ std::optional<std::vector<std::string>> SubFolders(const std::string& folder) {
     return names;
 }
 
-QString DisplayName(const std::string& bytes) {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
 } // namespace
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent) {
@@ -141,7 +138,7 @@ bool TDirectoryListBox::SetDirectory(const std::string& path) {
     directory_ = folder;
     Fill(*subFolders);
     if (changed)
-        emit DirectoryChanged(DisplayName(directory_));
+        emit DirectoryChanged(FromPath(directory_));
     return true;
 }
 
@@ -177,10 +174,10 @@ void TDirectoryListBox::Fill(const std::vector<std::string>& subFolders) {
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
     auto addRow = [this](const std::string& path, const std::string& name, int level,
                          const QIcon& icon) {
-        auto* row = new QListWidgetItem(icon, DisplayName(name), this);
+        auto* row = new QListWidgetItem(icon, FromPath(name), this);
         row->setData(kPathRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
         row->setData(kLevelRole, level);
-        row->setToolTip(DisplayName(path));
+        row->setToolTip(FromPath(path));
         return row;
     };
 

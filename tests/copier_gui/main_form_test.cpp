@@ -525,7 +525,7 @@ TEST_F(MainFormTest, HelpOpensTheHelpTextAndAboutCentresOverTheWindow) {
 TEST_F(MainFormTest, ComingBackToTheProgramRereadsBothFolderTrees) {
     WriteIni();
     auto form = MakeForm();
-    auto* tree = form->findChild<copier::gui::TDirectoryListBox*>("DirectoryListBox2");
+    auto* tree = form->findChild<shared::gui::TDirectoryListBox*>("DirectoryListBox2");
     auto childNames = [tree] {
         QStringList names;
         // The rows below the current folder's are the folders inside it.

@@ -46,7 +46,7 @@ TEST_F(EndToEndTest, CreateCommandWritesWhatTheCommandLineWritesAndShowsTheLastI
     const auto sources = FilesUnder(root);
 
     Open();
-    ASSERT_TRUE(Child<lister::gui::TDirectoryListBox>("DirectoryListBox1")->SetDirectory(pics));
+    ASSERT_TRUE(Child<shared::gui::TDirectoryListBox>("DirectoryListBox1")->SetDirectory(pics));
 
     bool answered = false;
     guitest::AnswerNextModal([&](QWidget* dialog) {

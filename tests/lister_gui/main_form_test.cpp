@@ -21,7 +21,7 @@
 
 using guitest::AnswerNextMessageBox;
 using guitest::SeenMessage;
-using lister::gui::TDirectoryListBox;
+using shared::gui::TDirectoryListBox;
 
 MainFormFixture::~MainFormFixture() {
     guitest::StopAnswering();

@@ -173,7 +173,7 @@ TEST_F(WindowJobTest, ContinuousRunWalksTheFolderListAndRecordsTheRunFolder) {
     EXPECT_EQ(CellsOf(n4), 2);
     // The list was walked along and stays at the last folder taken up, which is recorded.
     EXPECT_EQ(form->CurrentFolder(), n4);
-    EXPECT_EQ(Child<lister::gui::TDirectoryListBox>("DirectoryListBox1")->Directory(), n4);
+    EXPECT_EQ(Child<shared::gui::TDirectoryListBox>("DirectoryListBox1")->Directory(), n4);
     EXPECT_NE(testsupport::ReadFile(ini).find("RunDir=" + n4 + "\r\n"), std::string::npos);
     EXPECT_TRUE(end.shown);
     EXPECT_EQ(end.text, QString::fromStdString("5桁数値ﾊﾟｽが見つかりませんでした.\n" +
