@@ -12,12 +12,8 @@ namespace copier::gui {
 using namespace shared::gui;
 
 TFormAboutDlg::TFormAboutDlg(QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("FormAboutDlg"));
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
-    setFont(WindowFont());
-    setFixedSize(451, 148); // a fixed border: the box cannot be resized
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setSizeGripEnabled(false);
+    SetUpFixedDialog(this, QStringLiteral("FormAboutDlg"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"),
+                     {451, 148});
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("ProgramIcon"));

@@ -123,11 +123,8 @@ void AddSorted(QListWidget* listBox, const std::string& text) {
 TFormCopySettingDlg::TFormCopySettingDlg(QWidget* owner, CopySettings& settings,
                                          shared::TProfile& profile)
     : QDialog(owner), settings_(settings), profile_(profile) {
-    setObjectName(QStringLiteral("FormCopySettingDlg"));
-    setWindowTitle(QStringLiteral("ｺﾋﾟｰ動作設定"));
-    setFont(WindowFont());
-    setFixedSize(448, 358);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    SetUpFixedDialog(this, QStringLiteral("FormCopySettingDlg"), QStringLiteral("ｺﾋﾟｰ動作設定"),
+                     {448, 358});
     BuildControls();
     FormCreate();
 }

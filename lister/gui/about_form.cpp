@@ -24,12 +24,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 } // namespace
 
 TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner), owner_(owner) {
-    setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
-    setFont(PixelFont(kPGothic, 12));
-    setFixedSize(381, 141);
-    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) &
-                   ~Qt::WindowContextHelpButtonHint);
+    SetUpFixedDialog(this, QStringLiteral("AboutForm"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), {381, 141});
 
     Label1 = MakeLabel(this, "Label1", QStringLiteral("Ondrel"), PixelFont(kPMincho, 24, true),
                        QRect(0, 6, 381, 30));

@@ -50,12 +50,8 @@ int32_t NumberOf(const QLineEdit* edit) {
 
 TSettingForm::TSettingForm(ListSettings& settings, shared::TProfile& profile, QWidget* owner)
     : QDialog(owner), settings_(settings), profile_(profile), owner_(owner) {
-    setObjectName(QStringLiteral("SettingForm"));
-    setWindowTitle(QStringLiteral("作成条件設定"));
-    setFont(PixelFont(kPGothic, 12));
-    setFixedSize(393, 251);
-    setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) &
-                   ~Qt::WindowContextHelpButtonHint);
+    SetUpFixedDialog(this, QStringLiteral("SettingForm"), QStringLiteral("作成条件設定"),
+                     {393, 251});
     BuildControls();
     FormCreate();
 }

@@ -1,5 +1,6 @@
 #include "shared/gui/window_look.h"
 
+#include <QDialog>
 #include <QWidget>
 
 namespace shared::gui {
@@ -43,6 +44,17 @@ QFont FixedPitchFont() {
     QFont font = PixelFont(QString::fromUtf8(kGothic), 12);
     font.setStyleHint(QFont::Monospace);
     return font;
+}
+
+void SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title,
+                      const QSize& size) {
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(title);
+    dialog->setFont(WindowFont());
+    dialog->setFixedSize(size);
+    dialog->setSizeGripEnabled(false);
+    dialog->setWindowFlags((dialog->windowFlags() | Qt::MSWindowsFixedSizeDialogHint) &
+                           ~Qt::WindowContextHelpButtonHint);
 }
 
 void CentreDialogOver(QWidget* dialog, const QWidget* owner) {

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace shared::gui {
@@ -37,6 +38,11 @@ inline QPoint CentredOver(const QRect& ownerFrame, const QSize& own) {
     return {ownerFrame.left() + (ownerFrame.width() - own.width()) / 2,
             ownerFrame.top() + (ownerFrame.height() - own.height()) / 2};
 }
+
+// Gives a dialog its name, its title, the window font and a fixed size: a fixed border the user
+// cannot drag, and no context help button.
+void SetUpFixedDialog(QDialog* dialog, const QString& name, const QString& title,
+                      const QSize& size);
 
 // Places a dialog by the rule above. Until the window system has given the dialog its frame, the
 // frame is taken to be as thick as the owner's, which is what it will get. Nothing happens
