@@ -5,6 +5,7 @@
 #include "copier/gui/main_form.h"
 #include "shared/ini_file.h"
 #include "tests/copier_gui/gui_test_support.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 
@@ -25,30 +25,6 @@ using testsupport::TempFolder;
 using testsupport::WriteFile;
 
 namespace {
-
-// Runs a command and returns its standard output; `status` gets its exit status.
-std::string RunCommand(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        status = -1;
-        return output;
-    }
-    char buffer[4096];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return output;
-}
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // "Name=value" lines of the command line's output.
 std::map<std::string, std::string> Counters(const std::string& output) {
@@ -117,12 +93,10 @@ TEST(EndToEnd, WindowJobMatchesTheCommandLineAndASecondJobCopiesNothing) {
     const std::string cliList = folder / "cli.FLS";
     WriteFile(cliIni, settings);
     testsupport::MakeFolders(cliDest);
-    int status = 0;
-    const std::string output =
-        RunCommand(Quoted(cli) + " copy --ini " + Quoted(cliIni) + " --save " + Quoted(cliList) +
-                       " " + Quoted(source) + " " + Quoted(cliDest),
-                   status);
-    ASSERT_EQ(status, 0) << output;
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram(cli, {"copy", "--ini", cliIni, "--save", cliList, source, cliDest});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string& output = run.out;
 
     int firstCopied = 0;
     int firstSkipped = 0;
