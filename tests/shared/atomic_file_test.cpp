@@ -50,14 +50,17 @@ TEST(AtomicFile, DiscardLeavesTheOldFile) {
     EXPECT_EQ(std::system(("test $(ls -A " + tmp.Path() + " | wc -l) -eq 1").c_str()), 0);
 }
 
-TEST(AtomicFile, FailsWithoutTouchingAnythingWhenTheFolderIsMissingOrReadOnly) {
+TEST(AtomicFile, FailsWithoutTouchingAnythingWhenTheFolderCannotTakeIt) {
     TempFolder tmp;
     EXPECT_FALSE(ReplaceFileAtomically(tmp / "missing/file", "x"));
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    testsupport::MakeFolders(tmp / "ro");
-    WriteFile(tmp / "ro/file", "old");
-    ASSERT_EQ(chmod((tmp / "ro").c_str(), 0555), 0);
-    EXPECT_FALSE(ReplaceFileAtomically(tmp / "ro/file", "new"));
-    EXPECT_EQ(ReadFile(tmp / "ro/file"), "old");
+    // A file standing where the folder should be: no temporary can be made beside the target.
+    WriteFile(tmp / "plain", "old");
+    EXPECT_FALSE(ReplaceFileAtomically(tmp / "plain/file", "new"));
+    EXPECT_EQ(ReadFile(tmp / "plain"), "old");
+    // A folder standing where the target should be: the rename fails and the temporary goes.
+    testsupport::MakeFolders(tmp / "dir/inner");
+    EXPECT_FALSE(ReplaceFileAtomically(tmp / "dir", "new"));
+    EXPECT_TRUE(testsupport::Exists(tmp / "dir/inner"));
+    EXPECT_EQ(EntryCount(tmp.Path()), 2u);
+    EXPECT_EQ(std::system(("test $(ls -A " + tmp.Path() + " | wc -l) -eq 2").c_str()), 0);
 }
