@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "shared/profile.h"
+#include "shared/scoped_flag.h"
 
 namespace copier {
 
@@ -14,18 +15,6 @@ namespace {
 
 // Names longer than this cannot be made on the file systems we run on (NAME_MAX).
 constexpr int64_t kLongestName = 255;
-
-// Holds `flag` set while a job runs, also when it leaves by an exception.
-class RunningFlag {
-public:
-    explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunningFlag() { flag_ = false; }
-    RunningFlag(const RunningFlag&) = delete;
-    RunningFlag& operator=(const RunningFlag&) = delete;
-
-private:
-    bool& flag_;
-};
 
 std::string ErrorText(int error) {
     return error ? std::strerror(error) : std::string();
@@ -97,7 +86,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     }
 
     {
-        RunningFlag running(running_);
+        shared::ScopedFlag running(running_);
         abortRequested_ = false;
         counters_.ResetForJob();
 

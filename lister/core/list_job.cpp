@@ -7,6 +7,7 @@
 #include "shared/folder_listing.h"
 #include "shared/numbered_folder.h"
 #include "shared/path_text.h"
+#include "shared/scoped_flag.h"
 
 namespace lister {
 
@@ -20,18 +21,6 @@ std::string FormatWithPath(std::string_view format, const std::string& path) {
         text.replace(at, 2, path);
     return text;
 }
-
-// Clears a flag when the scope ends, whichever way it ends.
-class RunningScope {
-public:
-    explicit RunningScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RunningScope() { flag_ = false; }
-    RunningScope(const RunningScope&) = delete;
-    RunningScope& operator=(const RunningScope&) = delete;
-
-private:
-    bool& flag_;
-};
 
 } // namespace
 
@@ -48,7 +37,7 @@ ListJob::~ListJob() = default;
 ListRunResult ListJob::RunListJob() {
     if (running_)
         return ListRunResult::AlreadyRunning;
-    RunningScope running(running_);
+    shared::ScopedFlag running(running_);
     // The continuous run never lists the selected folder itself (only its name and parent
     // count), so only the single-folder run needs it to be there.
     if (!settings_.ContinueMaked && !shared::FolderExists(host_.CurrentFolder()))

@@ -2,6 +2,7 @@
 // UTF-8) opened in a real browser: every image must load, every link must name a file that
 // exists, and every link text must read back as the name. Skipped only when there is no
 // Chromium on the machine.
+#include "shared/ascii_case.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
@@ -117,13 +118,6 @@ std::string PathOf(const std::string& url) {
     return Unescaped(url.substr(7));
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 } // namespace
 
 TEST(PagesInABrowser, EveryImageLoadsAndEveryLinkOpensItsFile) {
@@ -158,7 +152,7 @@ TEST(PagesInABrowser, EveryImageLoadsAndEveryLinkOpensItsFile) {
     std::set<std::string> expectedTexts;
     for (const auto& [name, bytes] : files)
         if (name.find('\xff') == std::string::npos)
-            expectedTexts.insert(LowerAscii(name));
+            expectedTexts.insert(shared::ToLowerAscii(name));
 
     for (const std::string& page : {folder + "/index.html", tmp / "index.html"}) {
         TempFolder profile;
