@@ -22,8 +22,8 @@
 
 namespace shared {
 
-// The longest text a value read, a name or a default can hold (a 256-byte buffer in the original
-// platform functions). Longer texts are cut to this many bytes.
+// The longest text a value read, a name or a default can hold. Longer texts are cut to this many
+// bytes, so an INI file reads the same in every version of the programs.
 inline constexpr std::size_t kProfileTextLimit = 255;
 
 // The value of `key` in `section` of the file, or `defaultText` with its trailing blanks removed

@@ -6,8 +6,8 @@ namespace shared {
 
 namespace {
 
-// Section, entry, default and written texts live in 256-byte buffers in the original component;
-// longer texts are cut rather than refused.
+// Section, entry, default and written texts are held to 255 bytes, as INI files written by
+// earlier versions expect; longer texts are cut rather than refused.
 std::string Limited(const std::string& text) {
     return text.substr(0, kProfileTextLimit);
 }

@@ -12,7 +12,8 @@ namespace copier {
 
 namespace {
 
-// Adds 1 the way a 32-bit counter on the original platform wraps, without signed overflow.
+// Adds 1 with 32-bit wrap-around (the INI stores these counters as signed 32-bit numbers),
+// without signed overflow.
 int32_t Next(int32_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
 }
