@@ -46,7 +46,7 @@ class ListHost {
 public:
     virtual ~ListHost() = default;
 
-    // A run has begun: from now until RunFinished the job takes abort requests.
+    // A run has begun; until RunFinished an abort request ends it at the job's next test point.
     virtual void RunStarted() = 0;
     virtual void RunFinished() = 0;
     // The job is writing the cell of this image.
