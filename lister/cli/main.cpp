@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     }
 
     shared::cli::InstallInterruptHandler();
-    lister::cli::CliHost host(folder, profile);
-    lister::ListJob job(host, settings);
+    lister::cli::CliHost host(folder);
+    lister::ListJob job(host, profile, settings);
     host.AttachJob(&job);
     const lister::ListRunResult result = job.RunListJob();
 
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     case lister::ListRunResult::FolderNotOpened:
         std::fprintf(stderr, "ondrel-cli: cannot open folder: %s\n", folder.c_str());
         return kExitRefused;
-    case lister::ListRunResult::TooFewLevels:
+    case lister::ListRunResult::TooFewLevels: // the host has printed the notice
     case lister::ListRunResult::AlreadyRunning:
         return kExitRefused;
     }

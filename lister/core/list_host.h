@@ -1,9 +1,8 @@
-// What the list job needs from its window. The window program implements it with its widgets
-// (each change followed at once by a repaint, since the job runs on the window thread), the
-// command line with terminal output, the tests with a recording fake.
+// What the list job reports while it runs and what it asks of the program around it. The window
+// program shows the reports at once (the job runs on the window thread), the command line writes
+// them to the terminal, the tests record them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -11,35 +10,63 @@
 
 namespace lister {
 
+// The image whose cell the job is writing.
+struct ListedImage {
+    std::string name; // the file name as the folder holds it
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t fileSize = 0; // in bytes
+
+    bool operator==(const ListedImage&) const = default;
+};
+
+enum class ListNoticeKind {
+    // A continuous run was refused: the start folder's path names no parent folder to walk in.
+    TooFewLevels,
+    // A continuous run with reduced images was refused: the nested layout needs the start folder
+    // at least two levels deep (a parent for the reduced pages and a grandparent to walk in).
+    TooFewLevelsWithReducedImages,
+    // A continuous run ended at its first numbered folder that is not there.
+    ContinuousRunEnded,
+    // A reduced image was drawn but could not be saved; the run goes on.
+    ReducedImageNotSaved,
+};
+
+// Something the user is to be told, with the path it concerns: the start folder for the two
+// refusals, the missing folder for the end of a continuous run, the reduced file that could not
+// be saved.
+struct ListNotice {
+    ListNoticeKind kind = ListNoticeKind::TooFewLevels;
+    std::string path;
+
+    bool operator==(const ListNotice&) const = default;
+};
+
 class ListHost {
 public:
     virtual ~ListHost() = default;
 
-    // The status bar panels 0 to 3 for the image being listed: its file name, width, height and
-    // file size with thousands separators. The whole status bar is repainted.
-    virtual void SetStatusTexts(const std::array<std::string, 4>& texts) = 0;
-    // The caption strip above the preview (`Panel1`): the image's name in lower case.
-    virtual void SetCaption(const std::string& text) = 0;
-    // The preview (`Image1`): the reduced image just drawn.
-    virtual void ShowPreview(const RgbImage& image) = 0;
-    // The progress gauge (`CGauge1`): position out of maximum within the folder's entries.
-    virtual void SetGauge(int64_t position, int64_t maximum) = 0;
-    // Enables the abort button (`SpeedButton4`) and menu item (`A1`) for a run, disables them
-    // when it ends.
-    virtual void SetAbortEnabled(bool enabled) = 0;
-    // Lets the window system handle what is pending (repaints, the abort command). The job
-    // calls it once per folder entry.
+    // A run has begun; until RunFinished an abort request ends it at the job's next test point.
+    virtual void RunStarted() = 0;
+    virtual void RunFinished() = 0;
+    // The job is writing the cell of this image.
+    virtual void ImageListed(const ListedImage& image) = 0;
+    // A reduced image has just been drawn (also when saving it then failed).
+    virtual void PreviewChanged(const RgbImage& image) = 0;
+    // How far the folder pass is: position out of maximum within the folder's entries.
+    virtual void Progress(int64_t position, int64_t maximum) = 0;
+    // Lets the program handle what is pending, such as an abort request. The job calls it once
+    // per folder entry.
     virtual void ProcessPendingMessages() = 0;
 
-    // The current folder of the folder list (`DirectoryListBox1`), without trailing separator.
+    // The folder the job is to list, without trailing separator.
     virtual std::string CurrentFolder() = 0;
-    // Makes a folder current and refreshes the list (the continuous run's walk).
+    // The folder a continuous run takes up next; it becomes the current folder.
     virtual void SetCurrentFolder(const std::string& folder) = 0;
 
-    // Brings the window to the front and shows a message box with the text.
-    virtual void ShowMessage(const std::string& text) = 0;
-    // Records the folder a continuous run has taken up (the key "RunDir").
-    virtual void RecordRunFolder(const std::string& folder) = 0;
+    // Tells the user what happened; the job carries on (or ends, as its result says) only after
+    // this returns.
+    virtual void Noticed(const ListNotice& notice) = 0;
 };
 
 } // namespace lister

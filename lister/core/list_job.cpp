@@ -1,6 +1,5 @@
 #include "lister/core/list_job.h"
 
-#include <string_view>
 #include <utility>
 
 #include "shared/dos_time.h"
@@ -11,21 +10,8 @@
 
 namespace lister {
 
-namespace {
-
-// The message text with the path in place of its "%s".
-std::string FormatWithPath(std::string_view format, const std::string& path) {
-    std::string text(format);
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, path);
-    return text;
-}
-
-} // namespace
-
-ListJob::ListJob(ListHost& host, ListSettings settings)
-    : host_(host), settings_(std::move(settings)), probe_(true),
+ListJob::ListJob(ListHost& host, shared::TProfile& profile, ListSettings settings)
+    : host_(host), profile_(profile), settings_(std::move(settings)), probe_(true),
       writer_(settings_, state_, host_,
               [this](int32_t kind, const std::string& source, int64_t width, int64_t height,
                      const std::string& target) {
@@ -43,9 +29,9 @@ ListRunResult ListJob::RunListJob() {
     if (!settings_.ContinueMaked && !shared::FolderExists(host_.CurrentFolder()))
         return ListRunResult::FolderNotOpened;
 
-    host_.SetAbortEnabled(true);
+    host_.RunStarted();
     const ListRunResult result = settings_.ContinueMaked ? ContinuousRun() : SingleFolderRun();
-    host_.SetAbortEnabled(false);
+    host_.RunFinished();
     return result;
 }
 
@@ -71,7 +57,7 @@ ListRunResult ListJob::ContinuousRun() {
 
     if (settings_.MakeSmallImage) {
         if (levels < 2) {
-            host_.ShowMessage(kTooFewLevelsReducedMessage);
+            host_.Noticed({ListNoticeKind::TooFewLevelsWithReducedImages, selected});
             return ListRunResult::TooFewLevels;
         }
         const std::string root = shared::WithoutLastComponent(parent);
@@ -80,8 +66,7 @@ ListRunResult ListJob::ContinuousRun() {
             folder = shared::JoinPath(shared::JoinPath(root, name), name);
             if (!shared::FolderExists(folder))
                 break;
-            host_.SetCurrentFolder(folder);
-            host_.RecordRunFolder(folder);
+            TakeUpFolder(folder);
             ListFolder(true, settings_.MaxColumn, settings_.MaxPixel);
             if (AbortRequested_)
                 return ListRunResult::Aborted;
@@ -94,23 +79,27 @@ ListRunResult ListJob::ContinuousRun() {
         }
     } else {
         if (levels < 1) {
-            host_.ShowMessage(kTooFewLevelsMessage);
+            host_.Noticed({ListNoticeKind::TooFewLevels, selected});
             return ListRunResult::TooFewLevels;
         }
         for (;;) {
             folder = shared::JoinPath(parent, shared::NumberedFolderName(n));
             if (!shared::FolderExists(folder))
                 break;
-            host_.SetCurrentFolder(folder);
-            host_.RecordRunFolder(folder);
+            TakeUpFolder(folder);
             ListFolder(false, settings_.MaxColumn, settings_.MaxPixel);
             ++n;
             if (AbortRequested_)
                 return ListRunResult::Aborted;
         }
     }
-    host_.ShowMessage(FormatWithPath(kContinuousEndFormat, folder));
+    host_.Noticed({ListNoticeKind::ContinuousRunEnded, folder});
     return ListRunResult::ContinuousRunEnded;
+}
+
+void ListJob::TakeUpFolder(const std::string& folder) {
+    host_.SetCurrentFolder(folder);
+    RecordRunDir(profile_, folder);
 }
 
 PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
@@ -135,7 +124,7 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
     const auto count = static_cast<int64_t>(entries.size());
     result.entries = count;
 
-    host_.SetGauge(0, count);
+    host_.Progress(0, count);
     int64_t i = 0;
     for (; i < count; ++i) {
         host_.ProcessPendingMessages();
@@ -159,11 +148,11 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
 
         writer_.AddImageCell(lines, entry, probe_, folder, reduced, columns, limit);
         ++result.images;
-        host_.SetGauge(i, count);
+        host_.Progress(i, count);
         if (AbortRequested_)
             break;
     }
-    host_.SetGauge(i, count);
+    host_.Progress(i, count);
 
     const std::string pageFolder = reduced ? state_.ParentFolder : folder;
     result.pagePath = shared::JoinPath(pageFolder, settings_.HTMLListName);
@@ -176,10 +165,10 @@ void ListJob::MakeReduced(int32_t kind, const std::string& sourcePath, int64_t w
     const ReducedImageResult made =
         maker_.MakeReducedImage(kind, sourcePath, width, height, targetPath);
     if (made == ReducedImageResult::Made || made == ReducedImageResult::SaveFailed)
-        host_.ShowPreview(maker_.Preview());
+        host_.PreviewChanged(maker_.Preview());
     if (made == ReducedImageResult::SaveFailed) {
         ++saveFailures_;
-        host_.ShowMessage(FormatWithPath(kSaveFailedFormat, targetPath));
+        host_.Noticed({ListNoticeKind::ReducedImageNotSaved, targetPath});
     }
 }
 

@@ -1,10 +1,9 @@
 // The list job: one folder pass, two passes with reduced images, or a walk over consecutive
-// numbered folders, writing a list page per pass. It runs on the caller's thread and reaches its
-// window only through ListHost.
+// numbered folders, writing a list page per pass. It runs on the caller's thread, reports to the
+// program around it only through ListHost and writes its own settings key through the profile.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "lister/core/list_host.h"
@@ -13,27 +12,21 @@
 #include "lister/core/reduced_image.h"
 #include "shared/image_probe.h"
 
+namespace shared {
+class TProfile;
+}
+
 namespace lister {
 
 // How a run ended. A front end maps this to its own display or exit status.
 enum class ListRunResult {
     Completed,          // single-folder run finished
-    ContinuousRunEnded, // continuous run reached its first missing folder (message shown)
+    ContinuousRunEnded, // continuous run reached its first missing folder (notice given)
     Aborted,            // ended at an abort test point; the partial page was saved
-    TooFewLevels,       // continuous run from a path too shallow (message shown, nothing written)
+    TooFewLevels,       // continuous run from a path too shallow (notice given, nothing written)
     FolderNotOpened,    // single-folder run on a folder that does not exist (nothing written)
     AlreadyRunning,     // refused: a run is in progress in this job
 };
-
-// The texts the job shows through ListHost::ShowMessage.
-inline constexpr char kTooFewLevelsReducedMessage[] =
-    "ﾊﾟｽの階層が少な過ぎます.\n2階層以上深く設定して下さい.";
-inline constexpr char kTooFewLevelsMessage[] = "ﾊﾟｽの階層が少な過ぎます.";
-// printf format with the first missing folder.
-inline constexpr char kContinuousEndFormat[] =
-    "5桁数値ﾊﾟｽが見つかりませんでした.\n%s\n連続作成を終了します.";
-// printf format with the reduced file's path.
-inline constexpr char kSaveFailedFormat[] = "保存に失敗しました.\n%s";
 
 // What one folder pass did.
 struct PassResult {
@@ -46,7 +39,9 @@ struct PassResult {
 
 class ListJob {
 public:
-    explicit ListJob(ListHost& host, ListSettings settings = {});
+    // `profile` names the settings file (its file name set by the caller); a continuous run
+    // records there each folder it takes up (RunDir), so that the next start opens there.
+    ListJob(ListHost& host, shared::TProfile& profile, ListSettings settings = {});
     ~ListJob();
     ListJob(const ListJob&) = delete;
     ListJob& operator=(const ListJob&) = delete;
@@ -75,10 +70,13 @@ public:
 private:
     ListRunResult SingleFolderRun();
     ListRunResult ContinuousRun();
+    // Makes the folder current and records it as the run folder.
+    void TakeUpFolder(const std::string& folder);
     void MakeReduced(int32_t kind, const std::string& sourcePath, int64_t width, int64_t height,
                      const std::string& targetPath);
 
     ListHost& host_;
+    shared::TProfile& profile_;
     ListSettings settings_;
     shared::ChGetImgSize probe_;
     ReducedImageMaker maker_;

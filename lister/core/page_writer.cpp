@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <string_view>
 
 #include "lister/core/list_host.h"
 #include "lister/core/page_text.h"
@@ -91,8 +90,7 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     }
     const auto insert = [&](const std::string& text) { lines.InsertBefore(RowEndLine, text); };
 
-    host_.SetStatusTexts({entry.ImageName, std::to_string(entry.Width),
-                          std::to_string(entry.Height), shared::GroupThousands(entry.FileSize)});
+    host_.ImageListed({entry.ImageName, entry.Width, entry.Height, entry.FileSize});
 
     insert("<td>");
     insert("<center>");
@@ -119,7 +117,6 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
                " width=" + std::to_string(size.width) + ">");
 
     const std::string lower = shared::ToLowerAscii(entry.ImageName);
-    host_.SetCaption(lower);
 
     if (reduced) {
         const std::string target = shared::JoinPath(state_.ParentFolder, entry.ImageName);

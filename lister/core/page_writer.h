@@ -42,8 +42,8 @@ public:
     void StartPage(TLineListStr& lines);
     // The folder line ("Folder Name: ...") and, with NextPrevIndex, the Prev/Next link lines.
     void AddFolderLines(TLineListStr& lines, const std::string& folderPath, bool reduced);
-    // One table cell for the image, opening a row when needed; shows the status texts and the
-    // caption, and on a reduced pass requests the reduced image when it is to be made.
+    // One table cell for the image, opening a row when needed; reports the image to the host, and
+    // on a reduced pass requests the reduced image when it is to be made.
     // `folder` is the listed folder the image lies in; `probe` holds the image's type texts.
     void AddImageCell(TLineListStr& lines, const ImageEntry& entry,
                       const shared::ChGetImgSize& probe, const std::string& folder, bool reduced,

@@ -4,20 +4,21 @@
 #include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
 #include "shared/app_paths.h"
+#include "shared/ascii_case.h"
 #include "shared/folder_listing.h"
 #include "shared/gui/cgauge.h"
 #include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
+#include "shared/number_text.h"
 #include "shared/path_text.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -63,6 +64,21 @@ void WriteNumber(shared::TProfile& profile, const char* key, int32_t value) {
     profile.SetValue(value);
 }
 
+// The message box text of a notice of the list job.
+std::string NoticeText(const ListNotice& notice) {
+    switch (notice.kind) {
+    case ListNoticeKind::TooFewLevels:
+        return "ﾊﾟｽの階層が少な過ぎます.";
+    case ListNoticeKind::TooFewLevelsWithReducedImages:
+        return "ﾊﾟｽの階層が少な過ぎます.\n2階層以上深く設定して下さい.";
+    case ListNoticeKind::ContinuousRunEnded:
+        return "5桁数値ﾊﾟｽが見つかりませんでした.\n" + notice.path + "\n連続作成を終了します.";
+    case ListNoticeKind::ReducedImageNotSaved:
+        return "保存に失敗しました.\n" + notice.path;
+    }
+    return notice.path;
+}
+
 QFrame* MakePanel(QWidget* parent, const char* name, int shadow) {
     auto* panel = new QFrame(parent);
     panel->setObjectName(QString::fromLatin1(name));
@@ -83,7 +99,7 @@ TMainForm::TMainForm(MainFormSetup setup, QWidget* parent)
         setup_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     BuildControls();
     BuildMenus();
-    job_ = std::make_unique<ListJob>(*this);
+    job_ = std::make_unique<ListJob>(*this, Profile1_);
     FormCreate();
 }
 
@@ -245,7 +261,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::FormCreate() {
-    // 1. The files beside the program, or where the desktop keeps them.
+    // The files beside the program, or where the desktop keeps them.
     ProgramFolder_ =
         setup_.programFolder.empty() ? shared::ExecutableFolder() : setup_.programFolder;
     std::string iniFile = setup_.iniFile;
@@ -262,10 +278,10 @@ void TMainForm::FormCreate() {
                         ? shared::LocateHelpFile(kProgramName, ProgramFolder_, APP_DATA_DIR)
                         : setup_.helpFile;
 
-    // 2. The list settings.
+    // The list settings.
     ListSettings_ = LoadListSettings(Profile1_);
 
-    // 3. The window's place and the folder pane's width.
+    // The window's place and the folder pane's width.
     const int32_t left = ReadNumber(Profile1_, "WindowLeft", kDesignLeft);
     const int32_t top = ReadNumber(Profile1_, "WindowTop", kDesignTop);
     const int32_t height = ReadNumber(Profile1_, "WindowHeight", kDesignHeight);
@@ -276,14 +292,14 @@ void TMainForm::FormCreate() {
     const int32_t paneWidth = ReadNumber(Profile1_, "SplitterPosition", kDesignPaneWidth);
     Splitter1->setSizes({paneWidth, std::max(0, outerSize_.width() - paneWidth - 3)});
 
-    // 4. The folder list at the stored run folder, else where the process started.
+    // The folder list at the stored run folder, else where the process started.
     if (!setup_.startFolder.empty())
         DirectoryListBox1->SetDirectory(setup_.startFolder);
     const std::string runDir = ReadRunDir(Profile1_);
     if (!runDir.empty() && !DirectoryListBox1->SetDirectory(runDir))
         RecordRunDir(Profile1_, "");
 
-    // 5. Dropped files.
+    // Dropped files.
     setAcceptDrops(true);
 }
 
@@ -464,18 +480,27 @@ void TMainForm::Guarded(const std::function<void()>& command) {
     }
 }
 
-void TMainForm::SetStatusTexts(const std::array<std::string, 4>& texts) {
-    for (int i = 0; i < 4; ++i)
-        StatusBar1->SetPanelText(i, FromPath(texts[static_cast<std::size_t>(i)]));
-    StatusBar1->repaint();
+void TMainForm::RunStarted() {
+    SpeedButton4->setEnabled(true);
+    A1->setEnabled(true);
 }
 
-void TMainForm::SetCaption(const std::string& text) {
-    Panel1->setText(FromPath(text));
+void TMainForm::RunFinished() {
+    SpeedButton4->setEnabled(false);
+    // The menu item follows the button when the File menu opens next.
+}
+
+void TMainForm::ImageListed(const ListedImage& image) {
+    StatusBar1->SetPanelText(0, FromPath(image.name));
+    StatusBar1->SetPanelText(1, QString::number(image.width));
+    StatusBar1->SetPanelText(2, QString::number(image.height));
+    StatusBar1->SetPanelText(3, FromPath(shared::GroupThousands(image.fileSize)));
+    StatusBar1->repaint();
+    Panel1->setText(FromPath(shared::ToLowerAscii(image.name)));
     Panel1->repaint();
 }
 
-void TMainForm::ShowPreview(const RgbImage& image) {
+void TMainForm::PreviewChanged(const RgbImage& image) {
     if (image.Empty() ||
         image.pixels.size() < image.RowBytes() * static_cast<std::size_t>(image.height)) {
         Image1->SetPicture(QImage());
@@ -487,18 +512,11 @@ void TMainForm::ShowPreview(const RgbImage& image) {
     Image1->repaint();
 }
 
-void TMainForm::SetGauge(int64_t position, int64_t maximum) {
+void TMainForm::Progress(int64_t position, int64_t maximum) {
     CGauge1->SetMinValue(0);
     CGauge1->SetMaxValue(maximum);
     CGauge1->SetProgress(position);
     CGauge1->repaint();
-}
-
-void TMainForm::SetAbortEnabled(bool enabled) {
-    SpeedButton4->setEnabled(enabled);
-    // The menu item follows the button when the File menu opens next.
-    if (enabled)
-        A1->setEnabled(true);
 }
 
 void TMainForm::ProcessPendingMessages() {
@@ -514,13 +532,9 @@ void TMainForm::SetCurrentFolder(const std::string& folder) {
     DirectoryListBox1->repaint();
 }
 
-void TMainForm::ShowMessage(const std::string& text) {
+void TMainForm::Noticed(const ListNotice& notice) {
     BringToFront();
-    QMessageBox::information(this, windowTitle(), FromPath(text));
-}
-
-void TMainForm::RecordRunFolder(const std::string& folder) {
-    RecordRunDir(Profile1_, folder);
+    QMessageBox::information(this, windowTitle(), FromPath(NoticeText(notice)));
 }
 
 } // namespace lister::gui

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QFrame;
@@ -68,17 +69,21 @@ public:
     const std::string& ProgramFolder() const { return ProgramFolder_; }
     const std::string& HelpFileName() const { return HelpFileName_; }
 
-    // ListHost: what the job shows and asks on this window.
-    void SetStatusTexts(const std::array<std::string, 4>& texts) override;
-    void SetCaption(const std::string& text) override;
-    void ShowPreview(const RgbImage& image) override;
-    void SetGauge(int64_t position, int64_t maximum) override;
-    void SetAbortEnabled(bool enabled) override;
+    // ListHost: the job's reports shown on this window, each repainted at once since the job
+    // runs on the window thread. A run enables the abort button and menu item; the image being
+    // listed fills the status bar (name, width, height, file size with thousands separators) and
+    // the strip above the preview (its name in lower case); the reduced image just drawn is the
+    // preview; progress is the gauge; the current folder is the folder list's; a notice is a
+    // message box in front of the window.
+    void RunStarted() override;
+    void RunFinished() override;
+    void ImageListed(const ListedImage& image) override;
+    void PreviewChanged(const RgbImage& image) override;
+    void Progress(int64_t position, int64_t maximum) override;
     void ProcessPendingMessages() override;
     std::string CurrentFolder() override;
     void SetCurrentFolder(const std::string& folder) override;
-    void ShowMessage(const std::string& text) override;
-    void RecordRunFolder(const std::string& folder) override;
+    void Noticed(const ListNotice& notice) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -98,8 +98,8 @@ TEST(OndrelCli, ContinuousRunRecordsRunDirAndEndsWithItsMessage) {
                   Fixture("gif-interlaced-120x90.gif"));
     const CliRun run = RunCli({"--ini", ini, "--set", "ContinueMaked=1", tmp / "pics/00003"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "5桁数値ﾊﾟｽが見つかりませんでした.\n" + (tmp / "pics/00005") +
-                           "\n連続作成を終了します.\n");
+    EXPECT_EQ(run.err, "ondrel-cli: numbered folder not found, the continuous run ends: " +
+                           (tmp / "pics/00005") + "\n");
     EXPECT_NE(ReadFile(ini).find("RunDir=" + (tmp / "pics/00004")), std::string::npos);
     EXPECT_TRUE(Exists(tmp / "pics/00003/index.html"));
     EXPECT_TRUE(Exists(tmp / "pics/00004/index.html"));
@@ -107,7 +107,8 @@ TEST(OndrelCli, ContinuousRunRecordsRunDirAndEndsWithItsMessage) {
     const CliRun shallow =
         RunCli({"--ini", ini, "--set", "ContinueMaked=1", "--set", "MakeSmallImage=1", "/"});
     EXPECT_EQ(shallow.status, 2);
-    EXPECT_EQ(shallow.err, "ﾊﾟｽの階層が少な過ぎます.\n2階層以上深く設定して下さい.\n");
+    EXPECT_EQ(shallow.err, "ondrel-cli: too few folder levels for a continuous run with reduced "
+                           "images (the folder must lie at least two levels deep): /\n");
 }
 
 TEST(OndrelCli, SaveFailuresAreReportedAndTheRunGoesOn) {
@@ -117,7 +118,7 @@ TEST(OndrelCli, SaveFailuresAreReportedAndTheRunGoesOn) {
     testsupport::MakeFolders(tmp / "a.jpg"); // stands where the reduced file must go
     const CliRun run = RunCli({"--ini", tmp / "o.INI", "--set", "MakeSmallImage=1", tmp / "album"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "保存に失敗しました.\n" + (tmp / "a.jpg") + "\n");
+    EXPECT_EQ(run.err, "ondrel-cli: could not save the reduced image: " + (tmp / "a.jpg") + "\n");
     EXPECT_TRUE(Exists(tmp / "b.jpg"));
     EXPECT_EQ(Count(ReadFile(tmp / "index.html"), "<td>"), 2);
 }

@@ -51,7 +51,7 @@ TEST(ListJob, SingleFolderListsImagesInOrderAndDrivesTheHost) {
     PutImages(folder);
     WriteFile(folder + "/photo.gif", Fixture("baseline-160x120.jpg")); // JPEG data: a JPEG
     RecordingHost host(folder);
-    ListJob job(host);
+    ListJob job(host, host.profile);
     job.Settings().ImageInfo = true;
     EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
     EXPECT_FALSE(job.Running());
@@ -66,15 +66,16 @@ TEST(ListJob, SingleFolderListsImagesInOrderAndDrivesTheHost) {
     EXPECT_EQ(Count(page, "<td>"), 3);
 
     // Gauge: 0 of 4 entries, then the index of each image, then where the loop ended.
-    EXPECT_EQ(Matching(host.events, "gauge"),
-              (std::vector<std::string>{"gauge 0/4", "gauge 0/4", "gauge 2/4", "gauge 3/4",
-                                        "gauge 4/4"}));
-    EXPECT_EQ(host.events.front(), "abort on");
-    EXPECT_EQ(host.events.back(), "abort off");
+    EXPECT_EQ(Matching(host.events, "progress"),
+              (std::vector<std::string>{"progress 0/4", "progress 0/4", "progress 2/4",
+                                        "progress 3/4", "progress 4/4"}));
+    EXPECT_EQ(host.events.front(), "run started");
+    EXPECT_EQ(host.events.back(), "run finished");
     EXPECT_EQ(host.pumps, 4); // once per entry, skipped ones included
-    EXPECT_EQ(Matching(host.events, "status c.jpg"),
-              (std::vector<std::string>{"status c.jpg 160 120 1,169"}));
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(Matching(host.events, "image c.jpg"),
+              (std::vector<std::string>{"image c.jpg 160 120 1169"}));
+    EXPECT_EQ(host.images.size(), 3u);
+    EXPECT_TRUE(host.notices.empty());
     EXPECT_TRUE(host.runFolders.empty());
 }
 
@@ -82,7 +83,7 @@ TEST(ListJob, EmptyFolderGetsAPageWithAnEmptyTable) {
     TempFolder tmp;
     MakeFolders(tmp / "empty");
     RecordingHost host(tmp / "empty");
-    ListJob job(host);
+    ListJob job(host, host.profile);
     EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
     const std::string page = ReadFile(tmp / "empty/index.html");
     EXPECT_NE(page.find("<table BORDER CELLSPACING=0 CELLPADDING=0 >\r\n</table>\r\n"),
@@ -92,7 +93,7 @@ TEST(ListJob, EmptyFolderGetsAPageWithAnEmptyTable) {
 TEST(ListJob, SingleFolderThatIsNotThereIsRefused) {
     TempFolder tmp;
     RecordingHost host(tmp / "gone");
-    ListJob job(host);
+    ListJob job(host, host.profile);
     EXPECT_EQ(job.RunListJob(), ListRunResult::FolderNotOpened);
     EXPECT_TRUE(host.events.empty());
 }
@@ -116,7 +117,7 @@ TEST(ListJob, ContinuousWalkWithoutReducedImages) {
             PutImages(tmp / f);
         MakeFolders(tmp / c.start);
         RecordingHost host(tmp / c.start);
-        ListJob job(host);
+        ListJob job(host, host.profile);
         job.Settings().ContinueMaked = true;
         EXPECT_EQ(job.RunListJob(), ListRunResult::ContinuousRunEnded) << c.start;
 
@@ -126,9 +127,8 @@ TEST(ListJob, ContinuousWalkWithoutReducedImages) {
         EXPECT_EQ(host.runFolders, expected) << c.start;
         for (const std::string& f : c.visited)
             EXPECT_TRUE(Exists(tmp / (f + "/index.html"))) << f;
-        EXPECT_EQ(host.messages,
-                  (std::vector<std::string>{"5桁数値ﾊﾟｽが見つかりませんでした.\n" +
-                                            (tmp / c.missing) + "\n連続作成を終了します."}));
+        EXPECT_EQ(host.notices,
+                  (std::vector<ListNotice>{{ListNoticeKind::ContinuousRunEnded, tmp / c.missing}}));
         EXPECT_EQ(host.CurrentFolder(), expected.empty() ? tmp / c.start : expected.back());
     }
 }
@@ -140,7 +140,7 @@ TEST(ListJob, ContinuousWalkWithReducedImagesUsesTheNestedLayout) {
     MakeFolders(tmp / "00005"); // outer folder only: the walk stops here
     PutImages(tmp / "00006/00006");
     RecordingHost host(tmp / "00003/00003");
-    ListJob job(host);
+    ListJob job(host, host.profile);
     job.Settings().ContinueMaked = true;
     job.Settings().MakeSmallImage = true;
     job.Settings().NextPrevIndex = true;
@@ -148,8 +148,24 @@ TEST(ListJob, ContinuousWalkWithReducedImagesUsesTheNestedLayout) {
 
     EXPECT_EQ(host.runFolders,
               (std::vector<std::string>{tmp / "00003/00003", tmp / "00004/00004"}));
-    EXPECT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find("\n" + (tmp / "00005/00005") + "\n"), std::string::npos);
+    EXPECT_EQ(host.notices,
+              (std::vector<ListNotice>{{ListNoticeKind::ContinuousRunEnded, tmp / "00005/00005"}}));
+    // Each folder is recorded as it is taken up, before its first pass begins; the file keeps
+    // the last.
+    const std::string n3 = tmp / "00003/00003", n4 = tmp / "00004/00004";
+    std::vector<std::string> walk;
+    for (std::size_t i = 0; i < host.events.size(); ++i) {
+        const std::string& e = host.events[i];
+        if (e.rfind("folder ", 0) == 0 || e.rfind("notice ", 0) == 0)
+            walk.push_back(e);
+        if (e.rfind("rundir ", 0) == 0)
+            walk.push_back(e + (i + 1 < host.events.size() ? ", then " + host.events[i + 1] : ""));
+    }
+    EXPECT_EQ(walk,
+              (std::vector<std::string>{"folder " + n3, "rundir " + n3 + ", then progress 0/3",
+                                        "folder " + n4, "rundir " + n4 + ", then progress 0/3",
+                                        "notice run-ended " + (tmp / "00005/00005")}));
+    EXPECT_EQ(ReadFile(host.profile.FileName()), "[Parameters]\r\nRunDir=" + n4 + "\r\n");
     for (const char* n : {"00003", "00004"}) {
         const std::string outer = tmp / n;
         const std::string reduced = ReadFile(outer + "/index.html");
@@ -170,20 +186,21 @@ TEST(ListJob, ContinuousWalkWithReducedImagesUsesTheNestedLayout) {
 TEST(ListJob, ContinuousWalkRefusesPathsTooShallow) {
     {
         RecordingHost host("/00003"); // one level: the nested layout needs two
-        ListJob job(host);
+        ListJob job(host, host.profile);
         job.Settings().ContinueMaked = true;
         job.Settings().MakeSmallImage = true;
         EXPECT_EQ(job.RunListJob(), ListRunResult::TooFewLevels);
-        EXPECT_EQ(host.messages, (std::vector<std::string>{
-                                     "ﾊﾟｽの階層が少な過ぎます.\n2階層以上深く設定して下さい."}));
+        EXPECT_EQ(host.notices, (std::vector<ListNotice>{
+                                    {ListNoticeKind::TooFewLevelsWithReducedImages, "/00003"}}));
         EXPECT_TRUE(host.runFolders.empty());
     }
     {
         RecordingHost host("00003"); // no separator at all
-        ListJob job(host);
+        ListJob job(host, host.profile);
         job.Settings().ContinueMaked = true;
         EXPECT_EQ(job.RunListJob(), ListRunResult::TooFewLevels);
-        EXPECT_EQ(host.messages, (std::vector<std::string>{"ﾊﾟｽの階層が少な過ぎます."}));
+        EXPECT_EQ(host.notices, (std::vector<ListNotice>{{ListNoticeKind::TooFewLevels, "00003"}}));
+        EXPECT_FALSE(Exists(host.profile.FileName()));
     }
 }
 
@@ -198,7 +215,7 @@ TEST(ListJob, AbortIsSeenOnlyAtItsTestPoints) {
     {
         // Requested while idle: the pass clears it and the run goes to its end.
         RecordingHost host(folder);
-        ListJob job(host);
+        ListJob job(host, host.profile);
         job.RequestAbort();
         EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
         EXPECT_EQ(Count(ReadFile(folder + "/index.html"), "<td>"), 3);
@@ -207,7 +224,7 @@ TEST(ListJob, AbortIsSeenOnlyAtItsTestPoints) {
         // Requested on a skipped entry: seen after the next image is added.
         std::filesystem::remove(folder + "/index.html");
         RecordingHost host(folder);
-        ListJob job(host);
+        ListJob job(host, host.profile);
         host.onPump = [&](int pump) {
             if (pump == 1)
                 job.RequestAbort();
@@ -216,8 +233,8 @@ TEST(ListJob, AbortIsSeenOnlyAtItsTestPoints) {
         const std::string page = ReadFile(folder + "/index.html");
         EXPECT_EQ(Count(page, "<td>"), 1); // partial page saved
         EXPECT_NE(page.find("</table>\r\n&nbsp;\r\n</body>\r\n</html>\r\n"), std::string::npos);
-        EXPECT_EQ(Matching(host.events, "gauge").back(), "gauge 1/4");
-        EXPECT_EQ(host.events.back(), "abort off");
+        EXPECT_EQ(Matching(host.events, "progress").back(), "progress 1/4");
+        EXPECT_EQ(host.events.back(), "run finished");
     }
     {
         // During the first pass with reduced images: the second pass does not run.
@@ -226,7 +243,7 @@ TEST(ListJob, AbortIsSeenOnlyAtItsTestPoints) {
         WriteFile(f + "/b.jpg", Fixture("baseline-160x120.jpg"));
         WriteFile(f + "/c.jpg", Fixture("baseline-160x120.jpg"));
         RecordingHost host(f);
-        ListJob job(host);
+        ListJob job(host, host.profile);
         job.Settings().MakeSmallImage = true;
         host.onPump = [&](int pump) {
             if (pump == 1)
@@ -243,7 +260,7 @@ TEST(ListJob, AbortIsSeenOnlyAtItsTestPoints) {
         for (const char* n : {"00001", "00002", "00003"})
             WriteFile(walk / (std::string(n) + "/x.jpg"), Fixture("baseline-160x120.jpg"));
         RecordingHost host(walk / "00001");
-        ListJob job(host);
+        ListJob job(host, host.profile);
         job.Settings().ContinueMaked = true;
         host.onPump = [&](int pump) {
             if (pump == 2)
@@ -251,7 +268,7 @@ TEST(ListJob, AbortIsSeenOnlyAtItsTestPoints) {
         };
         EXPECT_EQ(job.RunListJob(), ListRunResult::Aborted);
         EXPECT_EQ(host.runFolders, (std::vector<std::string>{walk / "00001", walk / "00002"}));
-        EXPECT_TRUE(host.messages.empty());
+        EXPECT_TRUE(host.notices.empty());
         EXPECT_FALSE(Exists(walk / "00003/index.html"));
     }
 }
@@ -260,7 +277,7 @@ TEST(ListJob, ASecondStartDuringARunIsRefused) {
     TempFolder tmp;
     PutImages(tmp / "f");
     RecordingHost host(tmp / "f");
-    ListJob job(host);
+    ListJob job(host, host.profile);
     std::vector<ListRunResult> inner;
     host.onPump = [&](int) {
         EXPECT_TRUE(job.Running());
@@ -276,7 +293,7 @@ TEST(ListJob, ReducedRunMakesJpegCopiesAndReusesThemUnlessSurelyCreate) {
     const std::string folder = tmp / "album";
     PutImages(folder);
     RecordingHost host(folder);
-    ListJob job(host);
+    ListJob job(host, host.profile);
     job.Settings().MakeSmallImage = true;
     job.Settings().MaxPixel = 100;
     EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
@@ -305,11 +322,12 @@ TEST(ListJob, AReducedFileThatCannotBeSavedGivesOneMessagePerImage) {
     MakeFolders(tmp / "a.gif");
     MakeFolders(tmp / "c.jpg");
     RecordingHost host(folder);
-    ListJob job(host);
+    ListJob job(host, host.profile);
     job.Settings().MakeSmallImage = true;
     EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
-    EXPECT_EQ(host.messages, (std::vector<std::string>{"保存に失敗しました.\n" + (tmp / "a.gif"),
-                                                       "保存に失敗しました.\n" + (tmp / "c.jpg")}));
+    EXPECT_EQ(host.notices,
+              (std::vector<ListNotice>{{ListNoticeKind::ReducedImageNotSaved, tmp / "a.gif"},
+                                       {ListNoticeKind::ReducedImageNotSaved, tmp / "c.jpg"}}));
     EXPECT_EQ(job.SaveFailures(), 2);
     EXPECT_EQ(Count(ReadFile(tmp / "index.html"), "<td>"), 2);
     EXPECT_TRUE(Exists(folder + "/index.html"));
@@ -322,10 +340,10 @@ TEST(ListJob, UndecodableSourcesMakeNoFileAndNoMessage) {
     WriteFile(folder + "/deep.jpg", Fixture("jpeg-12bit-precision.jpg"));
     WriteFile(folder + "/good.jpg", Fixture("baseline-160x120.jpg"));
     RecordingHost host(folder);
-    ListJob job(host);
+    ListJob job(host, host.profile);
     job.Settings().MakeSmallImage = true;
     EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
-    EXPECT_TRUE(host.messages.empty());
+    EXPECT_TRUE(host.notices.empty());
     EXPECT_FALSE(Exists(tmp / "broken.gif"));
     EXPECT_FALSE(Exists(tmp / "deep.jpg"));
     EXPECT_TRUE(Exists(tmp / "good.jpg"));

@@ -167,8 +167,8 @@ TEST(PageWriter, TheWorkedExampleLineByLine) {
                  "<td>", "<center>", "(1) ", "<br><img SRC=\"A.JPG\" NOSAVE height=150 width=200>",
                  "<br><a href=\"A.JPG\">a.jpg</a>", "<br>(640x480)", "</center>", "</td>", "</tr>",
                  "</table>", link, "&nbsp;", "</body>", "</html>"}}));
-    EXPECT_EQ(page.host.status, (std::array<std::string, 4>{"A.JPG", "640", "480", "1,234,567"}));
-    EXPECT_EQ(page.host.events.back(), "caption a.jpg");
+    EXPECT_EQ(page.host.images, (std::vector<ListedImage>{{"A.JPG", 640, 480, 1234567}}));
+    EXPECT_EQ(page.host.events, (std::vector<std::string>{"image A.JPG 640 480 1234567"}));
     EXPECT_EQ(page.state.ImageNumber, 2);
     EXPECT_TRUE(page.requests.empty());
 }

@@ -1,5 +1,7 @@
-// A ListHost that records what the job shows, so tests can check the order of events, and that
-// can press the abort button at a chosen point.
+// A ListHost that records what the job reports, so tests can check the order of events, and that
+// can press the abort button at a chosen point. Like the window it holds the settings file the
+// job is given (here in a temporary folder of its own); each RunDir the job writes there is
+// noted at the host's next call, so the run folders take their place in the order of events.
 #pragma once
 
 #include <functional>
@@ -7,57 +9,97 @@
 #include <vector>
 
 #include "lister/core/list_host.h"
+#include "lister/core/list_settings.h"
+#include "shared/profile.h"
+#include "tests/support/temp_folder.h"
 
 namespace listertest {
 
+inline std::string NoticeKindName(lister::ListNoticeKind kind) {
+    switch (kind) {
+    case lister::ListNoticeKind::TooFewLevels:
+        return "too-few-levels";
+    case lister::ListNoticeKind::TooFewLevelsWithReducedImages:
+        return "too-few-levels-reduced";
+    case lister::ListNoticeKind::ContinuousRunEnded:
+        return "run-ended";
+    case lister::ListNoticeKind::ReducedImageNotSaved:
+        return "not-saved";
+    }
+    return "?";
+}
+
 class RecordingHost : public lister::ListHost {
 public:
-    explicit RecordingHost(std::string folder = {}) : folder_(std::move(folder)) {}
-
-    void SetStatusTexts(const std::array<std::string, 4>& texts) override {
-        status = texts;
-        Log("status " + texts[0] + " " + texts[1] + " " + texts[2] + " " + texts[3]);
+    explicit RecordingHost(std::string folder = {}) : folder_(std::move(folder)) {
+        profile.SetFileName(iniFolder_ / "ondrel.INI");
     }
-    void SetCaption(const std::string& text) override { Log("caption " + text); }
-    void ShowPreview(const lister::RgbImage& image) override {
+
+    void RunStarted() override { Log("run started"); }
+    void RunFinished() override { Log("run finished"); }
+    void ImageListed(const lister::ListedImage& image) override {
+        images.push_back(image);
+        Log("image " + image.name + " " + std::to_string(image.width) + " " +
+            std::to_string(image.height) + " " + std::to_string(image.fileSize));
+    }
+    void PreviewChanged(const lister::RgbImage& image) override {
         previews.push_back(image);
         Log("preview " + std::to_string(image.width) + "x" + std::to_string(image.height));
     }
-    void SetGauge(int64_t position, int64_t maximum) override {
-        Log("gauge " + std::to_string(position) + "/" + std::to_string(maximum));
+    void Progress(int64_t position, int64_t maximum) override {
+        Log("progress " + std::to_string(position) + "/" + std::to_string(maximum));
     }
-    void SetAbortEnabled(bool enabled) override { Log(enabled ? "abort on" : "abort off"); }
     void ProcessPendingMessages() override {
+        NoteRunDir();
         ++pumps;
         if (onPump)
             onPump(pumps);
     }
-    std::string CurrentFolder() override { return folder_; }
+    std::string CurrentFolder() override {
+        NoteRunDir();
+        return folder_;
+    }
     void SetCurrentFolder(const std::string& folder) override {
         folder_ = folder;
         Log("folder " + folder);
     }
-    void ShowMessage(const std::string& text) override {
-        messages.push_back(text);
-        Log("message " + text);
-    }
-    void RecordRunFolder(const std::string& folder) override {
-        runFolders.push_back(folder);
-        Log("rundir " + folder);
+    void Noticed(const lister::ListNotice& notice) override {
+        notices.push_back(notice);
+        Log("notice " + NoticeKindName(notice.kind) + " " + notice.path);
     }
 
+    // The settings file the job under test is given.
+    shared::TProfile profile;
+
     std::vector<std::string> events;
-    std::vector<std::string> messages;
+    std::vector<lister::ListNotice> notices;
+    // Each RunDir the job wrote, in order.
     std::vector<std::string> runFolders;
+    std::vector<lister::ListedImage> images;
     std::vector<lister::RgbImage> previews;
-    std::array<std::string, 4> status;
     int pumps = 0;
     // Called on every pump with the count so far (for example to request an abort).
     std::function<void(int)> onPump;
 
 private:
-    void Log(std::string event) { events.push_back(std::move(event)); }
+    void NoteRunDir() {
+        shared::TProfile reader;
+        reader.SetFileName(profile.FileName());
+        const std::string runDir = lister::ReadRunDir(reader);
+        if (runDir == runDir_)
+            return;
+        runDir_ = runDir;
+        runFolders.push_back(runDir);
+        events.push_back("rundir " + runDir);
+    }
+    void Log(std::string event) {
+        NoteRunDir();
+        events.push_back(std::move(event));
+    }
+
+    testsupport::TempFolder iniFolder_;
     std::string folder_;
+    std::string runDir_;
 };
 
 } // namespace listertest

@@ -205,14 +205,50 @@ TEST_F(MainFormTest, PreviewShowsTheJobsPictureWithRowsOfAnyWidth) {
         for (int x = 0; x < 13; ++x)
             picture.pixels.insert(picture.pixels.end(),
                                   {uint8_t(x * 19), uint8_t(y * 100), uint8_t(255 - x)});
-    window.ShowPreview(picture);
+    window.PreviewChanged(picture);
     const QImage shown = Child<lister::gui::TImage>("Image1")->Picture();
     ASSERT_EQ(shown.size(), QSize(13, 3));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 13; ++x)
             EXPECT_EQ(shown.pixelColor(x, y), QColor(x * 19, y * 100, 255 - x)) << x << "," << y;
-    window.ShowPreview(lister::RgbImage{});
+    window.PreviewChanged(lister::RgbImage{});
     EXPECT_TRUE(Child<lister::gui::TImage>("Image1")->Picture().isNull());
+}
+
+TEST_F(MainFormTest, TheImageBeingListedFillsTheStatusBarAndTheStripInLowerCase) {
+    auto& window = Open();
+    window.ImageListed({"Holiday Pic.JPG", 1600, 1200, 1234567});
+    auto* status = Child<shared::gui::TStatusBar>("StatusBar1");
+    EXPECT_EQ(status->PanelText(0), QStringLiteral("Holiday Pic.JPG"));
+    EXPECT_EQ(status->PanelText(1), QStringLiteral("1600"));
+    EXPECT_EQ(status->PanelText(2), QStringLiteral("1200"));
+    EXPECT_EQ(status->PanelText(3), QStringLiteral("1,234,567"));
+    EXPECT_EQ(status->PanelText(4), QString());
+    EXPECT_EQ(Child<QLabel>("Panel1")->text(), QStringLiteral("holiday pic.jpg"));
+}
+
+TEST_F(MainFormTest, NoticesShowTheirTextsInAMessageBox) {
+    auto& window = Open();
+    using lister::ListNoticeKind;
+    const struct {
+        lister::ListNotice notice;
+        QString text;
+    } cases[] = {
+        {{ListNoticeKind::TooFewLevels, "00003"}, QStringLiteral("ﾊﾟｽの階層が少な過ぎます.")},
+        {{ListNoticeKind::TooFewLevelsWithReducedImages, "/00003"},
+         QStringLiteral("ﾊﾟｽの階層が少な過ぎます.\n2階層以上深く設定して下さい.")},
+        {{ListNoticeKind::ContinuousRunEnded, "/pics/00005"},
+         QStringLiteral("5桁数値ﾊﾟｽが見つかりませんでした.\n/pics/00005\n連続作成を終了します.")},
+        {{ListNoticeKind::ReducedImageNotSaved, "/pics/a.jpg"},
+         QStringLiteral("保存に失敗しました.\n/pics/a.jpg")},
+    };
+    for (const auto& c : cases) {
+        SeenMessage seen;
+        AnswerNextMessageBox(seen);
+        window.Noticed(c.notice);
+        EXPECT_TRUE(seen.shown) << c.text.toStdString();
+        EXPECT_EQ(seen.text, c.text);
+    }
 }
 
 TEST_F(MainFormTest, AbortItemShowsDisabledWhenTheFileMenuOpensWhileIdle) {

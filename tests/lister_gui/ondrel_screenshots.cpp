@@ -27,8 +27,8 @@ public:
     ShotForm(lister::gui::MainFormSetup setup, QString target, int afterPreviews)
         : TMainForm(std::move(setup)), target_(std::move(target)), afterPreviews_(afterPreviews) {}
 
-    void ShowPreview(const lister::RgbImage& image) override {
-        TMainForm::ShowPreview(image);
+    void PreviewChanged(const lister::RgbImage& image) override {
+        TMainForm::PreviewChanged(image);
         if (++previews_ == afterPreviews_) {
             // At the job's next message pump, when the gauge has moved on for this image.
             QTimer::singleShot(0, this, [this] { saved_ = grab().save(target_); });

@@ -185,6 +185,21 @@ TEST_F(WindowJobTest, ContinuousRunWalksTheFolderListAndRecordsTheRunFolder) {
     EXPECT_EQ(form->CurrentFolder(), n4);
 }
 
+TEST_F(WindowJobTest, AReducedFileThatCannotBeSavedIsNamedInAMessageAndTheRunGoesOn) {
+    const std::string album = ImageFolder("album", 2);
+    testsupport::MakeFolders(temp / "img0.jpg"); // stands where the reduced file must go
+    testsupport::WriteFile(ini, "[Parameters]\r\nMakeSmallImage=1\r\n");
+    Open();
+    guitest::SeenMessage failed;
+    guitest::AnswerNextMessageBox(failed);
+    Drop({album});
+    EXPECT_TRUE(failed.shown);
+    EXPECT_EQ(failed.text, QString::fromStdString("保存に失敗しました.\n" + (temp / "img0.jpg")));
+    EXPECT_TRUE(testsupport::Exists(temp / "img1.jpg"));
+    EXPECT_EQ(CellsOf(temp.Path()), 2);
+    EXPECT_EQ(CellsOf(album), 2);
+}
+
 TEST_F(WindowJobTest, ClosingDuringAJobEndsItAtItsNextTestAndThenCloses) {
     Open();
     const std::string a = ImageFolder("a", 5);
