@@ -11,7 +11,6 @@
 #include "lister/core/list_settings.h"
 #include "lister/core/page_writer.h"
 #include "lister/core/reduced_image.h"
-#include "shared/image_probe.h"
 
 namespace lister {
 
@@ -80,7 +79,6 @@ private:
 
     ListHost& host_;
     ListSettings settings_;
-    shared::ChGetImgSize probe_;
     ReducedImageMaker maker_;
     PageRunState state_;
     ListPageWriter writer_;
