@@ -42,8 +42,9 @@ void Check(bool condition, const char* what) {
     }
 }
 
-bool Terminated(const char (&text)[20]) {
-    return std::memchr(text, '\0', sizeof text) != nullptr;
+// The texts are read up to their first NUL, so none holds one.
+bool WithoutNul(const std::string& text) {
+    return text.find('\0') == std::string::npos;
 }
 
 } // namespace
@@ -57,20 +58,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (std::fclose(file) != 0 || !written)
         return 0;
 
-    shared::ChGetImgSize probe;
-    int32_t width = -1, height = -1;
-    const shared::ImageKind kind = probe.ProbeImage(path, width, height);
-    Check(Terminated(probe.JpegType) && Terminated(probe.GifVersion) &&
-              Terminated(probe.GifAnimation),
-          "a text without its NUL");
-    Check(std::strlen(probe.JpegType) <= 9, "JpegType longer than 8 bytes and a suffix");
+    const shared::ProbeResult result = shared::ProbeImage(path);
+    const shared::ImageKind kind = result.kind;
+    const int32_t width = result.width;
+    const int32_t height = result.height;
+    Check(WithoutNul(result.jpegType) && WithoutNul(result.gifVersion) &&
+              WithoutNul(result.gifAnimation),
+          "a text holding a NUL");
+    Check(result.jpegType.size() <= 9, "jpegType longer than 8 bytes and a suffix");
+    Check(result.gifVersion.size() <= 6, "gifVersion longer than 6 bytes");
+    Check(result.gifAnimation.empty() || result.gifAnimation == "NETSCAPE2.0" ||
+              result.gifAnimation == "ANIMEXTS1.0",
+          "an animation text that is no identifier searched for");
 
     const bool endsJpeg = size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
     const bool endsGif = size >= 2 && data[size - 2] == 0x00 && data[size - 1] == 0x3B;
     if (kind == shared::JpegImage) {
         Check(endsJpeg && data[0] == 0xFF && data[1] == 0xD8, "JPEG without SOI and EOI");
         Check(width >= 0 && width <= 65535 && height >= 0 && height <= 65535, "JPEG size range");
-        Check(probe.GifAnimation[0] == '\0', "animation text after a JPEG");
+        Check(result.gifAnimation.empty(), "animation text after a JPEG");
     } else if (kind == shared::GifImage) {
         Check(size >= 10 && std::memcmp(data, "GIF", 3) == 0 && endsGif, "GIF without its bytes");
         Check(width == data[6] + 256 * data[7] && height == data[8] + 256 * data[9],
@@ -79,12 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!(size >= 10 && std::memcmp(data, "GIF", 3) == 0 && endsGif), "a GIF was missed");
     }
 
-    shared::ChGetImgSize copierProbe(false);
-    int32_t copierWidth = -1, copierHeight = -1;
-    Check(copierProbe.ProbeImage(path, copierWidth, copierHeight) == kind,
-          "the copier's probe answered differently");
-    Check(copierProbe.GifAnimation[0] == '\0', "the copier's probe searched for animation");
+    const shared::ProbeResult copier = shared::ProbeImage(path, shared::GifAnimationSearch::Skip);
+    Check(copier.kind == kind, "the copier's probe answered differently");
+    Check(copier.gifAnimation.empty(), "the copier's probe searched for animation");
     if (kind != shared::NotAnImage)
-        Check(copierWidth == width && copierHeight == height, "the copier's probe size differs");
+        Check(copier.width == width && copier.height == height, "the copier's probe size differs");
     return 0;
 }

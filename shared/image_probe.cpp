@@ -3,6 +3,7 @@
 
 #include "shared/image_probe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 static_assert(sizeof(off_t) >= 8, "the probe needs 64-bit file offsets");
 
@@ -98,16 +100,15 @@ constexpr unsigned char kNetscapeSignature[kSignatureLength + 1] = "\x21\xFF\x0B
 constexpr unsigned char kAnimextsSignature[kSignatureLength + 1] = "\x21\xFF\x0B"
                                                                    "ANIMEXTS1.0";
 
-// Copies count bytes into a 20-byte text and terminates it there.
-void SetText(char (&text)[20], const unsigned char* bytes, size_t count) {
-    std::memset(text, 0, sizeof text);
-    std::memcpy(text, bytes, count);
+// The bytes up to the first NUL among count bytes, as the texts are read.
+std::string TextOf(const unsigned char* bytes, size_t count) {
+    return std::string(bytes, std::find(bytes, bytes + count, 0));
 }
 
 } // namespace
 
-bool ChGetImgSize::GetJpegSize(const std::string& path, int32_t& width, int32_t& height) {
-    GifAnimation[0] = '\0';
+bool ChGetImgSize::ReadJpeg(const std::string& path, ProbeResult& result) {
+    gifAnimation_.clear();
     ByteFile file(path);
     if (!file.IsOpen())
         return false;
@@ -119,7 +120,7 @@ bool ChGetImgSize::GetJpegSize(const std::string& path, int32_t& width, int32_t&
         bytes[1] != kStartOfImage)
         return false;
 
-    std::memset(JpegType, 0, sizeof JpegType);
+    jpegType_.clear();
     for (;;) {
         // Every marker is taken to carry a length: a fill byte FF before a marker, or scan data
         // where a marker should be, ends the walk with no.
@@ -131,14 +132,10 @@ bool ChGetImgSize::GetJpegSize(const std::string& path, int32_t& width, int32_t&
             // Length (2), sample precision (1), height (2), width (2).
             if (!file.ReadExactly(bytes, 7))
                 return false;
-            height = (int32_t{bytes[3]} << 8) | bytes[4];
-            width = (int32_t{bytes[5]} << 8) | bytes[6];
-            if (marker != kSof0) {
-                // The identifier holds at most 8 bytes, so the suffix always fits.
-                const size_t length = std::strlen(JpegType);
-                JpegType[length] = marker == kSof1 ? '1' : '2';
-                JpegType[length + 1] = '\0';
-            }
+            result.height = (int32_t{bytes[3]} << 8) | bytes[4];
+            result.width = (int32_t{bytes[5]} << 8) | bytes[6];
+            if (marker != kSof0)
+                jpegType_ += marker == kSof1 ? '1' : '2';
             return true;
         }
 
@@ -148,11 +145,7 @@ bool ChGetImgSize::GetJpegSize(const std::string& path, int32_t& width, int32_t&
             const off_t segmentStart = file.Position();
             if (!file.ReadExactly(bytes, 10))
                 return false;
-            const unsigned char* identifier = bytes + 2;
-            size_t identifierLength = 0;
-            while (identifierLength < 8 && identifier[identifierLength] != '\0')
-                ++identifierLength;
-            SetText(JpegType, identifier, identifierLength);
+            jpegType_ = TextOf(bytes + 2, 8);
             if (!file.SeekTo(segmentStart))
                 return false;
         }
@@ -169,18 +162,18 @@ bool ChGetImgSize::GetJpegSize(const std::string& path, int32_t& width, int32_t&
     }
 }
 
-bool ChGetImgSize::GetGifSize(const std::string& path, int32_t& width, int32_t& height) {
+bool ChGetImgSize::ReadGif(const std::string& path, ProbeResult& result) {
     ByteFile file(path);
     if (!file.IsOpen())
         return false;
-    GifAnimation[0] = '\0';
+    gifAnimation_.clear();
 
     unsigned char header[10];
     if (!file.ReadExactly(header, sizeof header) || std::memcmp(header, "GIF", 3) != 0)
         return false;
-    SetText(GifVersion, header, 6);
-    width = header[6] + 256 * int32_t{header[7]};
-    height = header[8] + 256 * int32_t{header[9]};
+    gifVersion_ = TextOf(header, 6);
+    result.width = header[6] + 256 * int32_t{header[7]};
+    result.height = header[8] + 256 * int32_t{header[9]};
 
     if (searchGifAnimation_) {
         unsigned char window[kGifSearchWindow];
@@ -189,7 +182,7 @@ bool ChGetImgSize::GetGifSize(const std::string& path, int32_t& width, int32_t& 
         for (size_t i = 0; i + kSignatureLength < count; ++i) {
             if (std::memcmp(window + i, kNetscapeSignature, kSignatureLength) == 0 ||
                 std::memcmp(window + i, kAnimextsSignature, kSignatureLength) == 0) {
-                SetText(GifAnimation, window + i + 3, kIdentifierLength);
+                gifAnimation_ = TextOf(window + i + 3, kIdentifierLength);
                 break;
             }
         }
@@ -199,12 +192,38 @@ bool ChGetImgSize::GetGifSize(const std::string& path, int32_t& width, int32_t& 
     return file.ReadLastTwo(trailer) && trailer[0] == 0x00 && trailer[1] == 0x3B;
 }
 
-ImageKind ChGetImgSize::ProbeImage(const std::string& path, int32_t& width, int32_t& height) {
-    if (GetJpegSize(path, width, height))
-        return JpegImage;
-    if (GetGifSize(path, width, height))
-        return GifImage;
-    return NotAnImage;
+ProbeResult ChGetImgSize::WithHeldTexts(ProbeResult result) const {
+    result.jpegType = jpegType_;
+    result.gifVersion = gifVersion_;
+    result.gifAnimation = gifAnimation_;
+    return result;
+}
+
+ProbeResult ChGetImgSize::GetJpegSize(const std::string& path) {
+    ProbeResult result;
+    if (ReadJpeg(path, result))
+        result.kind = JpegImage;
+    return WithHeldTexts(std::move(result));
+}
+
+ProbeResult ChGetImgSize::GetGifSize(const std::string& path) {
+    ProbeResult result;
+    if (ReadGif(path, result))
+        result.kind = GifImage;
+    return WithHeldTexts(std::move(result));
+}
+
+ProbeResult ChGetImgSize::ProbeImage(const std::string& path) {
+    ProbeResult result;
+    if (ReadJpeg(path, result))
+        result.kind = JpegImage;
+    else if (ReadGif(path, result))
+        result.kind = GifImage;
+    return WithHeldTexts(std::move(result));
+}
+
+ProbeResult ProbeImage(const std::string& path, GifAnimationSearch search) {
+    return ChGetImgSize(search).ProbeImage(path);
 }
 
 } // namespace shared

@@ -9,30 +9,62 @@ namespace shared {
 
 enum ImageKind : int { NotAnImage = 0, JpegImage = 1, GifImage = 2 };
 
+// What one probe gives back. The texts are 8-bit bytes copied from the file, up to their first
+// NUL: jpegType is the identifier of the last APP0/APP1 segment ("JFIF", "Exif") with "1" or "2"
+// after it for an SOF1 or SOF2 frame, gifVersion the file's first six bytes ("GIF89a"),
+// gifAnimation the identifier of its first animation extension ("NETSCAPE2.0", "ANIMEXTS1.0").
+struct ProbeResult {
+    ImageKind kind = NotAnImage;
+    // Set for a JPEG or a GIF. For NotAnImage they are 0, or the logical screen size of a file
+    // whose GIF header was read before it failed the trailer test.
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string jpegType;
+    std::string gifVersion;
+    std::string gifAnimation;
+};
+
+// Whether the GIF reader looks for an animation extension. The copier never shows the texts,
+// so it leaves the search out.
+enum class GifAnimationSearch : bool { Skip = false, Search = true };
+
+// A probe that keeps its three texts from one file to the next, for a caller that shows them
+// for every file it probes, images or not (`ondrel-cli probe`). Each reader rewrites only some
+// texts: the JPEG reader empties gifAnimation first thing and rewrites jpegType only for a file
+// that starts with FF D8 and ends with FF D9; the GIF reader empties gifAnimation once the file
+// is open and rewrites gifVersion once the 10-byte header has been read. The texts of a result
+// are the ones held after the call, so a text the file did not rewrite is the previous file's.
+// For a JPEG, jpegType and gifAnimation are always this file's; for a GIF, gifVersion and
+// gifAnimation are.
 class ChGetImgSize {
 public:
-    // The copier builds its probe without the GIF animation search: it never shows the texts.
-    explicit ChGetImgSize(bool searchGifAnimation = true)
-        : searchGifAnimation_(searchGifAnimation) {}
+    explicit ChGetImgSize(GifAnimationSearch search = GifAnimationSearch::Search)
+        : searchGifAnimation_(search == GifAnimationSearch::Search) {}
 
-    // True when the file is a JPEG whose frame header was found; width and height are then set.
-    bool GetJpegSize(const std::string& path, int32_t& width, int32_t& height);
-    // True when the file is a GIF (signature at the start, 00 3B at the end).
-    bool GetGifSize(const std::string& path, int32_t& width, int32_t& height);
-    // JPEG test first, then GIF; returns the kind. Width and height are meaningless for 0.
-    ImageKind ProbeImage(const std::string& path, int32_t& width, int32_t& height);
-
-    // The texts of the most recent probe, NUL-terminated byte strings copied from the file.
-    // GetJpegSize empties GifAnimation first thing, and rewrites JpegType only for a file that
-    // starts with FF D8 and ends with FF D9; GetGifSize empties GifAnimation once the file is
-    // open and rewrites GifVersion once the 10-byte header has been read. A text can therefore
-    // outlive a failed probe: read them right after the probe of the file they are about.
-    char JpegType[20] = {};
-    char GifVersion[20] = {};
-    char GifAnimation[20] = {};
+    // Kind JpegImage when the file is a JPEG whose frame header was found, else NotAnImage.
+    ProbeResult GetJpegSize(const std::string& path);
+    // Kind GifImage when the file is a GIF (signature at the start, 00 3B at the end), else
+    // NotAnImage.
+    ProbeResult GetGifSize(const std::string& path);
+    // The JPEG reader first, then the GIF reader when the file is no JPEG.
+    ProbeResult ProbeImage(const std::string& path);
 
 private:
+    bool ReadJpeg(const std::string& path, ProbeResult& result);
+    bool ReadGif(const std::string& path, ProbeResult& result);
+    // The result with the texts as they are held now.
+    ProbeResult WithHeldTexts(ProbeResult result) const;
+
     bool searchGifAnimation_;
+    std::string jpegType_;
+    std::string gifVersion_;
+    std::string gifAnimation_;
 };
+
+// One file on its own, as a probe that has seen no file before: a text the file did not set is
+// empty. The list job and the copier use this; what they read of a result never depends on the
+// files probed before it.
+ProbeResult ProbeImage(const std::string& path,
+                       GifAnimationSearch search = GifAnimationSearch::Search);
 
 } // namespace shared

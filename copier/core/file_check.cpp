@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "shared/folder_listing.h"
+#include "shared/image_probe.h"
 
 namespace copier {
 
@@ -42,17 +43,21 @@ FileDigest DigestFile(const ChCRC32& crc, const std::string& path) {
 }
 
 FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
-                    shared::ChGetImgSize& probe, const ChCRC32& crc) {
+                    const ChCRC32& crc) {
     FileCheck check;
     if (kind == JobKind::ImageJob) {
-        if (probe.ProbeImage(path, check.width, check.height) == shared::NotAnImage) {
+        // The copier shows none of the probe's texts, so the animation search is left out.
+        const shared::ProbeResult image =
+            shared::ProbeImage(path, shared::GifAnimationSearch::Skip);
+        if (image.kind == shared::NotAnImage) {
             // The probe cannot tell a file it could not read from one that is no image; a file
             // that cannot even be opened is reported rather than counted as non-image data.
-            check.width = check.height = 0;
             check.error = OpenError(path);
             check.verdict = check.error ? CheckVerdict::Unreadable : CheckVerdict::NotImage;
             return check;
         }
+        check.width = image.width;
+        check.height = image.height;
         if (!MeetsSizeRule(check.width, check.height, settings)) {
             check.verdict = CheckVerdict::OutOfSize;
             return check;
@@ -102,7 +107,7 @@ void FileCheckAhead::Start(const std::vector<std::string>& paths) {
 
 FileCheck FileCheckAhead::Take(std::size_t index) {
     if (!threaded_)
-        return CheckFile((*paths_)[index], kind_, settings_, probe_, crc_);
+        return CheckFile((*paths_)[index], kind_, settings_, crc_);
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return ready_[index] != 0; });
     taken_ = index + 1;
@@ -130,7 +135,7 @@ void FileCheckAhead::Work() {
         const std::string path = (*paths_)[index];
         const uint64_t generation = generation_;
         lock.unlock();
-        FileCheck check = CheckFile(path, kind_, settings_, probe_, crc_);
+        FileCheck check = CheckFile(path, kind_, settings_, crc_);
         lock.lock();
         if (generation != generation_)
             continue; // the folder was left meanwhile

@@ -16,7 +16,6 @@
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
 #include "copier/core/source_scan.h"
-#include "shared/image_probe.h"
 
 namespace copier {
 
@@ -49,7 +48,7 @@ struct FileCheck {
 
 // The chain's reading tests in the chain's order, stopping at the first that fails.
 FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
-                    shared::ChGetImgSize& probe, const ChCRC32& crc);
+                    const ChCRC32& crc);
 
 class FileCheckAhead {
 public:
@@ -74,7 +73,6 @@ private:
     const JobKind kind_;
     const CopySettings settings_;
     const ChCRC32& crc_;
-    shared::ChGetImgSize probe_{false};
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -4,22 +4,19 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/dos_time.h"
+#include "shared/image_probe.h"
+
 namespace lister {
 
 struct ImageEntry {
     std::string ImageName; // the name as listed, no folder part
-    int32_t Kind = 0;      // 1 = JPEG, 2 = GIF
-    int32_t Width = 0;
-    int32_t Height = 0;
+    // What the probe found: JPEG or GIF, the pixel size, and the type texts the caption shows.
+    shared::ProbeResult Probe;
     // The file's size in bytes. Kept in 64 bits so files of 4 GiB and more show their size.
     int64_t FileSize = 0;
     // Last-write time in local time, two-second steps.
-    int32_t Year = 1980;
-    int32_t Month = 1;
-    int32_t Day = 1;
-    int32_t Hour = 0;
-    int32_t Minute = 0;
-    int32_t Second = 0;
+    shared::DosDateTime LastWrite;
 };
 
 } // namespace lister

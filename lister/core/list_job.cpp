@@ -4,6 +4,7 @@
 
 #include "shared/dos_time.h"
 #include "shared/folder_listing.h"
+#include "shared/image_probe.h"
 #include "shared/numbered_folder.h"
 #include "shared/path_text.h"
 #include "shared/scoped_flag.h"
@@ -11,7 +12,7 @@
 namespace lister {
 
 ListJob::ListJob(ListHost& host, shared::TProfile& profile, ListSettings settings)
-    : host_(host), profile_(profile), settings_(std::move(settings)), probe_(true),
+    : host_(host), profile_(profile), settings_(std::move(settings)),
       writer_(settings_, state_, host_,
               [this](int32_t kind, const std::string& source, int64_t width, int64_t height,
                      const std::string& target) {
@@ -132,21 +133,14 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
         if (file.name == "." || file.name == "..")
             continue;
         ImageEntry entry;
-        entry.ImageName = file.name;
-        entry.Kind =
-            probe_.ProbeImage(shared::JoinPath(folder, file.name), entry.Width, entry.Height);
-        if (entry.Kind == shared::NotAnImage)
+        entry.Probe = shared::ProbeImage(shared::JoinPath(folder, file.name));
+        if (entry.Probe.kind == shared::NotAnImage)
             continue;
+        entry.ImageName = file.name;
         entry.FileSize = static_cast<int64_t>(file.size);
-        const shared::DosDateTime time = shared::ToDosDateTime(file.modifiedTime);
-        entry.Year = time.Year;
-        entry.Month = time.Month;
-        entry.Day = time.Day;
-        entry.Hour = time.Hour;
-        entry.Minute = time.Minute;
-        entry.Second = time.Second;
+        entry.LastWrite = shared::ToDosDateTime(file.modifiedTime);
 
-        writer_.AddImageCell(lines, entry, probe_, folder, reduced, columns, limit);
+        writer_.AddImageCell(lines, entry, folder, reduced, columns, limit);
         ++result.images;
         host_.Progress(i, count);
         if (AbortRequested_)

@@ -10,7 +10,6 @@
 #include "lister/core/list_settings.h"
 #include "lister/core/page_writer.h"
 #include "lister/core/reduced_image.h"
-#include "shared/image_probe.h"
 
 namespace shared {
 class TProfile;
@@ -78,7 +77,6 @@ private:
     ListHost& host_;
     shared::TProfile& profile_;
     ListSettings settings_;
-    shared::ChGetImgSize probe_;
     ReducedImageMaker maker_;
     PageRunState state_;
     ListPageWriter writer_;

@@ -82,15 +82,16 @@ void ListPageWriter::AddFolderLines(TLineListStr& lines, const std::string& fold
 }
 
 void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
-                                  const shared::ChGetImgSize& probe, const std::string& folder,
-                                  bool reduced, int32_t columns, int32_t limit) {
+                                  const std::string& folder, bool reduced, int32_t columns,
+                                  int32_t limit) {
     if (ColumnCount == 0) {
         lines.InsertBefore(TableEndLine, "<tr>");
         RowEndLine = lines.InsertBefore(TableEndLine, "</tr>");
     }
     const auto insert = [&](const std::string& text) { lines.InsertBefore(RowEndLine, text); };
 
-    host_.ImageListed({entry.ImageName, entry.Width, entry.Height, entry.FileSize});
+    const shared::ProbeResult& image = entry.Probe;
+    host_.ImageListed({entry.ImageName, image.width, image.height, entry.FileSize});
 
     insert("<td>");
     insert("<center>");
@@ -99,16 +100,16 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     numberLine += std::to_string(state_.ImageNumber);
     numberLine += ") ";
     if (settings_.ImageInfo) {
-        if (entry.Kind == shared::GifImage)
-            numberLine += PageText(probe.GifVersion);
-        else if (entry.Kind == shared::JpegImage)
-            numberLine += PageText(probe.JpegType);
+        if (image.kind == shared::GifImage)
+            numberLine += PageText(image.gifVersion);
+        else if (image.kind == shared::JpegImage)
+            numberLine += PageText(image.jpegType);
     }
     insert(numberLine);
-    if (settings_.ImageInfo && probe.GifAnimation[0] != '\0')
+    if (settings_.ImageInfo && !image.gifAnimation.empty())
         insert("<br>Animation");
 
-    const FittedSize size = FitSize(entry.Width, entry.Height, limit, settings_.ZoomImage);
+    const FittedSize size = FitSize(image.width, image.height, limit, settings_.ZoomImage);
     const std::string source = PercentEncoded(entry.ImageName);
     if (reduced || size.unchanged)
         insert("<br><img SRC=\"" + source + "\" NOSAVE>");
@@ -121,7 +122,7 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     if (reduced) {
         const std::string target = shared::JoinPath(state_.ParentFolder, entry.ImageName);
         if ((settings_.ImageSurelyCreate || !RegularFileExists(target)) && request_)
-            request_(entry.Kind, shared::JoinPath(folder, entry.ImageName), size.width, size.height,
+            request_(image.kind, shared::JoinPath(folder, entry.ImageName), size.width, size.height,
                      target);
         insert("<br><a href=\"" + PercentEncoded(state_.CurrentFolderName) + "/" + source + "\">" +
                PageText(lower) + "</a>");
@@ -130,15 +131,16 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     }
 
     if (settings_.DisplayImageSize)
-        insert("<br>(" + std::to_string(entry.Width) + "x" + std::to_string(entry.Height) + ")");
+        insert("<br>(" + std::to_string(image.width) + "x" + std::to_string(image.height) + ")");
     if (settings_.DisplayFileSize)
         insert("<br>" + shared::GroupThousands(entry.FileSize) + "Byte");
     if (settings_.DisplayDateTime) {
-        std::string text = "<br>" + std::to_string(entry.Year) + "/" + std::to_string(entry.Month) +
-                           "/" + std::to_string(entry.Day);
+        const shared::DosDateTime& time = entry.LastWrite;
+        std::string text = "<br>" + std::to_string(time.Year) + "/" + std::to_string(time.Month) +
+                           "/" + std::to_string(time.Day);
         if (settings_.DisplayTime)
-            text += "<br>" + TwoDigits(entry.Hour) + ":" + TwoDigits(entry.Minute) + ":" +
-                    TwoDigits(entry.Second);
+            text += "<br>" + TwoDigits(time.Hour) + ":" + TwoDigits(time.Minute) + ":" +
+                    TwoDigits(time.Second);
         insert(text);
     }
     insert("</center>");

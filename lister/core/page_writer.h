@@ -12,10 +12,6 @@
 #include "lister/core/line_list.h"
 #include "lister/core/list_settings.h"
 
-namespace shared {
-class ChGetImgSize;
-}
-
 namespace lister {
 
 class ListHost;
@@ -44,10 +40,9 @@ public:
     void AddFolderLines(TLineListStr& lines, const std::string& folderPath, bool reduced);
     // One table cell for the image, opening a row when needed; reports the image to the host, and
     // on a reduced pass requests the reduced image when it is to be made.
-    // `folder` is the listed folder the image lies in; `probe` holds the image's type texts.
-    void AddImageCell(TLineListStr& lines, const ImageEntry& entry,
-                      const shared::ChGetImgSize& probe, const std::string& folder, bool reduced,
-                      int32_t columns, int32_t limit);
+    // `folder` is the listed folder the image lies in.
+    void AddImageCell(TLineListStr& lines, const ImageEntry& entry, const std::string& folder,
+                      bool reduced, int32_t columns, int32_t limit);
 
 private:
     const ListSettings& settings_;

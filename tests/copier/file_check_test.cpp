@@ -49,48 +49,41 @@ std::vector<std::string> MakeFiles(const std::string& folder, int count) {
 TEST(FileCheckTest, TheChainStopsAtTheFirstFailingTest) {
     TempFolder dir;
     const copier::ChCRC32 crc;
-    shared::ChGetImgSize probe(false);
     copier::CopySettings settings;
     const auto paths = MakeFiles(dir.Path(), 5);
     const CheckVerdict expected[] = {CheckVerdict::Digested, CheckVerdict::OutOfSize,
                                      CheckVerdict::ErrorSize, CheckVerdict::NotImage,
                                      CheckVerdict::Unreadable};
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        const FileCheck check =
-            copier::CheckFile(paths[i], JobKind::ImageJob, settings, probe, crc);
+        const FileCheck check = copier::CheckFile(paths[i], JobKind::ImageJob, settings, crc);
         EXPECT_EQ(check.verdict, expected[i]) << i;
     }
     // The other-files job only digests, with width and height 0; a missing file fails there.
-    const FileCheck text =
-        copier::CheckFile(paths[3], JobKind::OtherFilesJob, settings, probe, crc);
+    const FileCheck text = copier::CheckFile(paths[3], JobKind::OtherFilesJob, settings, crc);
     EXPECT_EQ(text.verdict, CheckVerdict::Digested);
     EXPECT_TRUE(text.digest.ok);
     EXPECT_EQ(text.width, 0);
-    const FileCheck gone =
-        copier::CheckFile(paths[4], JobKind::OtherFilesJob, settings, probe, crc);
+    const FileCheck gone = copier::CheckFile(paths[4], JobKind::OtherFilesJob, settings, crc);
     EXPECT_FALSE(gone.digest.ok);
 }
 
 TEST(FileCheckTest, CheckingAheadGivesTheSameResultsInOrderAcrossFolders) {
     TempFolder dir;
     const copier::ChCRC32 crc;
-    shared::ChGetImgSize probe(false);
     copier::CopySettings settings;
     const auto first = MakeFiles(dir / "a", 40);
     const auto second = MakeFiles(dir / "b", 23);
     FileCheckAhead ahead(JobKind::ImageJob, settings, crc);
     // A folder left after two files (an abort) leaves nothing behind for the next one.
     ahead.Start(first);
-    EXPECT_TRUE(
-        Same(ahead.Take(0), copier::CheckFile(first[0], JobKind::ImageJob, settings, probe, crc)));
-    EXPECT_TRUE(
-        Same(ahead.Take(1), copier::CheckFile(first[1], JobKind::ImageJob, settings, probe, crc)));
+    EXPECT_TRUE(Same(ahead.Take(0), copier::CheckFile(first[0], JobKind::ImageJob, settings, crc)));
+    EXPECT_TRUE(Same(ahead.Take(1), copier::CheckFile(first[1], JobKind::ImageJob, settings, crc)));
     ahead.Finish();
     for (const auto* folder : {&second, &first}) {
         ahead.Start(*folder);
         for (std::size_t i = 0; i < folder->size(); ++i)
-            ASSERT_TRUE(Same(ahead.Take(i), copier::CheckFile((*folder)[i], JobKind::ImageJob,
-                                                              settings, probe, crc)))
+            ASSERT_TRUE(Same(ahead.Take(i),
+                             copier::CheckFile((*folder)[i], JobKind::ImageJob, settings, crc)))
                 << (*folder)[i];
         ahead.Finish();
     }

@@ -26,21 +26,19 @@ constexpr long kPeakLimitKb = 512L * 1024;
 // Makes a reduced copy of every image at two limits; exits 0 and writes the counts to `report`.
 [[noreturn]] void MakeAll(const std::string& corpus, const std::string& out,
                           const std::string& report) {
-    shared::ChGetImgSize probe;
     ReducedImageMaker maker;
     int images = 0, made = 0, unusable = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
         if (!entry.is_regular_file())
             continue;
-        int32_t width = 0, height = 0;
-        const int kind = probe.ProbeImage(entry.path().string(), width, height);
-        if (kind == 0)
+        const shared::ProbeResult image = shared::ProbeImage(entry.path().string());
+        if (image.kind == shared::NotAnImage)
             continue;
         ++images;
         for (const int32_t limit : {200, 1024}) {
-            const FittedSize size = FitSize(width, height, limit, false);
+            const FittedSize size = FitSize(image.width, image.height, limit, false);
             const ReducedImageResult result = maker.MakeReducedImage(
-                kind, entry.path().string(), size.width, size.height, out + "/reduced.jpg");
+                image.kind, entry.path().string(), size.width, size.height, out + "/reduced.jpg");
             made += result == ReducedImageResult::Made;
             unusable += result != ReducedImageResult::Made;
         }

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <tuple>
 
 using namespace lister;
@@ -45,12 +44,11 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 ImageEntry Image(const std::string& name, int32_t kind, int32_t width, int32_t height) {
     ImageEntry entry;
     entry.ImageName = name;
-    entry.Kind = kind;
-    entry.Width = width;
-    entry.Height = height;
+    entry.Probe.kind = static_cast<shared::ImageKind>(kind);
+    entry.Probe.width = width;
+    entry.Probe.height = height;
     entry.FileSize = 1234567;
-    entry.Year = 2000, entry.Month = 1, entry.Day = 5;
-    entry.Hour = 9, entry.Minute = 3, entry.Second = 8;
+    entry.LastWrite = {.Year = 2000, .Month = 1, .Day = 5, .Hour = 9, .Minute = 3, .Second = 8};
     return entry;
 }
 
@@ -60,7 +58,6 @@ struct Page {
     ListSettings settings;
     PageRunState state;
     RecordingHost host;
-    shared::ChGetImgSize probe;
     std::vector<std::tuple<int32_t, std::string, int64_t, int64_t, std::string>> requests;
     TLineListStr lines;
     ListPageWriter writer{
@@ -156,8 +153,7 @@ TEST(PageWriter, TheWorkedExampleLineByLine) {
     Page page(settings);
     page.writer.StartPage(page.lines);
     page.writer.AddFolderLines(page.lines, "/pics/00012", false);
-    page.writer.AddImageCell(page.lines, Image("A.JPG", 1, 640, 480), page.probe, "/pics/00012",
-                             false, 2, 200);
+    page.writer.AddImageCell(page.lines, Image("A.JPG", 1, 640, 480), "/pics/00012", false, 2, 200);
     const std::string link = "<br><a href=\"../00011/index.html\">Prev</a> / "
                              "<a href=\"../00013/index.html\">Next</a>";
     EXPECT_EQ(
@@ -290,8 +286,8 @@ TEST(PageWriter, RowsFollowTheColumnCount) {
         page.settings.DisplayImageSize = false;
         page.writer.StartPage(page.lines);
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-            page.writer.AddImageCell(page.lines, Image(name, 1, 10, 10), page.probe, "/f", false,
-                                     c.columns, 200);
+            page.writer.AddImageCell(page.lines, Image(name, 1, 10, 10), "/f", false, c.columns,
+                                     200);
         std::vector<int> rowSizes;
         for (const std::string& line : Lines(page.lines)) {
             if (line == "<tr>")
@@ -381,13 +377,15 @@ TEST(PageWriter, CellLinesForEachSetting) {
     for (const Case& c : cases) {
         Page page;
         c.set(page.settings);
-        std::strcpy(page.probe.GifVersion, "GIF89a");
-        std::strcpy(page.probe.JpegType, "JFIF2");
-        std::strcpy(page.probe.GifAnimation, "NETSCAPE2.0");
+        // All three texts set, to show that each kind's caption reads its own text.
+        ImageEntry entry = c.entry;
+        entry.Probe.gifVersion = "GIF89a";
+        entry.Probe.jpegType = "JFIF2";
+        entry.Probe.gifAnimation = "NETSCAPE2.0";
         page.state.CurrentFolderName = "00007";
         page.state.ParentFolder = "/pics";
         page.writer.StartPage(page.lines);
-        page.writer.AddImageCell(page.lines, c.entry, page.probe, "/pics/00007", c.reduced, 6, 200);
+        page.writer.AddImageCell(page.lines, entry, "/pics/00007", c.reduced, 6, 200);
         const std::vector<std::string> lines = Lines(page.lines);
         const auto begin = std::find(lines.begin(), lines.end(), "<center>");
         const auto end = std::find(lines.begin(), lines.end(), "</center>");
@@ -407,8 +405,8 @@ TEST(PageWriter, ReducedPassRequestsOnlyMissingFilesUnlessSurelyCreate) {
         page.state.ParentFolder = tmp.Path();
         page.writer.StartPage(page.lines);
         for (const char* name : {"new.jpg", "old.jpg", "dir.jpg"})
-            page.writer.AddImageCell(page.lines, Image(name, 1, 640, 480), page.probe, tmp / "sub",
-                                     true, 6, 200);
+            page.writer.AddImageCell(page.lines, Image(name, 1, 640, 480), tmp / "sub", true, 6,
+                                     200);
         std::vector<std::string> targets;
         for (const auto& [kind, source, w, h, target] : page.requests) {
             targets.push_back(target);

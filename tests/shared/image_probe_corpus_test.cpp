@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using shared::ChGetImgSize;
 using shared::ImageKind;
+using shared::ProbeResult;
 
 uint8_t At(const std::string& bytes, size_t i) {
     return static_cast<uint8_t>(bytes[i]);
@@ -160,8 +160,18 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
     const auto manifest = ReadManifest(folder);
 
     int files = 0, jpegs = 0, gifs = 0, animated = 0, sizeChecked = 0;
+    // Two files probed before each corpus file leave the JPEG type "unset" and the GIF version
+    // "GIFset", so a text the corpus file rewrites and one it leaves alone both show.
+    const testsupport::TempFolder seeds;
+    const std::string jpegSeed = seeds / "seed.jpg";
+    const std::string gifSeed = seeds / "seed.gif";
+    testsupport::WriteFile(jpegSeed, std::string("\xFF\xD8\xFF\xE0\x00\x10unset\0", 12) +
+                                         std::string(8, '\x01') +
+                                         std::string("\xFF\xC0\x00\x0B\x08\x00\x01\x00\x01"
+                                                     "\x01\x01\x11\x00\xFF\xD9",
+                                                     15));
+    testsupport::WriteFile(gifSeed, std::string("GIFset\x01\x00\x01\x00\x00\x3B", 12));
     ChGetImgSize probe;
-    ChGetImgSize copierProbe(false);
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (!entry.is_regular_file())
             continue;
@@ -171,28 +181,28 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
         const std::string bytes = testsupport::ReadFile(path);
         const Expected expected = ReadByRules(bytes);
 
-        std::strcpy(probe.JpegType, "unset");
-        std::strcpy(probe.GifVersion, "unset");
-        int32_t width = -1, height = -1;
-        const ImageKind kind = probe.ProbeImage(path, width, height);
+        ASSERT_EQ(probe.ProbeImage(jpegSeed).jpegType, "unset");
+        ASSERT_EQ(probe.ProbeImage(gifSeed).gifVersion, "GIFset");
+        const ProbeResult result = probe.ProbeImage(path);
+        const ImageKind kind = result.kind;
+        const int32_t width = result.width;
+        const int32_t height = result.height;
         ASSERT_EQ(kind, expected.kind);
         if (kind != shared::NotAnImage) {
             EXPECT_EQ(width, expected.width);
             EXPECT_EQ(height, expected.height);
         }
-        EXPECT_EQ(std::string(probe.JpegType), expected.jpegWalked ? expected.jpegType : "unset");
-        EXPECT_EQ(std::string(probe.GifVersion),
-                  expected.gifHeaderRead ? expected.gifVersion : "unset");
+        EXPECT_EQ(result.jpegType, expected.jpegWalked ? expected.jpegType : "unset");
+        EXPECT_EQ(result.gifVersion, expected.gifHeaderRead ? expected.gifVersion : "GIFset");
         // After a JPEG answer the GIF step never ran, so no animation text.
-        EXPECT_EQ(std::string(probe.GifAnimation),
-                  kind == shared::JpegImage ? "" : expected.gifAnimation);
+        EXPECT_EQ(result.gifAnimation, kind == shared::JpegImage ? "" : expected.gifAnimation);
 
-        int32_t copierWidth = -1, copierHeight = -1;
-        EXPECT_EQ(copierProbe.ProbeImage(path, copierWidth, copierHeight), kind);
-        EXPECT_STREQ(copierProbe.GifAnimation, "");
+        const ProbeResult copier = shared::ProbeImage(path, shared::GifAnimationSearch::Skip);
+        EXPECT_EQ(copier.kind, kind);
+        EXPECT_EQ(copier.gifAnimation, "");
         if (kind != shared::NotAnImage) {
-            EXPECT_EQ(copierWidth, width);
-            EXPECT_EQ(copierHeight, height);
+            EXPECT_EQ(copier.width, width);
+            EXPECT_EQ(copier.height, height);
         }
 
         jpegs += kind == shared::JpegImage;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -17,35 +16,17 @@
 namespace {
 
 using shared::ChGetImgSize;
+using shared::GifAnimationSearch;
 using shared::GifImage;
 using shared::ImageKind;
 using shared::JpegImage;
 using shared::NotAnImage;
+using shared::ProbeResult;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
 std::string FixturePath(const std::string& name) {
     return std::string(TEST_SOURCE_DIR) + "/fixtures/probe/" + name;
-}
-
-struct Answer {
-    ImageKind kind = NotAnImage;
-    int32_t width = 0;
-    int32_t height = 0;
-    std::string jpegType;
-    std::string gifVersion;
-    std::string gifAnimation;
-};
-
-// Probes the file with a fresh probe object, as the texts stand right after that probe.
-Answer Probe(const std::string& path, bool searchGifAnimation = true) {
-    ChGetImgSize probe(searchGifAnimation);
-    Answer answer;
-    answer.kind = probe.ProbeImage(path, answer.width, answer.height);
-    answer.jpegType = probe.JpegType;
-    answer.gifVersion = probe.GifVersion;
-    answer.gifAnimation = probe.GifAnimation;
-    return answer;
 }
 
 struct FixtureCase {
@@ -91,7 +72,7 @@ TEST(ImageProbe, FilesFromRealEncoders) {
         SCOPED_TRACE(c.name);
         const std::string path = FixturePath(c.name);
         ASSERT_TRUE(testsupport::Exists(path));
-        const Answer answer = Probe(path);
+        const ProbeResult answer = shared::ProbeImage(path);
         EXPECT_EQ(answer.kind, c.kind);
         if (c.kind != NotAnImage) {
             EXPECT_EQ(answer.width, c.width);
@@ -106,7 +87,7 @@ TEST(ImageProbe, FilesFromRealEncoders) {
         EXPECT_EQ(answer.gifAnimation, c.gifAnimation);
 
         // The copier's probe gives the same answer and never looks for the animation.
-        const Answer copierAnswer = Probe(path, false);
+        const ProbeResult copierAnswer = shared::ProbeImage(path, GifAnimationSearch::Skip);
         EXPECT_EQ(copierAnswer.kind, answer.kind);
         if (c.kind != NotAnImage) {
             EXPECT_EQ(copierAnswer.width, answer.width);
@@ -118,11 +99,17 @@ TEST(ImageProbe, FilesFromRealEncoders) {
 
 TEST(ImageProbe, TruncatedGifKeepsItsHeaderTextsButIsNoImage) {
     ChGetImgSize probe;
-    int32_t width = 0, height = 0;
-    EXPECT_FALSE(probe.GetGifSize(FixturePath("animated-truncated-download.gif"), width, height));
-    // The header was read before the trailer test failed.
-    EXPECT_STREQ(probe.GifVersion, "GIF89a");
-    EXPECT_STREQ(probe.GifAnimation, "NETSCAPE2.0");
+    const ProbeResult gif = probe.GetGifSize(FixturePath("animated-truncated-download.gif"));
+    EXPECT_EQ(gif.kind, NotAnImage);
+    // The header was read before the trailer test failed; `ondrel-cli probe` shows its size.
+    EXPECT_EQ(gif.gifVersion, "GIF89a");
+    EXPECT_EQ(gif.gifAnimation, "NETSCAPE2.0");
+    EXPECT_EQ(gif.width, 32);
+    EXPECT_EQ(gif.height, 24);
+    const ProbeResult probed = shared::ProbeImage(FixturePath("animated-truncated-download.gif"));
+    EXPECT_EQ(probed.kind, NotAnImage);
+    EXPECT_EQ(probed.width, 32);
+    EXPECT_EQ(probed.height, 24);
 }
 
 // --- Files built byte by byte ---------------------------------------------------------------
@@ -214,20 +201,23 @@ TEST(ImageProbe, JpegMarkerWalk) {
         {"text", "just some text\n", false, 0, 0, ""},
     };
     TempFolder folder;
+    // A JPEG probed first leaves the type "old", so a type cleared by the walk shows.
+    const std::string seed = folder / "seed";
+    WriteFile(seed, kSoi + App(0xE0, std::string("old\0", 4)) + Frame(0xC0, 1, 1) + kEoi);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder / "file";
         WriteFile(path, c.bytes);
         ChGetImgSize probe;
-        std::strcpy(probe.JpegType, "old");
-        int32_t width = -1, height = -1;
-        ASSERT_EQ(probe.GetJpegSize(path, width, height), c.isJpeg);
+        ASSERT_EQ(probe.GetJpegSize(seed).jpegType, "old");
+        const ProbeResult jpeg = probe.GetJpegSize(path);
+        ASSERT_EQ(jpeg.kind, c.isJpeg ? JpegImage : NotAnImage);
         if (c.isJpeg) {
-            EXPECT_EQ(width, c.width);
-            EXPECT_EQ(height, c.height);
-            EXPECT_EQ(std::string(probe.JpegType), c.jpegType);
+            EXPECT_EQ(jpeg.width, c.width);
+            EXPECT_EQ(jpeg.height, c.height);
+            EXPECT_EQ(jpeg.jpegType, c.jpegType);
         }
-        EXPECT_EQ(probe.ProbeImage(path, width, height), c.isJpeg ? JpegImage : NotAnImage);
+        EXPECT_EQ(probe.ProbeImage(path).kind, c.isJpeg ? JpegImage : NotAnImage);
     }
 }
 
@@ -250,6 +240,7 @@ struct GifCase {
 };
 
 TEST(ImageProbe, GifHeaderAndAnimationSearch) {
+    const char* const kOld = "GIFold";
     // Offsets 10 to 1033 are searched; the last signature start looked at is 1033 - 14.
     const auto padded = [](size_t windowOffset, const std::string& inside) {
         std::string window(1024, '\x01');
@@ -290,31 +281,36 @@ TEST(ImageProbe, GifHeaderAndAnimationSearch) {
          ""},
         {"byte after the trailer", GifHeader("GIF89a", 1, 1) + kGifTrailer + Bytes({0}), false, 1,
          1, "GIF89a", ""},
-        {"9 bytes", std::string("GIF89a\x01\x00\x3B", 9), false, 0, 0, "old", ""},
-        {"not GIF", std::string("GIG89a\x01\x00\x01\x00\x00\x3B", 12), false, 0, 0, "old", ""},
-        {"empty", "", false, 0, 0, "old", ""},
+        {"9 bytes", std::string("GIF89a\x01\x00\x3B", 9), false, 0, 0, kOld, ""},
+        {"not GIF", std::string("GIG89a\x01\x00\x01\x00\x00\x3B", 12), false, 0, 0, kOld, ""},
+        {"empty", "", false, 0, 0, kOld, ""},
     };
     TempFolder folder;
+    // A GIF probed first leaves the version "GIFold" and an animation text, so a text kept and
+    // a text cleared both show.
+    const std::string seed = folder / "seed";
+    WriteFile(seed, GifHeader(kOld, 1, 1) + kNetscape + Bytes({0}) + kGifTrailer);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = folder / "file";
         WriteFile(path, c.bytes);
         ChGetImgSize probe;
-        std::strcpy(probe.GifVersion, "old");
-        std::strcpy(probe.GifAnimation, "old");
-        int32_t width = -1, height = -1;
-        ASSERT_EQ(probe.GetGifSize(path, width, height), c.isGif);
-        EXPECT_EQ(std::string(probe.GifVersion), c.gifVersion);
-        EXPECT_EQ(std::string(probe.GifAnimation), c.gifAnimation);
-        if (c.gifVersion != "old") {
-            EXPECT_EQ(width, c.width);
-            EXPECT_EQ(height, c.height);
+        const ProbeResult seeded = probe.GetGifSize(seed);
+        ASSERT_EQ(seeded.gifVersion, kOld);
+        ASSERT_EQ(seeded.gifAnimation, "NETSCAPE2.0");
+        const ProbeResult gif = probe.GetGifSize(path);
+        ASSERT_EQ(gif.kind, c.isGif ? GifImage : NotAnImage);
+        EXPECT_EQ(gif.gifVersion, c.gifVersion);
+        EXPECT_EQ(gif.gifAnimation, c.gifAnimation);
+        if (c.gifVersion != kOld) {
+            EXPECT_EQ(gif.width, c.width);
+            EXPECT_EQ(gif.height, c.height);
         }
-        EXPECT_EQ(probe.ProbeImage(path, width, height), c.isGif ? GifImage : NotAnImage);
+        EXPECT_EQ(probe.ProbeImage(path).kind, c.isGif ? GifImage : NotAnImage);
 
-        ChGetImgSize copierProbe(false);
-        EXPECT_EQ(copierProbe.GetGifSize(path, width, height), c.isGif);
-        EXPECT_STREQ(copierProbe.GifAnimation, "");
+        ChGetImgSize copierProbe(GifAnimationSearch::Skip);
+        EXPECT_EQ(copierProbe.GetGifSize(path).kind, c.isGif ? GifImage : NotAnImage);
+        EXPECT_EQ(copierProbe.GetGifSize(path).gifAnimation, "");
     }
 }
 
@@ -327,38 +323,46 @@ TEST(ImageProbe, TextsClearedOnlyWhereTheRulesSay) {
     const std::string missing = folder / "missing.jpg";
     const std::string lossless = folder / "lossless.jpg";
     WriteFile(lossless, kSoi + kJfif + Frame(0xC3, 3, 2) + kScan + kEoi);
-    int32_t width = 0, height = 0;
 
     ChGetImgSize probe;
-    ASSERT_EQ(probe.ProbeImage(animated, width, height), GifImage);
-    ASSERT_STREQ(probe.GifAnimation, "NETSCAPE2.0");
+    ProbeResult held = probe.ProbeImage(animated);
+    ASSERT_EQ(held.kind, GifImage);
+    ASSERT_EQ(held.gifAnimation, "NETSCAPE2.0");
     // The GIF step clears the animation text only once the file is open.
-    EXPECT_FALSE(probe.GetGifSize(missing, width, height));
-    EXPECT_STREQ(probe.GifAnimation, "NETSCAPE2.0");
+    held = probe.GetGifSize(missing);
+    EXPECT_EQ(held.kind, NotAnImage);
+    EXPECT_EQ(held.gifAnimation, "NETSCAPE2.0");
     // The JPEG step clears it first thing, whatever the file.
-    EXPECT_FALSE(probe.GetJpegSize(missing, width, height));
-    EXPECT_STREQ(probe.GifAnimation, "");
+    held = probe.GetJpegSize(missing);
+    EXPECT_EQ(held.kind, NotAnImage);
+    EXPECT_EQ(held.gifAnimation, "");
 
-    ASSERT_EQ(probe.ProbeImage(animated, width, height), GifImage);
-    ASSERT_EQ(probe.ProbeImage(jfif, width, height), JpegImage);
-    EXPECT_STREQ(probe.JpegType, "JFIF");
-    EXPECT_STREQ(probe.GifAnimation, "");
-    EXPECT_STREQ(probe.GifVersion, "GIF89a"); // a JPEG probe leaves the GIF version alone
+    ASSERT_EQ(probe.ProbeImage(animated).kind, GifImage);
+    held = probe.ProbeImage(jfif);
+    ASSERT_EQ(held.kind, JpegImage);
+    EXPECT_EQ(held.jpegType, "JFIF");
+    EXPECT_EQ(held.gifAnimation, "");
+    EXPECT_EQ(held.gifVersion, "GIF89a"); // a JPEG probe leaves the GIF version alone
 
-    // A GIF does not get past the JPEG start and end test, so JpegType stays.
-    ASSERT_EQ(probe.ProbeImage(FixturePath("imagemagick-gif87a-32x24.gif"), width, height),
-              GifImage);
-    EXPECT_STREQ(probe.JpegType, "JFIF");
-    EXPECT_STREQ(probe.GifVersion, "GIF87a");
+    // A GIF does not get past the JPEG start and end test, so the JPEG type stays.
+    const std::string gif87 = FixturePath("imagemagick-gif87a-32x24.gif");
+    held = probe.ProbeImage(gif87);
+    ASSERT_EQ(held.kind, GifImage);
+    EXPECT_EQ(held.jpegType, "JFIF");
+    EXPECT_EQ(held.gifVersion, "GIF87a");
+    // Probed on its own, the same file carries no JPEG type.
+    EXPECT_EQ(shared::ProbeImage(gif87).jpegType, "");
 
-    // A file with JPEG start and end is walked, so JpegType is cleared, then set by its APP0,
+    // A file with JPEG start and end is walked, so the type is cleared, then set by its APP0,
     // though the answer is no.
-    ASSERT_EQ(probe.ProbeImage(lossless, width, height), NotAnImage);
-    EXPECT_STREQ(probe.JpegType, "JFIF");
+    held = probe.ProbeImage(lossless);
+    ASSERT_EQ(held.kind, NotAnImage);
+    EXPECT_EQ(held.jpegType, "JFIF");
     WriteFile(lossless, kSoi + Frame(0xC3, 3, 2) + kScan + kEoi);
-    ASSERT_EQ(probe.ProbeImage(jfif, width, height), JpegImage);
-    ASSERT_EQ(probe.ProbeImage(lossless, width, height), NotAnImage);
-    EXPECT_STREQ(probe.JpegType, "");
+    ASSERT_EQ(probe.ProbeImage(jfif).kind, JpegImage);
+    held = probe.ProbeImage(lossless);
+    ASSERT_EQ(held.kind, NotAnImage);
+    EXPECT_EQ(held.jpegType, "");
 }
 
 // --- Files that are not ordinary, and the files the probe leaves open -----------------------
@@ -393,15 +397,14 @@ TEST(ImageProbe, ClosesTheFileOnEveryPath) {
         WriteFile(paths.back(), contents[i]);
     }
     ChGetImgSize probe;
-    ChGetImgSize copierProbe(false);
+    ChGetImgSize copierProbe(GifAnimationSearch::Skip);
     const int before = OpenFileCount();
     ASSERT_GT(before, 0);
     for (int round = 0; round < 3; ++round) {
         for (const auto& path : paths) {
-            int32_t width = 0, height = 0;
-            probe.ProbeImage(path, width, height);
-            probe.GetGifSize(path, width, height);
-            copierProbe.ProbeImage(path, width, height);
+            probe.ProbeImage(path);
+            probe.GetGifSize(path);
+            copierProbe.ProbeImage(path);
         }
     }
     EXPECT_EQ(OpenFileCount(), before);
@@ -411,11 +414,9 @@ TEST(ImageProbe, FolderAndFifoAreNoImages) {
     TempFolder folder;
     const std::string fifo = folder / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    int32_t width = 0, height = 0;
-    ChGetImgSize probe;
     // A FIFO without a writer must not block the probe.
-    EXPECT_EQ(probe.ProbeImage(fifo, width, height), NotAnImage);
-    EXPECT_EQ(probe.ProbeImage(folder.Path(), width, height), NotAnImage);
+    EXPECT_EQ(shared::ProbeImage(fifo).kind, NotAnImage);
+    EXPECT_EQ(shared::ProbeImage(folder.Path()).kind, NotAnImage);
 }
 
 // Segments of the largest length, written sparsely, carry the frame header past 4 GiB: the
@@ -443,11 +444,10 @@ TEST(ImageProbe, FrameHeaderBeyondFourGibibytes) {
     if (!written)
         GTEST_SKIP() << "cannot write a sparse file this large here";
 
-    ChGetImgSize probe;
-    int32_t width = 0, height = 0;
-    EXPECT_EQ(probe.ProbeImage(path, width, height), JpegImage);
-    EXPECT_EQ(width, 4321);
-    EXPECT_EQ(height, 1234);
+    const ProbeResult jpeg = shared::ProbeImage(path);
+    EXPECT_EQ(jpeg.kind, JpegImage);
+    EXPECT_EQ(jpeg.width, 4321);
+    EXPECT_EQ(jpeg.height, 1234);
 }
 
 } // namespace
