@@ -35,7 +35,8 @@ std::optional<std::string> FollowLinks(const std::string& path) {
         struct stat info {};
         if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return current;
-        std::string pointee(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256), '\0');
+        std::string pointee(static_cast<std::size_t>(info.st_size > 0 ? info.st_size + 1 : 256),
+                            '\0');
         for (;;) {
             const ssize_t got = readlink(current.c_str(), pointee.data(), pointee.size());
             if (got < 0)
