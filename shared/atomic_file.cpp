@@ -1,8 +1,9 @@
 #include "shared/atomic_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
+#include <optional>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,11 +11,8 @@ namespace shared {
 
 namespace {
 
-mode_t CurrentUmask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
+// As many links as the kernel follows in one path lookup before it reports a loop.
+constexpr int kMaxLinkHops = 40;
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -28,6 +26,61 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The path a write replaces: the last link of a chain of symbolic links names the file to write,
+// whether or not that file exists yet (as opening the link for writing would create it). No
+// value for a chain that does not end.
+std::optional<std::string> FollowLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::string pointee(static_cast<std::size_t>(info.st_size > 0 ? info.st_size + 1 : 256),
+                            '\0');
+        for (;;) {
+            const ssize_t got = readlink(current.c_str(), pointee.data(), pointee.size());
+            if (got < 0)
+                return current; // gone meanwhile: write the name as given
+            if (static_cast<std::size_t>(got) < pointee.size()) {
+                pointee.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            pointee.resize(pointee.size() * 2);
+        }
+        if (pointee.empty())
+            return current;
+        // A relative link is relative to the folder holding the link.
+        if (pointee.front() != '/' && current.find('/') != std::string::npos) {
+            const std::string folder = FolderOf(current);
+            pointee = folder + (folder == "/" ? "" : "/") + pointee;
+        }
+        current = std::move(pointee);
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+// See IsReadOnlyFile; `name` relative to the folder `folder` (or AT_FDCWD).
+bool IsReadOnlyAt(int folder, const std::string& name) {
+    struct stat info {};
+    if (fstatat(folder, name.c_str(), &info, 0) != 0)
+        return false;
+    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+           faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// A hidden name of fixed length, so the temporary fits wherever its target does and folder
+// listings never show it as a file of their own.
+std::string RandomTemporaryName() {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string name = ".tmp-XXXXXX";
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        name[i] = kLetters[random() % (sizeof kLetters - 1)];
+    return name;
+}
+
 } // namespace
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -36,21 +89,42 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 bool AtomicFileWriter::Open(const std::string& targetPath) {
     Discard();
-    target_ = targetPath;
     failed_ = false;
-    // A hidden name in the same folder, so the rename stays on one file system and folder
-    // listings never show the temporary as a file of their own.
-    std::string pattern = FolderOf(targetPath) + "/." + NameOf(targetPath) + ".tmp-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
+    const std::optional<std::string> target = FollowLinks(targetPath);
+    if (!target)
         return false;
+    name_ = NameOf(*target);
+    if (name_.empty() || name_ == "." || name_ == "..")
+        return false;
+    // The temporary goes in the target's own folder, so the rename stays on one file system.
+    // Names are then taken relative to the folder, so a path of any length the target can have
+    // also serves the temporary.
+    folder_ = open(FolderOf(*target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0)
+        return false;
+    if (TargetIsReadOnly()) {
+        CloseFolder();
+        return false;
+    }
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary_ = RandomTemporaryName();
+        // 0666 as for any new file: the umask (or the folder's default ACL) takes its share.
+        fd = openat(folder_, temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        temporary_.clear();
+        CloseFolder();
+        return false;
+    }
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
         close(fd);
-        unlink(pattern.c_str());
+        Discard();
         return false;
     }
-    temporary_ = pattern;
     return true;
 }
 
@@ -67,30 +141,31 @@ bool AtomicFileWriter::Commit(Durability durability) {
         return false;
     bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
     const int fd = fileno(file_);
+    // Asked again at the last moment: the target may have been made read-only meanwhile.
+    ok = ok && !TargetIsReadOnly();
     struct stat existing {};
-    const mode_t mode = stat(target_.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                              : (0666 & ~CurrentUmask());
-    ok = ok && fchmod(fd, mode) == 0;
+    if (ok && fstatat(folder_, name_.c_str(), &existing, 0) == 0)
+        ok = fchmod(fd, existing.st_mode & 07777) == 0;
     if (ok && durability == Durability::Sync)
         ok = fsync(fd) == 0;
     ok = (std::fclose(file_) == 0) && ok;
     file_ = nullptr;
     if (ok)
-        ok = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+        ok = renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) == 0;
     if (!ok) {
-        unlink(temporary_.c_str());
-        temporary_.clear();
+        Discard();
         return false;
     }
     temporary_.clear();
     if (durability == Durability::Sync) {
         // Make the rename itself durable.
-        const int dirFd = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY);
+        const int dirFd = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd >= 0) {
             fsync(dirFd);
             close(dirFd);
         }
     }
+    CloseFolder();
     return true;
 }
 
@@ -100,14 +175,30 @@ void AtomicFileWriter::Discard() {
         file_ = nullptr;
     }
     if (!temporary_.empty()) {
-        unlink(temporary_.c_str());
+        unlinkat(folder_, temporary_.c_str(), 0);
         temporary_.clear();
+    }
+    CloseFolder();
+}
+
+bool AtomicFileWriter::TargetIsReadOnly() const {
+    return IsReadOnlyAt(folder_, name_);
+}
+
+void AtomicFileWriter::CloseFolder() {
+    if (folder_ >= 0) {
+        close(folder_);
+        folder_ = -1;
     }
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, Durability durability) {
     AtomicFileWriter writer;
     return writer.Open(path) && writer.Write(bytes) && writer.Commit(durability);
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+    return IsReadOnlyAt(AT_FDCWD, path);
 }
 
 } // namespace shared

@@ -1,6 +1,11 @@
 // Replacing a file so that readers only ever see the old contents or the new ones: the data goes
 // to a temporary file beside the target, which is renamed over the target once it is complete.
-// A crash, a full disk or a failed write leaves the old file as it was and no stray temporary.
+// A crash, a full disk or a failed write leaves the old file as it was; a failure the program
+// sees also leaves no stray temporary.
+//
+// The temporary's name is short and of fixed length, so any name the file system takes can be
+// written. A target that is a symbolic link is written where the link points, so the link
+// survives. An existing target that counts as read-only (IsReadOnlyFile) is never replaced.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +27,8 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    // Creates the temporary file in the target's folder. False when the folder cannot take it.
+    // Creates the temporary file in the target's folder. False when the folder cannot take it,
+    // when the target is read-only, or when symbolic links lead nowhere (a loop).
     bool Open(const std::string& targetPath);
     bool Write(const void* data, std::size_t size);
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }
@@ -30,14 +36,18 @@ public:
     std::FILE* Stream() const { return file_; }
     // Completes the file and renames it over the target; the target keeps its permission bits
     // (a new file gets the usual 0666 less the umask). False, with the target untouched, when
-    // any write failed or the rename did.
+    // any write failed, the target has become read-only, or the rename failed.
     bool Commit(Durability durability = Durability::Flush);
     // Removes the temporary file; the target stays as it was.
     void Discard();
 
 private:
-    std::string target_;
-    std::string temporary_;
+    bool TargetIsReadOnly() const;
+    void CloseFolder();
+
+    int folder_ = -1;       // the folder that holds the target (and the temporary)
+    std::string name_;      // the target's name in folder_, after following links
+    std::string temporary_; // the temporary's name in folder_
     std::FILE* file_ = nullptr;
     bool failed_ = false;
 };
@@ -45,5 +55,10 @@ private:
 // Writes the whole of `bytes` to `path` through an AtomicFileWriter.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                            Durability durability = Durability::Flush);
+
+// A file nobody has a write permission bit on counts as read-only even for a user the system
+// would let through (such as root), as the read-only attribute of the original platform does; so
+// does a file this user may not write. False when there is no such file.
+bool IsReadOnlyFile(const std::string& path);
 
 } // namespace shared

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,28 +224,6 @@ ReadOutcome ReadWholeFile(const std::string& path, std::string& contents) {
     return ReadOutcome::Read;
 }
 
-// The path a write replaces: the file a symbolic link points to, so the link survives.
-std::string WriteTarget(const std::string& path) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = realpath(path.c_str(), nullptr)) {
-            std::string target = resolved;
-            std::free(resolved);
-            return target;
-        }
-    }
-    return path;
-}
-
-// A file nobody may write to counts as read-only even for a user the system would let through
-// (such as root), as the read-only attribute of the original platform does.
-bool IsReadOnly(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
-        return false;
-    return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
-}
-
 int HexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -336,13 +313,16 @@ bool WriteProfileString(const std::string& fileName, const std::string& section,
                         const std::string& key, const std::string& value) {
     if (fileName.empty())
         return false;
-    const std::string target = WriteTarget(fileName);
+    // Read through a symbolic link; the writer replaces the file it points to, so the link
+    // survives.
     std::string contents;
-    const ReadOutcome outcome = ReadWholeFile(target, contents);
+    const ReadOutcome outcome = ReadWholeFile(fileName, contents);
     // A file that is there but cannot be read is never replaced by one holding only this entry.
     if (outcome == ReadOutcome::Failed)
         return false;
-    if (outcome == ReadOutcome::Read && IsReadOnly(target))
+    // The writer's own rule, asked first so that even a write that would change nothing fails on
+    // a read-only file.
+    if (outcome == ReadOutcome::Read && IsReadOnlyFile(fileName))
         return false;
     const std::optional<std::string> updated =
         ProfileContentsWithEntry(contents, section, key, value);
@@ -350,7 +330,7 @@ bool WriteProfileString(const std::string& fileName, const std::string& section,
         return false;
     if (outcome == ReadOutcome::Read && *updated == contents)
         return true; // nothing changes; spare the disk a rewrite
-    return ReplaceFileAtomically(target, *updated, Durability::Sync);
+    return ReplaceFileAtomically(fileName, *updated, Durability::Sync);
 }
 
 std::optional<int32_t> ParseProfileInteger(std::string_view text) {

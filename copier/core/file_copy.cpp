@@ -167,7 +167,9 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
 
     if (const int e = CopyData(in.Get(), out.Get(), st.st_size, destination))
         return discard(e);
-    if (::fchmod(out.Get(), st.st_mode & 07777) != 0)
+    // The access bits only: a set-user-ID or set-group-ID program would run as the copier's user
+    // (root, say) rather than its owner, and a sticky bit means nothing on an archived file.
+    if (::fchmod(out.Get(), st.st_mode & 0777) != 0)
         return discard(errno);
     const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
     if (::futimens(out.Get(), times) != 0)

@@ -1,8 +1,9 @@
 // Copying one file without ever overwriting: the data goes into a hidden temporary file in the
-// destination folder, which gets the source's permission bits and last-write time and is then
-// linked into place under its final name only if nothing exists there. A copy that fails at any
-// point (full disk, no permission, source gone) removes the temporary file, so no partial file
-// is ever left under any name.
+// destination folder, which gets the source's access permission bits (read, write, execute; not
+// set-user-ID, set-group-ID or sticky) and last-write time and is then linked into place under
+// its final name only if nothing exists there. A copy that fails at any point (full disk, no
+// permission, source gone) removes the temporary file, so no partial file is ever left under any
+// name.
 #pragma once
 
 #include <functional>

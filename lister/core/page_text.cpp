@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
+#include <optional>
 
 namespace lister {
 
@@ -42,42 +43,85 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, uint32_t& codePoint
     return length;
 }
 
-// One iconv descriptor from UTF-8 to CP932 for the life of the program's thread.
+bool Failed(iconv_t cd) {
+    return cd == reinterpret_cast<iconv_t>(-1);
+}
+
+// Converts all of `in` with `cd` into `buffer`; the number of bytes written, or none when `in`
+// has something the target encoding lacks.
+std::optional<std::size_t> Convert(iconv_t cd, std::string_view in, char* buffer,
+                                   std::size_t bufferSize) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    char* outPtr = buffer;
+    std::size_t outLeft = bufferSize;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+        inLeft != 0)
+        return std::nullopt;
+    // Flush any shift state (CP932 has none, but a converter may buffer).
+    if (iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+        return std::nullopt;
+    return static_cast<std::size_t>(outPtr - buffer);
+}
+
+// UTF-8 to CP932 and back, one pair of iconv descriptors for the life of the program's thread.
 class ShiftJisConverter {
 public:
-    ShiftJisConverter() : cd_(iconv_open("CP932", "UTF-8")) {}
+    ShiftJisConverter()
+        : encoder_(iconv_open("CP932", "UTF-8")), decoder_(iconv_open("UTF-8", "CP932")) {}
     ~ShiftJisConverter() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1))
-            iconv_close(cd_);
+        if (!Failed(encoder_))
+            iconv_close(encoder_);
+        if (!Failed(decoder_))
+            iconv_close(decoder_);
     }
     ShiftJisConverter(const ShiftJisConverter&) = delete;
     ShiftJisConverter& operator=(const ShiftJisConverter&) = delete;
 
-    // Appends the CP932 bytes of one character; false when CP932 has no such character.
+    // Appends the Shift_JIS bytes of one character; false when there are none that a browser
+    // reads back as this same character.
     bool Append(std::string_view character, std::string& out) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
+        if (Failed(encoder_))
             return false;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char buffer[16];
-        char* in = const_cast<char*>(character.data());
-        std::size_t inLeft = character.size();
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        if (iconv(cd_, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-            inLeft != 0)
+        char bytes[16];
+        const std::optional<std::size_t> written =
+            Convert(encoder_, character, bytes, sizeof bytes);
+        if (!written || *written == 0 || !BrowserReads({bytes, *written}, character))
             return false;
-        // Flush any shift state (CP932 has none, but a converter may buffer).
-        if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
-            return false;
-        const auto written = static_cast<std::size_t>(outPtr - buffer);
-        if (written == 0)
-            return false;
-        out.append(buffer, written);
+        out.append(bytes, *written);
         return true;
     }
 
 private:
-    iconv_t cd_;
+    // Whether a browser shows `bytes` as `character` (UTF-8). CP932 also writes some characters
+    // as the bytes of look-alikes (a yen sign as 0x5C, a wave dash as the full-width tilde's
+    // pair), which a browser then shows as those others. Browsers decode Shift_JIS by the WHATWG
+    // Encoding Standard: a single byte is ASCII as it stands (0x5C a backslash, 0x7E a tilde),
+    // 0x80 itself, or a half-width katakana; a pair is read by the Windows table, which is what
+    // CP932 decodes.
+    bool BrowserReads(std::string_view bytes, std::string_view character) {
+        if (bytes.size() == 1) {
+            const auto b = static_cast<unsigned char>(bytes[0]);
+            uint32_t shown = 0;
+            if (b <= 0x80)
+                shown = b;
+            else if (b >= 0xA1 && b <= 0xDF)
+                shown = 0xFF61 + (b - 0xA1);
+            else
+                return false;
+            uint32_t codePoint = 0;
+            return DecodeUtf8(character, 0, codePoint) == character.size() && codePoint == shown;
+        }
+        if (Failed(decoder_))
+            return false;
+        char shown[16];
+        const std::optional<std::size_t> length = Convert(decoder_, bytes, shown, sizeof shown);
+        return length && std::string_view(shown, *length) == character;
+    }
+
+    iconv_t encoder_;
+    iconv_t decoder_;
 };
 
 } // namespace

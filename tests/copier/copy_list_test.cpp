@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "copier/core/copy_list.h"
 #include "copier/core/copy_list_file.h"
@@ -221,6 +223,35 @@ TEST(CopyListFileTest, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(copiertest::NamesIn(disk), std::vector<std::string>{"list.FLS"})
         << "a temporary file was left behind";
     EXPECT_EQ(host.events.back(), "busy hidden");
+}
+
+TEST(CopyListFileTest, SavesThroughASymbolicLinkToLongNamesAndNeverOverAReadOnlyList) {
+    TempFolder dir;
+    CopyList list;
+    list.Add({7, 8, 9, 10});
+    copiertest::RecordingHost host;
+
+    // The link stays, and the list behind it is the one brought up to date.
+    WriteFile(dir / "archive/real.FLS", "1,2,3,4\r\n");
+    ASSERT_EQ(symlink("archive/real.FLS", (dir / "CopyList.FLS").c_str()), 0);
+    ASSERT_EQ(copier::SaveCopyList(dir / "CopyList.FLS", list, host),
+              copier::CopyListFileStatus::Done);
+    struct stat info {};
+    ASSERT_EQ(lstat((dir / "CopyList.FLS").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(ReadFile(dir / "archive/real.FLS"), "7,8,9,10\r\n");
+
+    // A name of 250 bytes.
+    const std::string longName = dir / (std::string(246, 'L') + ".FLS");
+    ASSERT_EQ(copier::SaveCopyList(longName, list, host), copier::CopyListFileStatus::Done);
+    EXPECT_EQ(ReadFile(longName), "7,8,9,10\r\n");
+
+    // A read-only list is not replaced, and the save says so.
+    WriteFile(dir / "kept.FLS", "1,2,3,4\r\n");
+    ASSERT_EQ(chmod((dir / "kept.FLS").c_str(), 0444), 0);
+    EXPECT_NE(copier::SaveCopyList(dir / "kept.FLS", list, host), copier::CopyListFileStatus::Done);
+    EXPECT_EQ(ReadFile(dir / "kept.FLS"), "1,2,3,4\r\n");
+    EXPECT_EQ(copiertest::NamesIn(dir.Path()).size(), 4u) << "a temporary was left behind";
 }
 
 } // namespace

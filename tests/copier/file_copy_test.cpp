@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "copier/core/file_copy.h"
 #include "scratch_mount.h"
@@ -37,6 +39,31 @@ TEST(FileCopyTest, CopiesContentsPermissionBitsAndLastWriteTime) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
     EXPECT_EQ(copiertest::NamesIn(dir / "dst"), std::vector<std::string>{"a.bin"});
+}
+
+TEST(FileCopyTest, CopiesPermissionBitsWithoutSetuidSetgidOrSticky) {
+    // As root, a set-user-ID program owned by someone else would otherwise become a root-owned
+    // set-user-ID program in the archive.
+    TempFolder dir;
+    testsupport::MakeFolders(dir / "dst");
+    const struct {
+        mode_t source;
+        mode_t copy;
+    } cases[] = {{06755, 0755}, {04700, 0700}, {02750, 0750}, {01644, 0644}, {07777, 0777}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string name = std::to_string(c.source);
+        WriteFile(dir / name, "program");
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown((dir / name).c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(chmod((dir / name).c_str(), c.source), 0);
+        ASSERT_EQ(CopyFileNoOverwrite(dir / name, dir / ("dst/" + name)).status,
+                  FileCopyStatus::Copied);
+        struct stat st {};
+        ASSERT_EQ(stat((dir / ("dst/" + name)).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.copy);
+    }
 }
 
 TEST(FileCopyTest, RefusesAnExistingTarget) {

@@ -1,6 +1,7 @@
 // Pages over names that need care (Japanese text, spaces, # % & ' " < +, a name that is not
-// UTF-8) opened in a real browser: every image must load, every link must name a file that
-// exists, and every link text must read back as the name. Skipped only when there is no
+// UTF-8, characters Shift_JIS writes as the bytes of look-alikes) opened in a real browser: every
+// image must load, every link must name a file that exists, and every link text must read back
+// as the name. Skipped only when there is no
 // Chromium on the machine.
 #include "shared/ascii_case.h"
 #include "tests/lister/image_bytes.h"
@@ -135,6 +136,11 @@ TEST(PagesInABrowser, EveryImageLoadsAndEveryLinkOpensItsFile) {
         {"ﾊﾝｶｸ 😀.jpg", jpeg},
         {"Ünïcödé.gif", gif},
         {std::string("raw \xff\xfe bytes.jpg"), jpeg},
+        // Characters CP932 writes as the bytes of look-alikes (yen sign and overline as
+        // backslash and tilde, wave dash as full-width tilde, and so on).
+        {"¥100‾.gif", gif},
+        {"〜波ダッシュ〜.jpg", jpeg},
+        {"−1 ‖ ¢£¬ — ～－∥.jpg", jpeg},
     };
     for (const auto& [name, bytes] : files)
         WriteFile(folder + "/" + name, bytes);

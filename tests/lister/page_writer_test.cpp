@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iconv.h>
+#include <set>
 #include <tuple>
 
 using namespace lister;
@@ -136,6 +139,75 @@ TEST(PageText, ConvertsToShiftJisWithReferencesAndEscapes) {
     };
     for (const auto& [name, text] : cases)
         EXPECT_EQ(PageText(name), text) << name;
+}
+
+TEST(PageText, CharactersABrowserWouldShowAsOthersBecomeReferences) {
+    // CP932 writes these as the bytes of look-alikes; a browser shows the look-alike.
+    const std::pair<std::string, std::string> lookAlikes[] = {
+        {"¥100‾.gif", "&#165;100&#8254;.gif"}, // else 0x5C 0x7E: "\100~.gif"
+        {"〜", "&#12316;"},                    // wave dash, else the full-width tilde
+        {"−", "&#8722;"},                      // minus sign, else the full-width hyphen-minus
+        {"‖", "&#8214;"},                      // double vertical line, else "parallel to"
+        {"¢£¬", "&#162;&#163;&#172;"},         // else the full-width forms
+        {"—", "&#8212;"},                      // em dash, else the horizontal bar
+    };
+    for (const auto& [name, text] : lookAlikes)
+        EXPECT_EQ(PageText(name), text) << name;
+    // The look-alikes themselves, and the single bytes a browser reads as written, keep them.
+    const std::pair<std::string, std::string> kept[] = {
+        {"～－∥￠￡￢―", "\x81\x60\x81\x7c\x81\x61\x81\x91\x81\x92\x81\xca\x81\x5c"},
+        {"a\\b~c", "a\\b~c"},
+        {"￥", "\x81\x8f"},                     // the full-width yen sign has a pair of its own
+        {"\xee\x80\x80", "\xf0\x40"},           // U+E000, the first user-defined character
+        {"｡ﾟ", "\xa1\xdf"},                     // the ends of the half-width katakana
+        {"表示ソ", "\x95\x5c\x8e\xa6\x83\x5c"}, // second bytes 0x5C stay inside their pairs
+    };
+    for (const auto& [name, text] : kept)
+        EXPECT_EQ(PageText(name), text) << name;
+}
+
+TEST(PageText, EveryOtherCharacterKeepsItsShiftJisBytes) {
+    // Over the whole Basic Multilingual Plane, the only characters CP932 can write that now
+    // become references are the look-alikes above; all others give the bytes CP932 gives.
+    const iconv_t toCp932 = iconv_open("CP932", "UTF-8");
+    ASSERT_NE(toCp932, reinterpret_cast<iconv_t>(-1));
+    const auto utf8 = [](uint32_t c) {
+        std::string s;
+        if (c < 0x800) {
+            s += static_cast<char>(0xC0 | (c >> 6));
+        } else {
+            s += static_cast<char>(0xE0 | (c >> 12));
+            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        s += static_cast<char>(0x80 | (c & 0x3F));
+        return s;
+    };
+    std::set<uint32_t> referenced;
+    int kept = 0;
+    for (uint32_t c = 0x80; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        std::string in = utf8(c);
+        char bytes[16];
+        char* inPtr = in.data();
+        std::size_t inLeft = in.size();
+        char* outPtr = bytes;
+        std::size_t outLeft = sizeof bytes;
+        iconv(toCp932, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(toCp932, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1))
+            continue; // CP932 lacks it: a reference as ever
+        const std::string text = PageText(in);
+        if (text == "&#" + std::to_string(c) + ";") {
+            referenced.insert(c);
+        } else {
+            EXPECT_EQ(text, std::string(bytes, outPtr)) << std::hex << c;
+            ++kept;
+        }
+    }
+    iconv_close(toCp932);
+    EXPECT_EQ(referenced,
+              (std::set<uint32_t>{0xA2, 0xA3, 0xA5, 0xAC, 0x2014, 0x2016, 0x203E, 0x2212, 0x301C}));
+    EXPECT_GT(kept, 7000);
 }
 
 TEST(PageText, PercentEncodesLinkTargetsFromTheBytes) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace shared;
 using testsupport::ReadFile;
@@ -63,4 +65,167 @@ TEST(AtomicFile, FailsWithoutTouchingAnythingWhenTheFolderCannotTakeIt) {
     EXPECT_TRUE(testsupport::Exists(tmp / "dir/inner"));
     EXPECT_EQ(EntryCount(tmp.Path()), 2u);
     EXPECT_EQ(std::system(("test $(ls -A " + tmp.Path() + " | wc -l) -eq 2").c_str()), 0);
+}
+
+namespace {
+std::string LinkText(const std::string& link) {
+    char buffer[4096];
+    const ssize_t got = readlink(link.c_str(), buffer, sizeof buffer);
+    return got < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(got));
+}
+
+bool IsSymbolicLink(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+} // namespace
+
+TEST(AtomicFile, WritesEveryNameTheFileSystemTakes) {
+    // Up to 255 bytes; the temporary must not make the name any longer.
+    const std::string wave = "\xE3\x80\x9C"; // a 3-byte character, common in Japanese names
+    struct Case {
+        const char* what;
+        std::string name;
+    };
+    std::string japanese;
+    for (int i = 0; i < 85; ++i)
+        japanese += wave;
+    const std::vector<Case> cases = {
+        {"243 bytes", std::string(239, 'a') + ".jpg"},
+        {"244 bytes", std::string(240, 'b') + ".jpg"},
+        {"250 bytes", std::string(246, 'c') + ".FLS"},
+        {"255 bytes", std::string(251, 'd') + ".gif"},
+        {"255 bytes of 3-byte characters", japanese},
+    };
+    TempFolder tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), 255u);
+        const std::string path = tmp / c.name;
+        EXPECT_TRUE(ReplaceFileAtomically(path, "first", Durability::Sync));
+        EXPECT_TRUE(ReplaceFileAtomically(path, "second"));
+        EXPECT_EQ(ReadFile(path), "second");
+        AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(path));
+        ASSERT_TRUE(writer.Write("third"));
+        EXPECT_TRUE(writer.Commit(Durability::Sync));
+        EXPECT_EQ(ReadFile(path), "third");
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        EXPECT_EQ(std::system(("test -z \"$(ls -A " + tmp.Path() + ")\"").c_str()), 0)
+            << "a temporary was left behind";
+    }
+}
+
+TEST(AtomicFile, WritesWhereASymbolicLinkPointsAndKeepsTheLink) {
+    TempFolder tmp;
+    testsupport::MakeFolders(tmp / "real");
+    testsupport::MakeFolders(tmp / "links");
+    WriteFile(tmp / "real/list.FLS", "old");
+    ASSERT_EQ(chmod((tmp / "real/list.FLS").c_str(), 0640), 0);
+    // A relative link in another folder, a chain of two, and an absolute one.
+    ASSERT_EQ(symlink("../real/list.FLS", (tmp / "links/relative.FLS").c_str()), 0);
+    ASSERT_EQ(symlink("relative.FLS", (tmp / "links/chain.FLS").c_str()), 0);
+    ASSERT_EQ(symlink((tmp / "real/list.FLS").c_str(), (tmp / "links/absolute.FLS").c_str()), 0);
+    for (const char* link : {"links/relative.FLS", "links/chain.FLS", "links/absolute.FLS"}) {
+        SCOPED_TRACE(link);
+        const std::string before = LinkText(tmp / link);
+        ASSERT_TRUE(ReplaceFileAtomically(tmp / link, link, Durability::Sync));
+        EXPECT_TRUE(IsSymbolicLink(tmp / link));
+        EXPECT_EQ(LinkText(tmp / link), before);
+        EXPECT_EQ(ReadFile(tmp / "real/list.FLS"), link);
+        EXPECT_EQ(ModeOf(tmp / "real/list.FLS"), 0640u);
+    }
+    EXPECT_EQ(std::system(("test $(ls -A " + (tmp / "links") + " | wc -l) -eq 3").c_str()), 0);
+    EXPECT_EQ(std::system(("test $(ls -A " + (tmp / "real") + " | wc -l) -eq 1").c_str()), 0);
+
+    // A link to a file not there yet creates that file, as opening the link would.
+    ASSERT_EQ(symlink("../real/new.FLS", (tmp / "links/dangling.FLS").c_str()), 0);
+    ASSERT_TRUE(ReplaceFileAtomically(tmp / "links/dangling.FLS", "new"));
+    EXPECT_TRUE(IsSymbolicLink(tmp / "links/dangling.FLS"));
+    EXPECT_EQ(ReadFile(tmp / "real/new.FLS"), "new");
+
+    // Links that never end: nothing is written and the links stay.
+    ASSERT_EQ(symlink("loop-b", (tmp / "links/loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", (tmp / "links/loop-b").c_str()), 0);
+    EXPECT_FALSE(ReplaceFileAtomically(tmp / "links/loop-a", "x"));
+    EXPECT_EQ(LinkText(tmp / "links/loop-a"), "loop-b");
+    EXPECT_EQ(std::system(("test $(ls -A " + (tmp / "links") + " | wc -l) -eq 6").c_str()), 0);
+}
+
+TEST(AtomicFile, NeverReplacesAFileWithoutAWriteBit) {
+    // Without any write bit a file is read-only even for root, who could otherwise replace it.
+    TempFolder tmp;
+    for (const mode_t mode : {0444u, 0400u, 0555u, 0000u}) {
+        SCOPED_TRACE(mode);
+        const std::string path = tmp / "index.html";
+        WriteFile(path, "old page");
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        EXPECT_TRUE(IsReadOnlyFile(path));
+        EXPECT_FALSE(ReplaceFileAtomically(path, "new page"));
+        AtomicFileWriter writer;
+        EXPECT_FALSE(writer.Open(path));
+        EXPECT_EQ(ModeOf(path), mode);
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        EXPECT_EQ(ReadFile(path), "old page");
+        EXPECT_EQ(std::system(("test $(ls -A " + tmp.Path() + " | wc -l) -eq 1").c_str()), 0);
+    }
+    // Through a link the file it points to decides.
+    ASSERT_EQ(chmod((tmp / "index.html").c_str(), 0444), 0);
+    ASSERT_EQ(symlink("index.html", (tmp / "link.html").c_str()), 0);
+    EXPECT_FALSE(ReplaceFileAtomically(tmp / "link.html", "new page"));
+    EXPECT_TRUE(IsSymbolicLink(tmp / "link.html"));
+
+    // Made read-only while the new contents were being written: the old file stays.
+    WriteFile(tmp / "s.jpg", "old image");
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(tmp / "s.jpg"));
+    ASSERT_TRUE(writer.Write("new image"));
+    ASSERT_EQ(chmod((tmp / "s.jpg").c_str(), 0444), 0);
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(ReadFile(tmp / "s.jpg"), "old image");
+    EXPECT_EQ(std::system(("test $(ls -A " + tmp.Path() + " | wc -l) -eq 3").c_str()), 0);
+    EXPECT_FALSE(IsReadOnlyFile(tmp / "missing"));
+}
+
+TEST(AtomicFile, NeverReplacesAFileTheUserMayNotWrite) {
+    // In a folder anyone may write, an ordinary user could rename over a file he may not write.
+    // Runs as an ordinary user (root drops to nobody in a child process).
+    TempFolder tmp;
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 0777), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        WriteFile(tmp / "roots.html", "root's page");
+        ASSERT_EQ(chmod((tmp / "roots.html").c_str(), 0644), 0);
+    }
+    const auto run = [&] {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        // The owner's write bit is off, the others' are on: the owner may not write it.
+        WriteFile(tmp / "own.html", "own page");
+        if (chmod((tmp / "own.html").c_str(), 0466) != 0)
+            _exit(4);
+        bool ok = IsReadOnlyFile(tmp / "own.html") &&
+                  !ReplaceFileAtomically(tmp / "own.html", "new") &&
+                  ReadFile(tmp / "own.html") == "own page";
+        if (root)
+            ok = ok && IsReadOnlyFile(tmp / "roots.html") &&
+                 !ReplaceFileAtomically(tmp / "roots.html", "new") &&
+                 ReadFile(tmp / "roots.html") == "root's page";
+        // A file the user may write is replaced as ever.
+        WriteFile(tmp / "open.html", "old");
+        ok = ok && !IsReadOnlyFile(tmp / "open.html") &&
+             ReplaceFileAtomically(tmp / "open.html", "new") &&
+             ReadFile(tmp / "open.html") == "new";
+        // No temporaries left beside them.
+        const std::string files = std::to_string(root ? 3 : 2);
+        ok = ok &&
+             std::system(("test $(ls -A " + tmp.Path() + " | wc -l) -eq " + files).c_str()) == 0;
+        _exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
