@@ -583,7 +583,7 @@ TEST_F(MainFormTest, AJobRefusedForItsSettingsSaysWhyAndOffersNoSave) {
             dialog->StartButton()->click();
         })
         .Then<QMessageBox>([](QMessageBox* box) {
-            EXPECT_EQ(box->text(), QString::fromUtf8(copier::kFilesInFolderRefusal));
+            EXPECT_EQ(box->text(), "1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。");
             guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
         });
     form->C1Click();
