@@ -52,8 +52,8 @@ void CliHost::FileStarted(const std::string& source) {
 }
 
 void CliHost::Progress(int32_t position, int32_t maximum) {
-    gaugePosition_ = position;
-    gaugeMaximum_ = maximum;
+    progressPosition_ = position;
+    progressMaximum_ = maximum;
     Redraw();
 }
 
@@ -83,7 +83,7 @@ void CliHost::Message(const std::string& text) {
 }
 
 void CliHost::Redraw() {
-    progress_.Update(phase_, gaugePosition_, gaugeMaximum_, status_);
+    progress_.Update(phase_, progressPosition_, progressMaximum_, status_);
 }
 
 } // namespace copier::cli

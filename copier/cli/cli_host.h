@@ -52,8 +52,8 @@ private:
     shared::cli::TerminalProgress progress_;
     const char* phase_ = ""; // what the progress line is labelled with
     std::string status_;     // the folder or file in hand, or the copy-list file work
-    int32_t gaugeMaximum_ = 0;
-    int32_t gaugePosition_ = 0;
+    int32_t progressMaximum_ = 0;
+    int32_t progressPosition_ = 0;
 };
 
 } // namespace copier::cli

@@ -57,7 +57,7 @@ public:
     // A copy-list file is being loaded or saved, or that work has ended (None).
     virtual void CopyListBusy(CopyListWork work) = 0;
 
-    // Lets pending window messages through; the abort command may call CopyJob::RequestAbort
+    // Lets the host's pending messages through; the abort command may call CopyJob::RequestAbort
     // from inside it.
     virtual void ProcessPendingMessages() = 0;
 
