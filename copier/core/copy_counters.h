@@ -41,8 +41,4 @@ struct CounterInfo {
 // Every reported counter, in that order.
 const std::array<CounterInfo, 7>& ShownCounters();
 
-inline int32_t CounterValue(const CopyCounters& counters, CounterId id) {
-    return counters.*(ShownCounters()[static_cast<std::size_t>(id)].field);
-}
-
 } // namespace copier
