@@ -118,21 +118,23 @@ int ListMake(const std::string& path, std::size_t count) {
 
 class QuietHost : public copier::CopyHost {
 public:
-    void SetPanel3Highlighted(bool) override {}
-    void SetPanel4Highlighted(bool) override {}
-    void SetPanel4Caption(const std::string&) override {}
-    void SetGaugeMaximum(int32_t) override {}
-    void SetGaugePosition(int32_t) override {}
-    void ShowCounter(copier::CounterId, int32_t) override {}
-    void SetStatusText(int, const std::string&) override {}
-    void ShowBusyLabel(copier::BusyLabel) override {}
+    void JobStarted(copier::CopyPhase) override {}
+    void PhaseStarted(copier::CopyPhase) override {}
+    void PhaseEnded(copier::CopyPhase) override {}
+    void SourceWalkStarted() override {}
+    void FolderGathered(const std::string&) override {}
+    void FileStarted(const std::string&) override {}
+    void FileTargetChosen(const std::string&) override {}
+    void CountersChanged(const copier::CopyCounters&) override {}
+    void Progress(int32_t, int32_t) override {}
+    void CopyListBusy(copier::CopyListWork) override {}
     void ProcessPendingMessages() override {}
     std::string SourceFolder() override { return {}; }
     std::string DestFolder() override { return {}; }
-    void RereadDestFolderList() override {}
-    void ShowAllocationError() override { std::fprintf(stderr, "out of memory\n"); }
+    void DestFolderMade(const std::string&) override {}
+    void AllocationFailed() override { std::fprintf(stderr, "out of memory\n"); }
     std::string AskSaveCopyListPath() override { return {}; }
-    void ReportCopyFailures(const copier::CopyFailureList&) override {}
+    void CopyFailures(const copier::CopyFailureList&) override {}
 };
 
 int ListBench(const std::string& path, std::size_t lookups) {

@@ -8,48 +8,59 @@
 
 namespace copier::cli {
 
+namespace {
+
+const char* PhaseLabel(CopyPhase phase) {
+    switch (phase) {
+    case CopyPhase::CollectingFolders:
+        return "collecting";
+    case CopyPhase::CopyingFiles:
+        return "copying";
+    case CopyPhase::ListingFiles:
+        return "listing";
+    }
+    return "";
+}
+
+} // namespace
+
 CliHost::CliHost(std::string source, std::string dest, std::string savePath)
     : source_(std::move(source)), dest_(std::move(dest)), savePath_(std::move(savePath)) {}
 
-void CliHost::SetPanel3Highlighted(bool highlighted) {
-    if (highlighted)
-        phase_ = "collecting";
-    Redraw();
+void CliHost::PhaseStarted(CopyPhase phase) {
+    phase_ = PhaseLabel(phase);
+    // The file phase is drawn with its first progress figures; collecting has no others.
+    if (phase == CopyPhase::CollectingFolders)
+        Redraw();
 }
 
-void CliHost::SetPanel4Highlighted(bool highlighted) {
-    if (highlighted)
-        phase_ = filePhase_;
+void CliHost::PhaseEnded(CopyPhase phase) {
+    if (phase == CopyPhase::CollectingFolders)
+        Redraw();
     else
         progress_.Clear();
 }
 
-void CliHost::SetPanel4Caption(const std::string& caption) {
-    filePhase_ = caption == kPanel4ListCaption ? "listing" : "copying";
-}
-
-void CliHost::SetGaugeMaximum(int32_t maximum) {
-    gaugeMaximum_ = maximum;
-}
-
-void CliHost::SetGaugePosition(int32_t position) {
-    gaugePosition_ = position;
+void CliHost::FolderGathered(const std::string& folder) {
+    status_ = folder;
     Redraw();
 }
 
-void CliHost::ShowCounter(CounterId, int32_t) {}
-
-void CliHost::SetStatusText(int panel, const std::string& text) {
-    if (panel == 0) {
-        status_ = text;
-        Redraw();
-    }
+void CliHost::FileStarted(const std::string& source) {
+    status_ = source;
+    Redraw();
 }
 
-void CliHost::ShowBusyLabel(BusyLabel state) {
-    if (state == BusyLabel::Loading)
+void CliHost::Progress(int32_t position, int32_t maximum) {
+    progressPosition_ = position;
+    progressMaximum_ = maximum;
+    Redraw();
+}
+
+void CliHost::CopyListBusy(CopyListWork work) {
+    if (work == CopyListWork::Loading)
         status_ = "loading the copy list";
-    else if (state == BusyLabel::Saving)
+    else if (work == CopyListWork::Saving)
         status_ = "saving the copy list";
     else
         progress_.Clear();
@@ -62,12 +73,8 @@ void CliHost::ProcessPendingMessages() {
         job_->RequestAbort();
 }
 
-void CliHost::ShowAllocationError() {
-    Message(std::string("mirvane-cli: ") + kAllocationErrorText + " (out of memory)");
-}
-
-void CliHost::ReportCopyFailures(const CopyFailureList&) {
-    // The failures are printed with the counters at the end of the run.
+void CliHost::AllocationFailed() {
+    Message("mirvane-cli: out of memory");
 }
 
 void CliHost::Message(const std::string& text) {
@@ -76,7 +83,7 @@ void CliHost::Message(const std::string& text) {
 }
 
 void CliHost::Redraw() {
-    progress_.Update(phase_, gaugePosition_, gaugeMaximum_, status_);
+    progress_.Update(phase_, progressPosition_, progressMaximum_, status_);
 }
 
 } // namespace copier::cli

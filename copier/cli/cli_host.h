@@ -1,4 +1,4 @@
-// The copy job's window, as a terminal: progress on standard error (only when it is a terminal),
+// The copy job's host on a terminal: progress on standard error (only when it is a terminal),
 // Ctrl+C turned into the abort command at the job's next test point, the two folders from the
 // command line, and the --save path as the answer to the save offer.
 #pragma once
@@ -19,21 +19,25 @@ public:
     CliHost(std::string source, std::string dest, std::string savePath);
     void SetJob(CopyJob* job) { job_ = job; }
 
-    void SetPanel3Highlighted(bool highlighted) override;
-    void SetPanel4Highlighted(bool highlighted) override;
-    void SetPanel4Caption(const std::string& caption) override;
-    void SetGaugeMaximum(int32_t maximum) override;
-    void SetGaugePosition(int32_t position) override;
-    void ShowCounter(CounterId counter, int32_t value) override;
-    void SetStatusText(int panel, const std::string& text) override;
-    void ShowBusyLabel(BusyLabel state) override;
+    // The progress line is labelled with each phase as it starts.
+    void JobStarted(CopyPhase) override {}
+    void PhaseStarted(CopyPhase phase) override;
+    void PhaseEnded(CopyPhase phase) override;
+    void SourceWalkStarted() override {}
+    void FolderGathered(const std::string& folder) override;
+    void FileStarted(const std::string& source) override;
+    void FileTargetChosen(const std::string&) override {}
+    void CountersChanged(const CopyCounters&) override {}
+    void Progress(int32_t position, int32_t maximum) override;
+    void CopyListBusy(CopyListWork work) override;
     void ProcessPendingMessages() override;
     std::string SourceFolder() override { return source_; }
     std::string DestFolder() override { return dest_; }
-    void RereadDestFolderList() override {}
-    void ShowAllocationError() override;
+    void DestFolderMade(const std::string&) override {}
+    void AllocationFailed() override;
     std::string AskSaveCopyListPath() override { return savePath_; }
-    void ReportCopyFailures(const CopyFailureList& failures) override;
+    // The failures are printed with the counters at the end of the run.
+    void CopyFailures(const CopyFailureList&) override {}
 
     // Prints a line on standard error, clearing the progress line first.
     void Message(const std::string& text);
@@ -46,11 +50,10 @@ private:
     std::string savePath_;
     CopyJob* job_ = nullptr;
     shared::cli::TerminalProgress progress_;
-    std::string phase_;     // what the progress line is labelled with
-    std::string filePhase_; // "copying" or "listing", from Panel4's caption
-    std::string status_;
-    int32_t gaugeMaximum_ = 0;
-    int32_t gaugePosition_ = 0;
+    const char* phase_ = ""; // what the progress line is labelled with
+    std::string status_;     // the folder or file in hand, or the copy-list file work
+    int32_t progressMaximum_ = 0;
+    int32_t progressPosition_ = 0;
 };
 
 } // namespace copier::cli

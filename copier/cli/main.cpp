@@ -56,6 +56,23 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
+// Why a run was not started, in the words of the command line's options.
+const char* RefusalText(const copier::CopyJobResult& result) {
+    if (result.outcome == copier::JobOutcome::AlreadyRunning)
+        return "a job is already running";
+    switch (result.refusal) {
+    case copier::RefusalReason::FilesInFolderBelowOne:
+        return "CopyFilesInFolder must be 1 or more";
+    case copier::RefusalReason::RenumberDigitOutOfRange:
+        return "RenumberDigit must be between -255 and 255 when copies get numeric names";
+    case copier::RefusalReason::OutOfMemory:
+        return "not enough memory to collect the source folders";
+    case copier::RefusalReason::None:
+        break;
+    }
+    return "the job was refused";
+}
+
 const char* StepName(copier::FailureStep step) {
     return step == copier::FailureStep::Digest ? "read" : "copy";
 }
@@ -148,14 +165,7 @@ int main(int argc, char** argv) {
     const copier::CopyJobResult result = job.RunCopyJob(kind, listOnly);
     if (result.outcome == copier::JobOutcome::Refused ||
         result.outcome == copier::JobOutcome::AlreadyRunning) {
-        std::string why = result.message;
-        if (why == copier::kFilesInFolderRefusal)
-            why += " (CopyFilesInFolder must be 1 or more)";
-        else if (why == copier::kRenumberDigitRefusal)
-            why += " (RenumberDigit must be between -255 and 255 when copies get numeric names)";
-        else if (result.outcome == copier::JobOutcome::AlreadyRunning)
-            why = "a job is already running";
-        host.Message("mirvane-cli: " + why);
+        host.Message(std::string("mirvane-cli: ") + RefusalText(result));
         return 2;
     }
 

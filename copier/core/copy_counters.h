@@ -1,4 +1,4 @@
-// The copy job's counters and their display names. Every counter but CopyListCount starts from 0
+// The copy job's counters and their names. Every counter but CopyListCount starts from 0
 // with each job; CopyListCount counts the entries added to the copy list since program start.
 #pragma once
 
@@ -21,7 +21,7 @@ struct CopyCounters {
     void ResetForJob();
 };
 
-// The seven shown counters, in the order of the window's counter box.
+// The seven counters reported to the user, in the order they are shown and printed.
 enum class CounterId {
     CopyListCount,
     ScanCount,
@@ -38,11 +38,7 @@ struct CounterInfo {
     int32_t CopyCounters::*field;
 };
 
-// Every shown counter in window order.
+// Every reported counter, in that order.
 const std::array<CounterInfo, 7>& ShownCounters();
-
-inline int32_t CounterValue(const CopyCounters& counters, CounterId id) {
-    return counters.*(ShownCounters()[static_cast<std::size_t>(id)].field);
-}
 
 } // namespace copier

@@ -1,7 +1,9 @@
-// Everything the copy job needs from its window. The job runs on the window's thread and calls
-// these at the points where it changes a display element; the GUI implements them with widgets
-// (each change repainted at once), the command line with terminal output, the tests with a
-// recording fake. Nothing here may start a second job.
+// What the copy job tells the program around it, and the few things it asks of it. The job runs
+// on the caller's thread and reports, as it goes, what it is doing (its phase, the folder
+// gathered, the file in hand and where it goes, the counters, the progress) and what happened
+// (memory ran out, some files could not be placed). The window turns these reports into its
+// display, the command line into terminal output, the tests into a record they can compare.
+// Nothing here may start a second job.
 #pragma once
 
 #include <cstdint>
@@ -12,59 +14,68 @@
 
 namespace copier {
 
-// The fixed texts the job hands to the window.
-inline constexpr const char* kPanel3Caption = "ﾌｫﾙﾀﾞの収集";    // collecting folders
-inline constexpr const char* kPanel4CopyCaption = "ﾌｧｲﾙのｺﾋﾟｰ"; // copying files
-inline constexpr const char* kPanel4ListCaption = "ﾘｽﾄ作成";    // making the list
-inline constexpr const char* kLoadingText = "読み込み中";       // busy label, blue
-inline constexpr const char* kSavingText = "保存中";            // busy label, red
-inline constexpr const char* kAllocationErrorText = "領域確保ｴﾗｰ";
+// What a running job is doing.
+enum class CopyPhase {
+    CollectingFolders, // walking the source tree for the folders to take up
+    CopyingFiles,      // handling each folder's files, copying the new ones
+    ListingFiles,      // handling each folder's files, only registering the new ones
+};
 
-enum class BusyLabel { Hidden, Loading, Saving };
+// The copy-list file work under way outside a job's folders, or none.
+enum class CopyListWork { None, Loading, Saving };
 
 class CopyHost {
 public:
     virtual ~CopyHost() = default;
 
-    // The collection indicator Panel3: yellow (highlighted) or the button-face colour.
-    virtual void SetPanel3Highlighted(bool highlighted) = 0;
-    // The copy indicator Panel4: yellow or button face, and its caption.
-    virtual void SetPanel4Highlighted(bool highlighted) = 0;
-    virtual void SetPanel4Caption(const std::string& caption) = 0;
+    // A job has started; `filePhase` is what it will do with the files once the folders are
+    // collected (CopyingFiles or ListingFiles).
+    virtual void JobStarted(CopyPhase filePhase) = 0;
+    // A phase begins or ends. Collection ends before the file phase begins; a job stopped while
+    // collecting ends that phase and starts no other.
+    virtual void PhaseStarted(CopyPhase phase) = 0;
+    virtual void PhaseEnded(CopyPhase phase) = 0;
 
-    // The progress gauge CGauge1.
-    virtual void SetGaugeMaximum(int32_t maximum) = 0;
-    virtual void SetGaugePosition(int32_t position) = 0;
+    // The source folder could be opened and its walk begins: no file is in hand any more.
+    virtual void SourceWalkStarted() = 0;
+    // A folder below the source was taken up, in the order they are handled.
+    virtual void FolderGathered(const std::string& folder) = 0;
+    // A file not yet in the copy list is being placed (copied, or registered in list mode).
+    virtual void FileStarted(const std::string& source) = 0;
+    // The path the file in hand is being copied to (again for each free name tried).
+    virtual void FileTargetChosen(const std::string& target) = 0;
 
-    // A counter's value label shows `value` in decimal.
-    virtual void ShowCounter(CounterId counter, int32_t value) = 0;
+    // The counters as the job publishes them: the scanned count as soon as a folder's files are
+    // listed, the others once the folder's files are handled, the copy-list count once a list
+    // file is loaded. Counters not yet published keep the value last published, so a host can
+    // show exactly the fields that differ from the previous report.
+    virtual void CountersChanged(const CopyCounters& counters) = 0;
+    // Folders handled out of `maximum`: (0, n) once the n folders are collected, then the
+    // position after each folder.
+    virtual void Progress(int32_t position, int32_t maximum) = 0;
 
-    // Status bar panel 0 (the folder gathered or the source file handled) and panel 1 (the
-    // destination path of the file being copied).
-    virtual void SetStatusText(int panel, const std::string& text) = 0;
+    // A copy-list file is being loaded or saved, or that work has ended (None).
+    virtual void CopyListBusy(CopyListWork work) = 0;
 
-    // The busy label Label4: kLoadingText in blue, kSavingText in red, or hidden.
-    virtual void ShowBusyLabel(BusyLabel state) = 0;
-
-    // Lets pending window messages through; the abort command may call CopyJob::RequestAbort
+    // Lets the host's pending messages through; the abort command may call CopyJob::RequestAbort
     // from inside it.
     virtual void ProcessPendingMessages() = 0;
 
-    // The current folders of the source and destination folder lists, read anew at each call.
+    // The source and destination folders, read anew at each call.
     virtual std::string SourceFolder() = 0;
     virtual std::string DestFolder() = 0;
-    // The job made a numbered folder under the destination: the folder list re-reads its folders.
-    virtual void RereadDestFolderList() = 0;
+    // The job made the numbered folder `folder` directly under the destination.
+    virtual void DestFolderMade(const std::string& folder) = 0;
 
-    // The message box "領域確保ｴﾗｰ" (error icon, OK, titled with the window's caption).
-    virtual void ShowAllocationError() = 0;
+    // Memory ran out: an entry could not be added, or the folders or files could not be listed.
+    virtual void AllocationFailed() = 0;
 
-    // The offer to save the copy list that ends every job: the path chosen in the save dialog
-    // ("ｺﾋﾟｰﾘｽﾄの保存", default name "CopyList", extension FLS), or "" when it was cancelled.
+    // The offer to save the copy list that ends every job: the path chosen, or "" to save
+    // nothing.
     virtual std::string AskSaveCopyListPath() = 0;
 
     // Called once at the end of a job that had failures, before the save offer.
-    virtual void ReportCopyFailures(const CopyFailureList& failures) = 0;
+    virtual void CopyFailures(const CopyFailureList& failures) = 0;
 };
 
 } // namespace copier

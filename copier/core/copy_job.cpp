@@ -32,7 +32,7 @@ bool CopyJob::AddToCopyList(const CopyListEntry& entry) {
     try {
         list_.Add(entry);
     } catch (const std::bad_alloc&) {
-        host_.ShowAllocationError();
+        host_.AllocationFailed();
         return false;
     }
     ++counters_.CopyListCount;
@@ -40,7 +40,12 @@ bool CopyJob::AddToCopyList(const CopyListEntry& entry) {
 }
 
 CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
-    return copier::LoadCopyList(path, list_, counters_, host_);
+    const CopyListFileStatus status = copier::LoadCopyList(path, list_, counters_, host_);
+    if (status != CopyListFileStatus::CannotOpen) {
+        published_.CopyListCount = counters_.CopyListCount;
+        host_.CountersChanged(published_);
+    }
+    return status;
 }
 
 CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
@@ -56,11 +61,14 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
     return copier::SaveCopyList(path, list_, host_);
 }
 
-void CopyJob::ShowFolderCounters() {
-    for (CounterId id :
-         {CounterId::CopyListCount, CounterId::SkipCount, CounterId::NotCopiedCount,
-          CounterId::OutOfSizeCount, CounterId::ErrorSizeCount, CounterId::CopyCount})
-        host_.ShowCounter(id, CounterValue(counters_, id));
+void CopyJob::PublishScanCount() {
+    published_.ScanCount = counters_.ScanCount;
+    host_.CountersChanged(published_);
+}
+
+void CopyJob::PublishCounters() {
+    published_ = counters_;
+    host_.CountersChanged(published_);
 }
 
 CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
@@ -73,7 +81,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     // ever have room for a file, or no numeric name could be made.
     if (settings_.CopyFilesInFolder < 1) {
         result.outcome = JobOutcome::Refused;
-        result.message = kFilesInFolderRefusal;
+        result.refusal = RefusalReason::FilesInFolderBelowOne;
         return result;
     }
     const bool renaming =
@@ -81,7 +89,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     const int64_t digits = settings_.RenumberDigit;
     if (renaming && (digits > kLongestName || digits < -kLongestName)) {
         result.outcome = JobOutcome::Refused;
-        result.message = kRenumberDigitRefusal;
+        result.refusal = RefusalReason::RenumberDigitOutOfRange;
         return result;
     }
 
@@ -90,24 +98,24 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         abortRequested_ = false;
         counters_.ResetForJob();
 
+        const CopyPhase filePhase = listOnly ? CopyPhase::ListingFiles : CopyPhase::CopyingFiles;
         std::vector<std::string> folders;
         try {
-            host_.SetPanel4Caption(listOnly ? kPanel4ListCaption : kPanel4CopyCaption);
-            host_.SetPanel3Highlighted(true);
+            host_.JobStarted(filePhase);
+            host_.PhaseStarted(CopyPhase::CollectingFolders);
             folders = CollectSourceFolders(host_.SourceFolder(), host_);
-            host_.SetPanel3Highlighted(false);
+            host_.PhaseEnded(CopyPhase::CollectingFolders);
         } catch (const std::bad_alloc&) {
-            host_.SetPanel3Highlighted(false);
-            host_.ShowAllocationError();
+            host_.PhaseEnded(CopyPhase::CollectingFolders);
+            host_.AllocationFailed();
             result.outcome = JobOutcome::Refused;
-            result.message = kAllocationErrorText;
+            result.refusal = RefusalReason::OutOfMemory;
             return result;
         }
 
         const auto folderCount = static_cast<int32_t>(folders.size());
-        host_.SetGaugePosition(0);
-        host_.SetGaugeMaximum(folderCount);
-        host_.SetPanel4Highlighted(true);
+        host_.Progress(0, folderCount);
+        host_.PhaseStarted(filePhase);
         CopyPlacement placement(settings_, counters_, host_, kind);
         FileCheckAhead checks(kind, settings_, crc_);
         for (int32_t i = 0; i < folderCount; ++i) {
@@ -115,10 +123,10 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
             if (ProcessSourceFolder(folders[static_cast<std::size_t>(i)], kind, listOnly, result,
                                     placement, checks) == FolderStep::StopJob)
                 break;
-            host_.SetGaugePosition(i);
+            host_.Progress(i, folderCount);
         }
-        host_.SetGaugePosition(folderCount);
-        host_.SetPanel4Highlighted(false);
+        host_.Progress(folderCount, folderCount);
+        host_.PhaseEnded(filePhase);
     }
 
     if (abortRequested_)
@@ -128,7 +136,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
 
     SaveJobSettings(settings_, host_.SourceFolder(), host_.DestFolder(), profile_);
     if (!result.failures.Empty())
-        host_.ReportCopyFailures(result.failures);
+        host_.CopyFailures(result.failures);
     result.saveOffered = true;
     result.savedPath = host_.AskSaveCopyListPath();
     if (!result.savedPath.empty())
@@ -143,7 +151,7 @@ CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobK
     try {
         files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_);
     } catch (const std::bad_alloc&) {
-        host_.ShowAllocationError();
+        host_.AllocationFailed();
         return FolderStep::StopJob;
     }
     if (abortRequested_)
@@ -152,7 +160,7 @@ CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobK
         return FolderStep::Continue;
 
     counters_.ScanCount += static_cast<int32_t>(files.size());
-    host_.ShowCounter(CounterId::ScanCount, counters_.ScanCount);
+    PublishScanCount();
     placement.AdvanceDestFolder();
 
     // The reading tests run a few files ahead on a helper thread; this thread takes their
@@ -167,7 +175,7 @@ CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobK
         if (ProcessFile(files[i], checks.Take(i), listOnly, result, placement) == FileStep::StopJob)
             return FolderStep::StopJob;
     }
-    ShowFolderCounters();
+    PublishCounters();
     return abortRequested_ ? FolderStep::StopJob : FolderStep::Continue;
 }
 

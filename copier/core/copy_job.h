@@ -32,24 +32,25 @@ class TProfile;
 
 namespace copier {
 
-// The message of a job refused because CopyFilesInFolder is below 1.
-inline constexpr const char* kFilesInFolderRefusal =
-    "1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。";
-// The message of a job refused because numeric names would be longer than a file name may be.
-inline constexpr const char* kRenumberDigitRefusal =
-    "数値名桁数は-255から255の間で指定してください。";
+// Why a job was not started.
+enum class RefusalReason {
+    None,
+    FilesInFolderBelowOne,   // CopyFilesInFolder is below 1: no folder would ever take a file
+    RenumberDigitOutOfRange, // numeric names would be longer than a file name may be
+    OutOfMemory,             // the source folders could not be collected for want of memory
+};
 
 enum class JobOutcome {
     Completed,      // every folder handled and every new file placed
     CopiesFailed,   // handled to the end, but some files could not be digested or copied
     Aborted,        // stopped by RequestAbort (failures may be listed too)
-    Refused,        // not started: see `message`; nothing was changed or written
+    Refused,        // not started: see `refusal`; nothing was changed or written
     AlreadyRunning, // another job is running: nothing was changed
 };
 
 struct CopyJobResult {
     JobOutcome outcome = JobOutcome::Completed;
-    std::string message;      // why a job was refused
+    RefusalReason refusal = RefusalReason::None; // why a job was refused
     CopyFailureList failures; // files not placed because a digest or a copy failed
     bool saveOffered = false; // the host was asked for a copy-list path
     std::string savedPath;    // the path chosen ("" when cancelled)
@@ -82,7 +83,8 @@ public:
     // True from a job's start until its folder list is released; other commands wait for it.
     bool Running() const { return running_; }
 
-    // Adds an entry and counts it; shows the allocation error and returns false when no memory.
+    // Adds an entry and counts it; reports the allocation failure and returns false when no
+    // memory.
     bool AddToCopyList(const CopyListEntry& entry);
     bool FindInCopyList(const CopyListEntry& entry) const { return list_.FindInCopyList(entry); }
 
@@ -100,12 +102,15 @@ private:
     enum class FileStep { Next, StopJob };
     FileStep ProcessFile(const std::string& path, const FileCheck& check, bool listOnly,
                          CopyJobResult& result, CopyPlacement& placement);
-    void ShowFolderCounters();
+    // Publishes the scanned count alone, or every counter, to the host.
+    void PublishScanCount();
+    void PublishCounters();
 
     CopyHost& host_;
     shared::TProfile& profile_;
     CopySettings settings_;
     CopyCounters counters_;
+    CopyCounters published_;                     // the counters as last reported to the host
     std::set<std::string> unsyncedDestinations_; // roots that got copies since the last save
     bool abortRequested_ = false;
     bool running_ = false;

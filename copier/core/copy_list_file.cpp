@@ -183,7 +183,7 @@ CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, C
     shared::AtomicFileWriter writer;
     if (!writer.Open(path))
         return CopyListFileStatus::CannotOpen;
-    host.ShowBusyLabel(BusyLabel::Saving);
+    host.CopyListBusy(CopyListWork::Saving);
     std::string block;
     block.reserve(1 << 20);
     for (std::size_t b = 0; b < CopyList::kBucketCount; ++b) {
@@ -198,7 +198,7 @@ CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, C
     }
     writer.Write(block);
     const bool committed = writer.Commit(shared::Durability::Sync);
-    host.ShowBusyLabel(BusyLabel::Hidden);
+    host.CopyListBusy(CopyListWork::None);
     return committed ? CopyListFileStatus::Done : CopyListFileStatus::WriteFailed;
 }
 
@@ -212,7 +212,7 @@ CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCou
         ::close(fd);
         return CopyListFileStatus::CannotOpen;
     }
-    host.ShowBusyLabel(BusyLabel::Loading);
+    host.CopyListBusy(CopyListWork::Loading);
     // Room for about as many entries as the file has lines (written lines are some 30 bytes),
     // so the index does not grow step by step during a large load. Only speed depends on it.
     try {
@@ -247,9 +247,8 @@ CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCou
     adder.Flush();
     ::close(fd);
     if (adder.OutOfMemory())
-        host.ShowAllocationError();
-    host.ShowCounter(CounterId::CopyListCount, counters.CopyListCount);
-    host.ShowBusyLabel(BusyLabel::Hidden);
+        host.AllocationFailed();
+    host.CopyListBusy(CopyListWork::None);
     return adder.OutOfMemory() ? CopyListFileStatus::OutOfMemory : CopyListFileStatus::Done;
 }
 

@@ -37,12 +37,12 @@ std::string FormatCopyList(const CopyList& list);
 CopyListFileStatus ReadCopyListText(std::string_view bytes, CopyList& list, CopyCounters& counters);
 
 // Writes the list to `path`, replacing an existing file atomically and synced to disk, with the
-// busy label showing "保存中" meanwhile and pending messages let through once per bucket.
+// host told of the save meanwhile and pending messages let through once per bucket.
 CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, CopyHost& host);
 
-// Adds the file's entries to the list with the busy label showing "読み込み中", pending messages
-// let through as it goes, then shows CopyListCount. A file that cannot be opened changes nothing.
-// On OutOfMemory the host has shown the allocation error.
+// Adds the file's entries to the list with the host told of the load meanwhile and pending
+// messages let through as it goes. A file that cannot be opened changes nothing and tells the
+// host nothing. On OutOfMemory the host has been told of the allocation failure.
 CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCounters& counters,
                                 CopyHost& host);
 

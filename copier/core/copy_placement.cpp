@@ -12,8 +12,8 @@ namespace copier {
 
 namespace {
 
-// Adds 1 with 32-bit wrap-around (the INI stores these counters as signed 32-bit numbers),
-// without signed overflow.
+// Adds 1 with 32-bit wrap-around (2147483647 is followed by -2147483648), without the
+// undefined behaviour of signed overflow.
 int32_t Next(int32_t value) {
     return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
 }
@@ -121,7 +121,7 @@ void CopyPlacement::MakeDestFolders() {
     const std::string number = shared::NumberedFolderName(settings_.DestFolderNumber);
     const std::string outer = shared::JoinPath(host_.DestFolder(), number);
     if (::mkdir(outer.c_str(), 0777) == 0)
-        host_.RereadDestFolderList();
+        host_.DestFolderMade(outer);
     if (Nested())
         ::mkdir(shared::JoinPath(outer, number).c_str(), 0777);
 }
@@ -134,7 +134,7 @@ std::string CopyPlacement::BuildDestPath(std::string_view sourceName) {
 
 PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnly) {
     PlaceResult result;
-    host_.SetStatusText(0, sourcePath);
+    host_.FileStarted(sourcePath);
     if (!listOnly) {
         const std::string_view sourceName = NamePart(sourcePath);
         std::string name =
@@ -147,7 +147,7 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
         // the folder) is tried again with the next free name.
         for (int attempt = 0;; ++attempt) {
             result.destination = MakeFreeName(shared::JoinPath(folder, name));
-            host_.SetStatusText(1, result.destination);
+            host_.FileTargetChosen(result.destination);
             result.copy = CopyFileNoOverwrite(sourcePath, result.destination);
             if (result.copy.status != FileCopyStatus::TargetExists || attempt >= 100)
                 break;

@@ -59,15 +59,16 @@ public:
     // Moves DestFolderNumber on until the current folder has room. The caller guarantees
     // CopyFilesInFolder >= 1.
     void AdvanceDestFolder();
-    // Makes root/N (telling the host to re-read its folder list when it was new) and, when
-    // nested, root/N/N. Existing folders and failures are passed over.
+    // Makes root/N (telling the host when it was new) and, when nested, root/N/N. Existing
+    // folders and failures are passed over.
     void MakeDestFolders();
     // The destination path before the cut and the collision test: current folder + the name
     // (numeric or the source's own).
     std::string BuildDestPath(std::string_view sourceName);
 
-    // Shows the source in status panel 0; in copy mode builds the name (cut applied to the name
-    // only, never to the destination root), finds a free name, shows it in panel 1 and copies.
+    // Reports the source as the file in hand; in copy mode builds the name (cut applied to the
+    // name only, never to the destination root), finds a free name, reports it as the target
+    // and copies.
     // Only a copy that succeeded, or list mode, adds 1 to FolderFileCount and CopyCount.
     PlaceResult PlaceFile(const std::string& sourcePath, bool listOnly);
 

@@ -24,7 +24,7 @@ void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolder
             continue;
         WalkFolder(path, host, visited, folders);
         folders.push_back(path);
-        host.SetStatusText(0, path);
+        host.FolderGathered(path);
     }
 }
 
@@ -42,7 +42,7 @@ std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, C
     const std::string root = shared::WithoutTrailingSeparator(sourceFolder);
     if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders))
         return folders;
-    host.SetStatusText(1, "");
+    host.SourceWalkStarted();
     shared::VisitedFolders visited;
     visited.FirstVisit(root); // a link back up to the source itself ends there too
     WalkFolder(root, host, visited, folders);

@@ -25,8 +25,8 @@ enum class JobKind {
 // Every folder below `sourceFolder` at any depth, each after all folders inside it (children
 // before their parent, siblings in listing order); the source folder itself is not included. A
 // folder reached twice (a link loop, two links to one place) is walked only the first time.
-// Lets pending messages through per entry and shows each folder added in status panel 0; empties
-// panel 1 when the walk starts.
+// Lets pending messages through per entry and reports each folder added; reports the start of
+// the walk once the source folder could be opened.
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host);
 
 // The full paths of the folder's plain files that pass the kind's name filter, in listing order.

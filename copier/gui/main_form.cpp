@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileDialog>
 #include <QFrame>
 #include <QIcon>
@@ -44,6 +43,31 @@ const QColor kIndicatorOn(0xFF, 0xFF, 0x00); // yellow: red and green full
 const QString kCopyListFilter = QStringLiteral("ﾘｽﾄﾌｧｲﾙ(*.FLS);;全てのﾌｧｲﾙ(*.*)");
 constexpr int kOuterWidth = 630;
 constexpr int kOuterHeight = 470;
+
+// The file phase indicator's caption, also the list command's start button.
+QString FilePhaseCaption(CopyPhase phase) {
+    return phase == CopyPhase::ListingFiles ? QStringLiteral("ﾘｽﾄ作成")
+                                            : QStringLiteral("ﾌｧｲﾙのｺﾋﾟｰ");
+}
+
+QString AllocationErrorText() {
+    return QStringLiteral("領域確保ｴﾗｰ");
+}
+
+// Why a job was not started, as the warning box says it.
+QString RefusalText(RefusalReason reason) {
+    switch (reason) {
+    case RefusalReason::FilesInFolderBelowOne:
+        return QStringLiteral("1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。");
+    case RefusalReason::RenumberDigitOutOfRange:
+        return QStringLiteral("数値名桁数は-255から255の間で指定してください。");
+    case RefusalReason::OutOfMemory:
+        return AllocationErrorText();
+    case RefusalReason::None:
+        break;
+    }
+    return {};
+}
 
 QLabel* MakeIndicator(const char* name, const QString& caption, QWidget* parent) {
     auto* panel = new QLabel(caption, parent);
@@ -196,9 +220,9 @@ QWidget* TMainForm::BuildCentrePane() {
     auto* heading = new QLabel(QStringLiteral("進行状況ｲﾝｼﾞｹｰﾀ"), progressBox);
     heading->setObjectName(QStringLiteral("Label1"));
     progressColumn->addWidget(heading);
-    panel3_ = MakeIndicator("Panel3", QString::fromUtf8(kPanel3Caption), progressBox);
+    panel3_ = MakeIndicator("Panel3", QStringLiteral("ﾌｫﾙﾀﾞの収集"), progressBox);
     progressColumn->addWidget(panel3_);
-    panel4_ = MakeIndicator("Panel4", QString::fromUtf8(kPanel4CopyCaption), progressBox);
+    panel4_ = MakeIndicator("Panel4", FilePhaseCaption(CopyPhase::CopyingFiles), progressBox);
     progressColumn->addWidget(panel4_);
     cGauge1_ = new TCGauge(progressBox);
     cGauge1_->setObjectName(QStringLiteral("CGauge1"));
@@ -295,7 +319,6 @@ void TMainForm::BuildMenus() {
             [this] { C1Click(); });
     actionMenu->addSeparator();
     actionMenu->addAction(actionAbort_);
-    connect(actionMenu, &QMenu::aboutToShow, this, [this] { ActionAbortUpdate(); });
 
     QMenu* helpMenu = bar->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
     helpMenu->setObjectName(QStringLiteral("Help1"));
@@ -304,7 +327,6 @@ void TMainForm::BuildMenus() {
     helpMenu->addSeparator();
     addItem(helpMenu, "About1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), QKeySequence(),
             [this] { About1Click(); });
-    ActionAbortUpdate();
 }
 
 template <typename Command> void TMainForm::RunCommand(Command command) {
@@ -312,7 +334,7 @@ template <typename Command> void TMainForm::RunCommand(Command command) {
     try {
         command();
     } catch (const std::bad_alloc&) {
-        ShowAllocationError();
+        AllocationFailed();
     } catch (const std::exception& error) {
         QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
     }
@@ -455,7 +477,7 @@ void TMainForm::N2Click() {
     int result = TFormCopySettingDlg::CancelResult;
     {
         TFormCopySettingDlg dialog(this, job_.Settings(), profile1_);
-        dialog.StartButton()->setText(QString::fromUtf8(kPanel4ListCaption));
+        dialog.StartButton()->setText(FilePhaseCaption(CopyPhase::ListingFiles));
         result = dialog.exec();
     }
     if (result != TFormCopySettingDlg::StartResult)
@@ -483,8 +505,8 @@ void TMainForm::RunJob(JobKind kind, bool listOnly) {
         lastJobResult_ = job_.RunCopyJob(kind, listOnly);
     }
     if (lastJobResult_.outcome == JobOutcome::Refused) {
-        QMessageBox box(QMessageBox::Warning, windowTitle(),
-                        QString::fromUtf8(lastJobResult_.message), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, windowTitle(), RefusalText(lastJobResult_.refusal),
+                        QMessageBox::Ok, this);
         box.exec();
     } else if (lastJobResult_.saveOffered && !lastJobResult_.savedPath.empty() &&
                ReportSaveFailure(lastJobResult_.saveStatus)) {
@@ -542,10 +564,6 @@ void TMainForm::ActionAbortExecute() {
     job_.RequestAbort();
 }
 
-void TMainForm::ActionAbortUpdate() {
-    actionAbort_->setEnabled(true);
-}
-
 void TMainForm::Help2Click() {
     // The outcome is not looked at: a missing help text simply opens nothing.
     QDesktopServices::openUrl(QUrl::fromLocalFile(FromPath(helpPath_)));
@@ -566,51 +584,76 @@ void TMainForm::SetIndicator(QLabel* panel, bool highlighted) {
     panel->repaint();
 }
 
-void TMainForm::SetPanel3Highlighted(bool highlighted) {
-    SetIndicator(panel3_, highlighted);
+QLabel* TMainForm::PhaseIndicator(CopyPhase phase) const {
+    return phase == CopyPhase::CollectingFolders ? panel3_ : panel4_;
 }
 
-void TMainForm::SetPanel4Highlighted(bool highlighted) {
-    SetIndicator(panel4_, highlighted);
-}
-
-void TMainForm::SetPanel4Caption(const std::string& caption) {
-    panel4_->setText(QString::fromUtf8(caption));
+void TMainForm::JobStarted(CopyPhase filePhase) {
+    panel4_->setText(FilePhaseCaption(filePhase));
     panel4_->repaint();
 }
 
-void TMainForm::SetGaugeMaximum(int32_t maximum) {
-    cGauge1_->SetMaxValue(maximum);
-    cGauge1_->repaint();
+void TMainForm::PhaseStarted(CopyPhase phase) {
+    SetIndicator(PhaseIndicator(phase), true);
 }
 
-void TMainForm::SetGaugePosition(int32_t position) {
-    cGauge1_->SetProgress(position);
-    cGauge1_->repaint();
+void TMainForm::PhaseEnded(CopyPhase phase) {
+    SetIndicator(PhaseIndicator(phase), false);
 }
 
-void TMainForm::ShowCounter(CounterId counter, int32_t value) {
-    QLabel* label = counterLabels_.at(static_cast<std::size_t>(counter));
-    label->setText(QString::number(value));
-    label->repaint();
-}
-
-void TMainForm::SetStatusText(int panel, const std::string& text) {
-    if (panel < 0 || panel >= statusBar1_->PanelCount())
+// Status panel 0 shows the folder gathered or the source file in hand, panel 1 the path the
+// file is being copied to.
+void TMainForm::ShowStatusText(int panel, const std::string& text) {
+    if (panel >= statusBar1_->PanelCount())
         return;
     statusBar1_->SetPanelText(panel, FromPath(text));
     statusBar1_->repaint();
 }
 
-void TMainForm::ShowBusyLabel(BusyLabel state) {
-    if (state == BusyLabel::Hidden) {
+void TMainForm::SourceWalkStarted() {
+    ShowStatusText(1, {});
+}
+
+void TMainForm::FolderGathered(const std::string& folder) {
+    ShowStatusText(0, folder);
+}
+
+void TMainForm::FileStarted(const std::string& source) {
+    ShowStatusText(0, source);
+}
+
+void TMainForm::FileTargetChosen(const std::string& target) {
+    ShowStatusText(1, target);
+}
+
+void TMainForm::CountersChanged(const CopyCounters& counters) {
+    for (const CounterInfo& counter : ShownCounters()) {
+        const int32_t value = counters.*(counter.field);
+        if (value == shownCounters_.*(counter.field))
+            continue;
+        shownCounters_.*(counter.field) = value;
+        QLabel* label = counterLabels_.at(static_cast<std::size_t>(counter.id));
+        label->setText(QString::number(value));
+        label->repaint();
+    }
+}
+
+void TMainForm::Progress(int32_t position, int32_t maximum) {
+    cGauge1_->SetMaxValue(maximum);
+    cGauge1_->SetProgress(position);
+    cGauge1_->repaint();
+}
+
+void TMainForm::CopyListBusy(CopyListWork work) {
+    // Label4: "読み込み中" in blue while a list loads, "保存中" in red while one is saved.
+    if (work == CopyListWork::None) {
         label4_->hide();
         if (QWidget* box = label4_->parentWidget())
             box->repaint(label4_->geometry());
         return;
     }
-    const bool loading = state == BusyLabel::Loading;
-    label4_->setText(QString::fromUtf8(loading ? kLoadingText : kSavingText));
+    const bool loading = work == CopyListWork::Loading;
+    label4_->setText(loading ? QStringLiteral("読み込み中") : QStringLiteral("保存中"));
     QPalette colours = label4_->palette();
     colours.setColor(QPalette::WindowText, loading ? QColor(Qt::blue) : QColor(Qt::red));
     label4_->setPalette(colours);
@@ -630,14 +673,15 @@ std::string TMainForm::DestFolder() {
     return directoryListBox2_->Directory();
 }
 
-void TMainForm::RereadDestFolderList() {
+void TMainForm::DestFolderMade(const std::string&) {
+    // The destination list shows the new folder at once.
     directoryListBox2_->Update();
     directoryListBox2_->repaint();
 }
 
-void TMainForm::ShowAllocationError() {
-    QMessageBox box(QMessageBox::Critical, windowTitle(), QString::fromUtf8(kAllocationErrorText),
-                    QMessageBox::Ok, this);
+void TMainForm::AllocationFailed() {
+    QMessageBox box(QMessageBox::Critical, windowTitle(), AllocationErrorText(), QMessageBox::Ok,
+                    this);
     box.exec();
 }
 
@@ -676,7 +720,7 @@ QFileDialog* TMainForm::SaveDialog1() {
     return saveDialog1_;
 }
 
-void TMainForm::ReportCopyFailures(const CopyFailureList& failures) {
+void TMainForm::CopyFailures(const CopyFailureList& failures) {
     if (failures.Empty())
         return;
     QString text =

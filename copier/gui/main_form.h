@@ -22,9 +22,7 @@
 class QAction;
 class QFileDialog;
 class QLabel;
-class QMenu;
 class QSplitter;
-class QToolButton;
 
 namespace copier::gui {
 
@@ -48,7 +46,6 @@ public:
     void Exit1Click(); // close the window
     void C1Click();    // copy
     void ActionAbortExecute();
-    void ActionAbortUpdate();
     void Help2Click();
     void About1Click();
     void FormResize();
@@ -57,26 +54,28 @@ public:
     shared::TProfile& Profile1() { return profile1_; }
     // True while a job, a list load or a list save runs.
     bool Busy() const { return job_.Running() || fileBusy_; }
-    const std::string& HelpPath() const { return helpPath_; }
     // The outcome of the last job started from the window.
     const CopyJobResult& LastJobResult() const { return lastJobResult_; }
 
-    // CopyHost
-    void SetPanel3Highlighted(bool highlighted) override;
-    void SetPanel4Highlighted(bool highlighted) override;
-    void SetPanel4Caption(const std::string& caption) override;
-    void SetGaugeMaximum(int32_t maximum) override;
-    void SetGaugePosition(int32_t position) override;
-    void ShowCounter(CounterId counter, int32_t value) override;
-    void SetStatusText(int panel, const std::string& text) override;
-    void ShowBusyLabel(BusyLabel state) override;
+    // CopyHost: the job's reports shown in the progress box, the counter box, the status bar
+    // and message boxes, each change repainted at once.
+    void JobStarted(CopyPhase filePhase) override;
+    void PhaseStarted(CopyPhase phase) override;
+    void PhaseEnded(CopyPhase phase) override;
+    void SourceWalkStarted() override;
+    void FolderGathered(const std::string& folder) override;
+    void FileStarted(const std::string& source) override;
+    void FileTargetChosen(const std::string& target) override;
+    void CountersChanged(const CopyCounters& counters) override;
+    void Progress(int32_t position, int32_t maximum) override;
+    void CopyListBusy(CopyListWork work) override;
     void ProcessPendingMessages() override;
     std::string SourceFolder() override;
     std::string DestFolder() override;
-    void RereadDestFolderList() override;
-    void ShowAllocationError() override;
+    void DestFolderMade(const std::string& folder) override;
+    void AllocationFailed() override;
     std::string AskSaveCopyListPath() override;
-    void ReportCopyFailures(const CopyFailureList& failures) override;
+    void CopyFailures(const CopyFailureList& failures) override;
 
 signals:
     // After a job started from the window has ended (its settings written, the save offered).
@@ -104,6 +103,9 @@ private:
     // True when the save failed (and the user was told).
     bool ReportSaveFailure(CopyListFileStatus status);
     void SetIndicator(QLabel* panel, bool highlighted);
+    // The phase's indicator: the collection one, or the file one for either file phase.
+    QLabel* PhaseIndicator(CopyPhase phase) const;
+    void ShowStatusText(int panel, const std::string& text);
     void EndOfBusyStep();
     QFileDialog* OpenDialog1();
     QFileDialog* SaveDialog1();
@@ -117,6 +119,7 @@ private:
     bool closePending_ = false;
     bool placed_ = false;
     CopyJobResult lastJobResult_;
+    CopyCounters shownCounters_; // the values the counter labels show
 
     shared::gui::TDriveComboBox* driveComboBox1_ = nullptr;
     shared::gui::TDirectoryListBox* directoryListBox1_ = nullptr;

@@ -108,6 +108,27 @@ TEST(MirvaneCliTest, BadArgumentsAndRefusedRunsGiveStatusTwo) {
     EXPECT_NE(help.out.find("Exit status"), std::string::npos);
 }
 
+TEST(MirvaneCliTest, RefusedRunsSayWhyInTheTermsOfTheSettings) {
+    struct Case {
+        const char* sets;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--set CopyFilesInFolder=0", "mirvane-cli: CopyFilesInFolder must be 1 or more\n"},
+        {"--set FlagRenameNumber=1 --set RenumberDigit=256",
+         "mirvane-cli: RenumberDigit must be between -255 and 255 when copies get numeric "
+         "names\n"},
+    };
+    for (const Case& c : cases) {
+        CliFixture f;
+        const CliRun r = Cli(std::string("copy ") + c.sets + " " + f.Common());
+        EXPECT_EQ(r.status, 2) << c.sets;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_TRUE(r.out.empty()) << c.sets;
+        EXPECT_FALSE(testsupport::Exists(f.ini)) << c.sets;
+    }
+}
+
 TEST(MirvaneCliTest, InterruptAbortsButStillWritesSettingsAndSaves) {
     CliFixture f;
     for (int i = 0; i < 3000; ++i)

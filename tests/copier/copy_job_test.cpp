@@ -78,20 +78,28 @@ TEST(CopyJobTest, ImageJobCountsEveryOutcomeAndCopiesOnlyNewImages) {
                        "CopyFromDir=" +
                            f.host.source + "\r\nCopyToDir=" + f.host.dest + "\r\n");
 
-    // The display: phases, gauge and the counter labels once per folder with files.
-    const std::vector<std::string> phases = f.host.EventsStartingWith("panel");
-    EXPECT_EQ(phases, (std::vector<std::string>{"panel4 caption ﾌｧｲﾙのｺﾋﾟｰ", "panel3 on",
-                                                "panel3 off", "panel4 on", "panel4 off"}));
+    // The reports: phases in order, progress per folder, the scanned count once a folder is
+    // listed and the other counters once it is handled, the folders and files in hand.
     EXPECT_EQ(
-        f.host.EventsStartingWith("gauge"),
-        (std::vector<std::string>{"gauge 0", "gauge max 2", "gauge 0", "gauge 1", "gauge 2"}));
-    EXPECT_EQ(f.host.EventsStartingWith("counter"),
+        f.host.EventsStartingWith({"job", "phase"}),
+        (std::vector<std::string>{"job copying", "phase start collecting", "phase end collecting",
+                                  "phase start copying", "phase end copying"}));
+    EXPECT_EQ(f.host.EventsStartingWith("progress"),
+              (std::vector<std::string>{"progress 0 of 2", "progress 0 of 2", "progress 1 of 2",
+                                        "progress 2 of 2"}));
+    using copiertest::CountersEvent;
+    EXPECT_EQ(f.host.EventsStartingWith("counters"),
               (std::vector<std::string>{
-                  "counter ScanCount 5", "counter CopyListCount 2", "counter SkipCount 0",
-                  "counter NotCopiedCount 1", "counter OutOfSizeCount 1",
-                  "counter ErrorSizeCount 1", "counter CopyCount 2", "counter ScanCount 6",
-                  "counter CopyListCount 2", "counter SkipCount 1", "counter NotCopiedCount 1",
-                  "counter OutOfSizeCount 1", "counter ErrorSizeCount 1", "counter CopyCount 2"}));
+                  CountersEvent(0, 5, 0, 0, 0, 0, 0), CountersEvent(2, 5, 2, 1, 1, 1, 0),
+                  CountersEvent(2, 6, 2, 1, 1, 1, 0), CountersEvent(2, 6, 2, 1, 1, 1, 1)}));
+    const std::string a = f.host.source + "/a";
+    const std::string b = f.host.source + "/b";
+    EXPECT_EQ(f.host.EventsStartingWith({"walk", "folder", "file", "target"}),
+              (std::vector<std::string>{
+                  "walk started", "folder " + a, "folder " + b, "file " + a + "/big1.jpg",
+                  "target " + f.host.dest + "/00000/00000005.jpg", "file " + a + "/big2.gif",
+                  "target " + f.host.dest + "/00000/00000006.gif"}));
+    EXPECT_EQ(f.host.foldersMade, std::vector<std::string>{f.host.dest + "/00000"});
     EXPECT_EQ(f.host.events.back(), "save offer");
     EXPECT_FALSE(f.host.failuresReported);
 }
@@ -101,8 +109,16 @@ TEST(CopyJobTest, ASecondRunSkipsWhatTheListHoldsAndSavesTheList) {
     MakeImageTree(f.host.source);
     f.job.RunCopyJob(JobKind::ImageJob, false);
     f.host.saveAnswer = f.dir / "list.FLS";
+    f.host.events.clear();
     const auto again = f.job.RunCopyJob(JobKind::ImageJob, false);
     EXPECT_EQ(again.outcome, JobOutcome::Completed);
+    // Counters not yet published in this job keep the values the last job published.
+    using copiertest::CountersEvent;
+    EXPECT_EQ(f.host.EventsStartingWith("counters"),
+              (std::vector<std::string>{
+                  CountersEvent(2, 5, 2, 1, 1, 1, 1), CountersEvent(2, 5, 0, 1, 1, 1, 2),
+                  CountersEvent(2, 6, 0, 1, 1, 1, 2), CountersEvent(2, 6, 0, 1, 1, 1, 3)}));
+    EXPECT_EQ(f.host.events.back(), "list idle");
     EXPECT_EQ(f.C().CopyCount, 0);
     EXPECT_EQ(f.C().SkipCount, 3);
     EXPECT_EQ(f.C().CopyListCount, 2); // lives for the run, never reset
@@ -126,7 +142,14 @@ TEST(CopyJobTest, ListModeRegistersCountsAndMovesTheFolderNumberWithoutCopying) 
     EXPECT_EQ(FilesUnder(f.host.dest), std::vector<std::string>{"00000/existing"});
     EXPECT_EQ(f.job.Settings().DestFolderNumber, 3); // past the full 00000, then one per file
     EXPECT_EQ(f.job.Settings().RenameNumber, 40);
-    EXPECT_EQ(f.host.EventsStartingWith("panel4 caption").front(), "panel4 caption ﾘｽﾄ作成");
+    EXPECT_EQ(
+        f.host.EventsStartingWith({"job", "phase"}),
+        (std::vector<std::string>{"job listing", "phase start collecting", "phase end collecting",
+                                  "phase start listing", "phase end listing"}));
+    // Each new file is in hand in turn, but none gets a target or a folder.
+    EXPECT_EQ(f.host.EventsStartingWith("file").size(), 2u);
+    EXPECT_TRUE(f.host.EventsStartingWith("target").empty());
+    EXPECT_TRUE(f.host.foldersMade.empty());
     EXPECT_NE(f.Ini().find("DestFolderNumber=3\r\n"), std::string::npos);
     // A copy job afterwards finds everything already registered.
     f.job.Settings().ImageCopy = true;
@@ -172,7 +195,7 @@ TEST(CopyJobTest, AbortStopsAfterTheFileJustRegisteredAndStillWritesAndOffers) {
                   JpegBytes(300, 300, std::to_string(i)));
     WriteFile(f.host.source + "/b/later.jpg", JpegBytes(300, 300, "later"));
     f.host.onPump = [&] {
-        if (!f.host.EventsStartingWith("status1 " + f.host.dest).empty())
+        if (!f.host.EventsStartingWith("target " + f.host.dest).empty())
             f.job.RequestAbort(); // the abort command, chosen while the first copy was shown
     };
     const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
@@ -180,18 +203,32 @@ TEST(CopyJobTest, AbortStopsAfterTheFileJustRegisteredAndStillWritesAndOffers) {
     EXPECT_EQ(f.C().CopyCount, 1);
     EXPECT_EQ(f.C().CopyListCount, 1);
     EXPECT_EQ(FilesUnder(f.host.dest), std::vector<std::string>{"00000/00000000.jpg"});
-    // The folder's labels were not rewritten; the settings were written; the save was offered.
-    EXPECT_EQ(f.host.EventsStartingWith("counter"),
-              std::vector<std::string>{"counter ScanCount 5"});
+    // The folder's outcome was not published; the settings were written; the save was offered.
+    EXPECT_EQ(f.host.EventsStartingWith("counters"),
+              std::vector<std::string>{copiertest::CountersEvent(0, 5, 0, 0, 0, 0, 0)});
     EXPECT_NE(f.Ini().find("RenameNumber=1\r\n"), std::string::npos);
     EXPECT_EQ(f.host.saveOffers, 1);
-    EXPECT_EQ(f.host.EventsStartingWith("panel").back(), "panel4 off");
+    EXPECT_EQ(f.host.EventsStartingWith("phase").back(), "phase end copying");
 
     // The next job starts with the flag clear.
     f.host.onPump = nullptr;
     EXPECT_EQ(f.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
     EXPECT_FALSE(f.job.AbortRequested());
     EXPECT_EQ(f.C().CopyCount, 5);
+}
+
+TEST(CopyJobTest, LoadingAListPublishesTheListCountOnceLoaded) {
+    JobFixture f;
+    WriteFile(f.dir / "l.FLS", "1,2,3,4\r\n5,6,7,8\r\n");
+    EXPECT_EQ(f.job.LoadCopyList(f.dir / "l.FLS"), copier::CopyListFileStatus::Done);
+    EXPECT_EQ(f.host.events,
+              (std::vector<std::string>{"list loading", "list idle",
+                                        copiertest::CountersEvent(2, 0, 0, 0, 0, 0, 0)}));
+    // A file that cannot be opened reports nothing.
+    f.host.events.clear();
+    EXPECT_EQ(f.job.LoadCopyList(f.dir / "none.FLS"), copier::CopyListFileStatus::CannotOpen);
+    EXPECT_TRUE(f.host.events.empty());
+    EXPECT_EQ(f.C().CopyListCount, 2);
 }
 
 TEST(CopyJobTest, AbortBeforeTheJobHasNoEffect) {
@@ -203,14 +240,16 @@ TEST(CopyJobTest, AbortBeforeTheJobHasNoEffect) {
 }
 
 TEST(CopyJobTest, RefusedJobsChangeNothing) {
+    using copier::RefusalReason;
     struct Case {
         int filesInFolder;
         int digit;
-        const char* message;
+        RefusalReason reason;
     };
-    const Case cases[] = {{0, 8, copier::kFilesInFolderRefusal},
-                          {-3, 8, copier::kFilesInFolderRefusal},
-                          {100, 256, copier::kRenumberDigitRefusal}};
+    const Case cases[] = {{0, 8, RefusalReason::FilesInFolderBelowOne},
+                          {-3, 8, RefusalReason::FilesInFolderBelowOne},
+                          {100, 256, RefusalReason::RenumberDigitOutOfRange},
+                          {100, -256, RefusalReason::RenumberDigitOutOfRange}};
     for (const Case& c : cases) {
         JobFixture f;
         WriteFile(f.host.source + "/a/x.jpg", JpegBytes(300, 300));
@@ -218,7 +257,7 @@ TEST(CopyJobTest, RefusedJobsChangeNothing) {
         f.job.Settings().RenumberDigit = c.digit;
         const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
         EXPECT_EQ(result.outcome, JobOutcome::Refused);
-        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(result.refusal, c.reason);
         EXPECT_TRUE(f.host.events.empty());
         EXPECT_FALSE(testsupport::Exists(f.dir / "mirvane.INI"));
         EXPECT_FALSE(f.job.Running());
@@ -365,7 +404,7 @@ TEST(CopyJobFaultTest, SourceFoldersRemovedMidJobEndInAFinishedJobWithAReport) {
         WriteFile(f.host.source + "/" + name, name);
     f.host.onPump = [&] {
         // Once the first file has been copied, folders a (its remaining files) and b go away.
-        if (!f.host.EventsStartingWith("status1 " + f.host.dest).empty() &&
+        if (!f.host.EventsStartingWith("target " + f.host.dest).empty() &&
             testsupport::Exists(f.host.source + "/b")) {
             std::filesystem::remove_all(f.host.source + "/a");
             std::filesystem::remove_all(f.host.source + "/b");

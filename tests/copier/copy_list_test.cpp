@@ -97,8 +97,7 @@ TEST(CopyListFileTest, SaveLoadSaveGivesTheSameFile) {
                   static_cast<int32_t>(random()), static_cast<int32_t>(random() % 70000) - 5});
     list.Add({4294967295u, 1, 2, 3});
     ASSERT_EQ(copier::SaveCopyList(dir / "a.FLS", list, host), copier::CopyListFileStatus::Done);
-    EXPECT_EQ(host.events.front(), "busy saving");
-    EXPECT_EQ(host.events.back(), "busy hidden");
+    EXPECT_EQ(host.events, (std::vector<std::string>{"list saving", "list idle"}));
     EXPECT_EQ(host.pumps, 1000); // once per bucket
 
     CopyList loaded;
@@ -108,9 +107,7 @@ TEST(CopyListFileTest, SaveLoadSaveGivesTheSameFile) {
               copier::CopyListFileStatus::Done);
     EXPECT_EQ(counters.CopyListCount, 5001);
     EXPECT_TRUE(loaded.FindInCopyList({4294967295u, 1, 2, 3}));
-    EXPECT_EQ(loadHost.events.front(), "busy loading");
-    EXPECT_EQ(loadHost.EventsStartingWith("counter").back(), "counter CopyListCount 5001");
-    EXPECT_EQ(loadHost.events.back(), "busy hidden");
+    EXPECT_EQ(loadHost.events, (std::vector<std::string>{"list loading", "list idle"}));
     ASSERT_EQ(copier::SaveCopyList(dir / "b.FLS", loaded, host), copier::CopyListFileStatus::Done);
     EXPECT_EQ(ReadFile(dir / "a.FLS"), ReadFile(dir / "b.FLS"));
 
@@ -222,7 +219,7 @@ TEST(CopyListFileTest, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(ReadFile(disk + "/list.FLS"), "1,2,3,4\r\n");
     EXPECT_EQ(copiertest::NamesIn(disk), std::vector<std::string>{"list.FLS"})
         << "a temporary file was left behind";
-    EXPECT_EQ(host.events.back(), "busy hidden");
+    EXPECT_EQ(host.events.back(), "list idle");
 }
 
 TEST(CopyListFileTest, SavesThroughASymbolicLinkToLongNamesAndNeverOverAReadOnlyList) {

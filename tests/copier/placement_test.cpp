@@ -64,7 +64,8 @@ TEST(PlacementTest, FillsFoldersOfAHundredFromAnEmptyRoot) {
     EXPECT_EQ(copiertest::NamesIn(p.host.dest + "/00001"), std::vector<std::string>{"s100.jpg"});
     EXPECT_EQ(p.settings.DestFolderNumber, 1);
     EXPECT_EQ(p.counters.CopyCount, 101);
-    EXPECT_EQ(p.host.rereads, 2); // one per folder made
+    EXPECT_EQ(p.host.foldersMade, // one report per folder made
+              (std::vector<std::string>{p.host.dest + "/00000", p.host.dest + "/00001"}));
 }
 
 TEST(PlacementTest, SkipsFullFoldersAndFillsOnesWithRoom) {
@@ -180,8 +181,8 @@ TEST(PlacementTest, CopiesUnderTheSourceOrANumericNameAndNeverOverwrites) {
     EXPECT_EQ(ReadFile(p.host.dest + "/00000/00000012.JPG"), "old");
     EXPECT_EQ(ReadFile(r.destination), "new");
     EXPECT_EQ(p.settings.RenameNumber, 13);
-    EXPECT_EQ(p.host.EventsStartingWith("status0").back(), "status0 " + (p.dir / "src/a.JPG"));
-    EXPECT_EQ(p.host.EventsStartingWith("status1").back(), "status1 " + r.destination);
+    EXPECT_EQ(p.host.EventsStartingWith("file").back(), "file " + (p.dir / "src/a.JPG"));
+    EXPECT_EQ(p.host.EventsStartingWith("target").back(), "target " + r.destination);
     // The other-files job never renames.
     p.settings.ImageCopy = false;
     WriteFile(p.dir / "src/b.zip", "zip");

@@ -33,10 +33,12 @@ TEST(CollectSourceFoldersTest, ChildrenComeBeforeTheirParentAndTheSourceIsLeftOu
     const auto folders = copier::CollectSourceFolders(dir / "src/", host); // trailing "/" dropped
     EXPECT_EQ(Relative(folders, dir / "src"),
               (std::vector<std::string>{".hidden/x", ".hidden", "a/b", "a/c", "a", "B2"}));
-    // Panel 1 emptied first, then each folder shown as it is added.
-    ASSERT_FALSE(host.events.empty());
-    EXPECT_EQ(host.events.front(), "status1 ");
-    EXPECT_EQ(host.EventsStartingWith("status0").back(), "status0 " + (dir / "src/B2"));
+    // The walk's start first, then each folder as it is added.
+    std::vector<std::string> reports{"walk started"};
+    for (const std::string& folder : folders)
+        reports.push_back("folder " + folder);
+    EXPECT_EQ(host.events, reports);
+    EXPECT_EQ(host.events.back(), "folder " + (dir / "src/B2"));
     EXPECT_GE(host.pumps, 7); // once per entry met
 }
 
@@ -46,6 +48,8 @@ TEST(CollectSourceFoldersTest, SourceWithoutSubFoldersOrMissingGivesNothing) {
     copiertest::RecordingHost host;
     EXPECT_TRUE(copier::CollectSourceFolders(dir / "src", host).empty());
     EXPECT_TRUE(copier::CollectSourceFolders(dir / "missing", host).empty());
+    // Only the source that could be opened began a walk.
+    EXPECT_EQ(host.events, std::vector<std::string>{"walk started"});
 }
 
 TEST(CollectSourceFoldersTest, LinkLoopsEndTheirBranchAndNoFolderIsListedTwice) {

@@ -203,6 +203,87 @@ TEST_F(MainFormTest, SettingsOnlyAndCancelStartNoJob) {
     EXPECT_EQ(LabelText(*form, "Label8"), "0");
 }
 
+TEST_F(MainFormTest, EachJobReportHasItsPlaceOnTheWindow) {
+    WriteIni();
+    auto form = MakeForm();
+    const QColor buttonFace = form->palette().color(QPalette::Button);
+    auto* panel4 = form->findChild<QLabel*>("Panel4");
+    EXPECT_EQ(form->findChild<QLabel*>("Panel3")->text(), "ﾌｫﾙﾀﾞの収集");
+    EXPECT_EQ(panel4->text(), "ﾌｧｲﾙのｺﾋﾟｰ");
+
+    // Phases: the caption names the file phase from the job's start; each phase lights its
+    // indicator while it lasts.
+    form->JobStarted(copier::CopyPhase::ListingFiles);
+    EXPECT_EQ(panel4->text(), "ﾘｽﾄ作成");
+    form->PhaseStarted(copier::CopyPhase::CollectingFolders);
+    EXPECT_EQ(PanelColour(*form, "Panel3"), kYellow);
+    EXPECT_EQ(PanelColour(*form, "Panel4"), buttonFace);
+    form->PhaseEnded(copier::CopyPhase::CollectingFolders);
+    form->PhaseStarted(copier::CopyPhase::ListingFiles);
+    EXPECT_EQ(PanelColour(*form, "Panel3"), buttonFace);
+    EXPECT_EQ(PanelColour(*form, "Panel4"), kYellow);
+    form->PhaseEnded(copier::CopyPhase::ListingFiles);
+    EXPECT_EQ(PanelColour(*form, "Panel4"), buttonFace);
+    form->JobStarted(copier::CopyPhase::CopyingFiles);
+    EXPECT_EQ(panel4->text(), "ﾌｧｲﾙのｺﾋﾟｰ");
+
+    // The folder or source in hand on the left of the status bar, the target on the right.
+    auto* status = form->findChild<shared::gui::TStatusBar*>("StatusBar1");
+    form->FileStarted("/src/a/x.jpg");
+    form->FileTargetChosen("/dst/00000/x.jpg");
+    EXPECT_EQ(status->PanelText(0), "/src/a/x.jpg");
+    EXPECT_EQ(status->PanelText(1), "/dst/00000/x.jpg");
+    form->SourceWalkStarted();
+    EXPECT_EQ(status->PanelText(0), "/src/a/x.jpg");
+    EXPECT_EQ(status->PanelText(1), "");
+    form->FolderGathered("/src/b");
+    EXPECT_EQ(status->PanelText(0), "/src/b");
+
+    // Every counter in its own label.
+    copier::CopyCounters counters;
+    counters.CopyListCount = 1;
+    counters.ScanCount = 2;
+    counters.CopyCount = 3;
+    counters.NotCopiedCount = 4;
+    counters.OutOfSizeCount = 5;
+    counters.ErrorSizeCount = 6;
+    counters.SkipCount = 7;
+    counters.FolderFileCount = 8;
+    form->CountersChanged(counters);
+    const char* labels[] = {"Label3",  "Label8",  "Label10", "Label13",
+                            "Label16", "Label18", "Label6"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(LabelText(*form, labels[i]), QString::number(i + 1)) << labels[i];
+
+    form->Progress(3, 8);
+    auto* gauge = form->findChild<shared::gui::TCGauge*>("CGauge1");
+    EXPECT_EQ(gauge->MaxValue(), 8);
+    EXPECT_EQ(gauge->Progress(), 3);
+
+    // The copy-list file work: blue while loading, red while saving, hidden after.
+    auto* busy = form->findChild<QLabel*>("Label4");
+    form->CopyListBusy(copier::CopyListWork::Loading);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->text(), "読み込み中");
+    EXPECT_EQ(busy->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    form->CopyListBusy(copier::CopyListWork::Saving);
+    EXPECT_EQ(busy->text(), "保存中");
+    EXPECT_EQ(busy->palette().color(QPalette::WindowText), QColor(Qt::red));
+    form->CopyListBusy(copier::CopyListWork::None);
+    EXPECT_FALSE(busy->isVisible());
+
+    // Running out of memory: an error box titled with the window's caption.
+    ModalScript script;
+    script.Then<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->text(), "領域確保ｴﾗｰ");
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->windowTitle(), "Mirvane");
+        guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+    });
+    form->AllocationFailed();
+    EXPECT_TRUE(script.Done());
+}
+
 TEST_F(MainFormTest, CopyJobShowsCountersAndIndicators) {
     WriteIni();
     MakeCollection();
@@ -583,7 +664,7 @@ TEST_F(MainFormTest, AJobRefusedForItsSettingsSaysWhyAndOffersNoSave) {
             dialog->StartButton()->click();
         })
         .Then<QMessageBox>([](QMessageBox* box) {
-            EXPECT_EQ(box->text(), QString::fromUtf8(copier::kFilesInFolderRefusal));
+            EXPECT_EQ(box->text(), "1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。");
             guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
         });
     form->C1Click();
