@@ -26,8 +26,6 @@ using guitest::ReadMessage;
 using guitest::SeenMessage;
 using shared::gui::TDirectoryListBox;
 
-MainFormFixture::~MainFormFixture() = default;
-
 bool MainFormFixture::WaitExposed() {
     return QTest::qWaitForWindowExposed(form.get());
 }
