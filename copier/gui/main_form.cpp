@@ -26,8 +26,6 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <exception>
-#include <new>
 
 #ifndef APP_DATA_DIR
 #define APP_DATA_DIR "/usr/local/share"
@@ -330,14 +328,7 @@ void TMainForm::BuildMenus() {
 }
 
 template <typename Command> void TMainForm::RunCommand(Command command) {
-    // A failure inside a command is shown in a standard error box and the window carries on.
-    try {
-        command();
-    } catch (const std::bad_alloc&) {
-        AllocationFailed();
-    } catch (const std::exception& error) {
-        QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
-    }
+    commands_.Run(command);
 }
 
 void TMainForm::FormCreate() {
@@ -486,22 +477,12 @@ void TMainForm::N2Click() {
 }
 
 void TMainForm::RunJob(JobKind kind, bool listOnly) {
-    // Both folder lists stay on the job's folders until it has ended, however it ends.
-    struct FolderLock {
-        TDirectoryListBox* lists[2];
-        explicit FolderLock(TDirectoryListBox* a, TDirectoryListBox* b) : lists{a, b} {
-            for (TDirectoryListBox* list : lists)
-                list->SetLocked(true);
-        }
-        ~FolderLock() {
-            for (TDirectoryListBox* list : lists)
-                list->SetLocked(false);
-        }
-        FolderLock(const FolderLock&) = delete;
-        FolderLock& operator=(const FolderLock&) = delete;
-    };
     {
-        FolderLock lock(directoryListBox1_, directoryListBox2_);
+        // Both folder lists stay on the job's folders until it has ended, however it ends.
+        CommandGuard::Job running(commands_, [this](bool locked) {
+            directoryListBox1_->SetLocked(locked);
+            directoryListBox2_->SetLocked(locked);
+        });
         lastJobResult_ = job_.RunCopyJob(kind, listOnly);
     }
     if (lastJobResult_.outcome == JobOutcome::Refused) {
@@ -524,9 +505,10 @@ void TMainForm::N3Click() {
     if (openDialog1->exec() != QDialog::Accepted || openDialog1->selectedFiles().isEmpty())
         return;
     const std::string path = ToPath(openDialog1->selectedFiles().front());
-    fileBusy_ = true;
-    job_.LoadCopyList(path); // a file that cannot be opened changes nothing and shows nothing
-    fileBusy_ = false;
+    {
+        CommandGuard::Job loading(commands_);
+        job_.LoadCopyList(path); // a file that cannot be opened changes nothing and shows nothing
+    }
     EndOfBusyStep();
 }
 
@@ -536,9 +518,10 @@ void TMainForm::N4Click() {
     const std::string path = AskSaveCopyListPath();
     if (path.empty())
         return;
-    fileBusy_ = true;
-    const CopyListFileStatus status = job_.SaveCopyList(path);
-    fileBusy_ = false;
+    const CopyListFileStatus status = [&] {
+        CommandGuard::Job saving(commands_);
+        return job_.SaveCopyList(path);
+    }();
     if (ReportSaveFailure(status))
         closePending_ = false; // the window stays open so the list can be saved elsewhere
     EndOfBusyStep();

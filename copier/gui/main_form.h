@@ -16,6 +16,7 @@
 
 #include "copier/core/copy_host.h"
 #include "copier/core/copy_job.h"
+#include "shared/gui/command_guard.h"
 #include "shared/gui/forward.h"
 #include "shared/profile.h"
 
@@ -53,7 +54,7 @@ public:
     CopyJob& Job() { return job_; }
     shared::TProfile& Profile1() { return profile1_; }
     // True while a job, a list load or a list save runs.
-    bool Busy() const { return job_.Running() || fileBusy_; }
+    bool Busy() const { return job_.Running() || commands_.Busy(); }
     // The outcome of the last job started from the window.
     const CopyJobResult& LastJobResult() const { return lastJobResult_; }
 
@@ -115,11 +116,12 @@ private:
     shared::TProfile profile1_;
     CopyJob job_;
     std::string helpPath_;
-    bool fileBusy_ = false;
     bool closePending_ = false;
     bool placed_ = false;
     CopyJobResult lastJobResult_;
     CopyCounters shownCounters_; // the values the counter labels show
+    // Runs the commands and marks the window busy while a job, a list load or a list save runs.
+    shared::gui::CommandGuard commands_{this, [this] { AllocationFailed(); }};
 
     shared::gui::TDriveComboBox* driveComboBox1_ = nullptr;
     shared::gui::TDirectoryListBox* directoryListBox1_ = nullptr;

@@ -28,7 +28,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <exception>
 #include <memory>
 #include <sys/stat.h>
 
@@ -417,11 +416,13 @@ void TMainForm::StartJob() {
     if (job_->Running())
         return;
     job_->Settings() = ListSettings_;
-    // The folder pane is locked while the job runs: the job reads the current folder for each of
-    // its passes, so a folder chosen meanwhile would get the second page of the first.
-    PDirectoryBase->setEnabled(false);
-    const ListRunResult result = job_->RunListJob();
-    PDirectoryBase->setEnabled(true);
+    const ListRunResult result = [this] {
+        // The folder pane is locked while the job runs: the job reads the current folder for
+        // each of its passes, so a folder chosen meanwhile would get the second page of the first.
+        CommandGuard::Job running(commands_,
+                                  [this](bool locked) { PDirectoryBase->setEnabled(!locked); });
+        return job_->RunListJob();
+    }();
     if (result == ListRunResult::FolderNotOpened && !closeAfterJob_)
         ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(CurrentFolder())));
     if (closeAfterJob_) {
@@ -473,11 +474,7 @@ void TMainForm::ShowError(const QString& text) {
 }
 
 void TMainForm::Guarded(const std::function<void()>& command) {
-    try {
-        command();
-    } catch (const std::exception& error) {
-        ShowError(QString::fromLocal8Bit(error.what()));
-    }
+    commands_.Run(command);
 }
 
 void TMainForm::RunStarted() {

@@ -5,6 +5,7 @@
 #include "lister/core/list_host.h"
 #include "lister/core/list_job.h"
 #include "lister/core/list_settings.h"
+#include "shared/gui/command_guard.h"
 #include "shared/gui/forward.h"
 #include "shared/profile.h"
 
@@ -99,7 +100,7 @@ private:
     void ApplyOuterSize();
     void BringToFront();
     void ShowError(const QString& text);
-    // Runs a command; an error escaping it is shown in an error box and the window carries on.
+    // Runs a command: an error escaping it is shown in an error box and the window carries on.
     void Guarded(const std::function<void()>& command);
 
     MainFormSetup setup_;
@@ -112,6 +113,8 @@ private:
     QSize appliedFrame_;
     bool placeFixed_ = false;
     bool closeAfterJob_ = false;
+    // An allocation failure is shown like any other error, with its own text.
+    shared::gui::CommandGuard commands_{this};
 
     QMenu* File1 = nullptr;
     QAction* N1 = nullptr;

@@ -5,7 +5,8 @@
 #include "copier/gui/copy_setting_dlg.h"
 #include "shared/ini_file.h"
 #include "shared/profile.h"
-#include "tests/copier_gui/gui_test_support.h"
+#include "tests/shared_gui/modal_script.h"
+#include "tests/shared_gui/suite_fixture.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

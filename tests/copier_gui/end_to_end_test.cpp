@@ -4,7 +4,10 @@
 #include "copier/gui/copy_setting_dlg.h"
 #include "copier/gui/main_form.h"
 #include "shared/ini_file.h"
-#include "tests/copier_gui/gui_test_support.h"
+#include "tests/shared_gui/file_tree.h"
+#include "tests/shared_gui/modal_script.h"
+#include "tests/shared_gui/suite_fixture.h"
+#include "tests/shared_gui/test_images.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 

@@ -8,7 +8,11 @@
 #include "shared/gui/folder_list.h"
 #include "shared/gui/status_bar.h"
 #include "shared/ini_file.h"
-#include "tests/copier_gui/gui_test_support.h"
+#include "tests/shared_gui/file_tree.h"
+#include "tests/shared_gui/modal_script.h"
+#include "tests/shared_gui/suite_fixture.h"
+#include "tests/shared_gui/test_images.h"
+#include "tests/shared_gui/window_driving.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

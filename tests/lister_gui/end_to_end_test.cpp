@@ -1,13 +1,16 @@
 // The whole road through the window: the create command, the dialog closed with "作成開始", the
 // job with reduced images and the page of source images. The files written must be those the
 // command line writes for the same settings, and the window must show the last image.
-#include "gui_test_support.h"
 #include "lister/gui/picture_view.h"
+#include "lister/gui/setting_form.h"
 #include "main_form_fixture.h"
 #include "shared/gui/cgauge.h"
 #include "shared/gui/folder_list.h"
 #include "shared/gui/status_bar.h"
 #include "shared/number_text.h"
+#include "tests/shared_gui/modal_script.h"
+#include "tests/shared_gui/suite_fixture.h"
+#include "tests/shared_gui/test_images.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -35,10 +38,10 @@ TEST_F(EndToEndTest, CreateCommandWritesWhatTheCommandLineWritesAndShowsTheLastI
     const std::string root = temp / "root";
     const std::string pics = root + "/pics";
     testsupport::MakeFolders(pics);
-    guitest::MakeJpeg(pics + "/A.jpg", 320, 240);
+    guitest::WriteJpeg(pics + "/A.jpg", 320, 240, 1);
     testsupport::WriteFile(pics + "/b.gif",
                            testsupport::ReadFile(guitest::Fixture("gif89a-48x36.gif")));
-    guitest::MakeJpeg(pics + "/Cat.JPG", 100, 400);
+    guitest::WriteJpeg(pics + "/Cat.JPG", 100, 400, 2);
     testsupport::WriteFile(pics + "/readme.txt", "not an image");
     int64_t when = 1700000000;
     for (const char* name : {"A.jpg", "b.gif", "Cat.JPG", "readme.txt"})
@@ -49,7 +52,8 @@ TEST_F(EndToEndTest, CreateCommandWritesWhatTheCommandLineWritesAndShowsTheLastI
     ASSERT_TRUE(Child<shared::gui::TDirectoryListBox>("DirectoryListBox1")->SetDirectory(pics));
 
     bool answered = false;
-    guitest::AnswerNextModal([&](QWidget* dialog) {
+    guitest::ModalScript script;
+    script.Then<lister::gui::TSettingForm>([&](lister::gui::TSettingForm* dialog) {
         answered = true;
         auto edit = [&](const char* name, const char* text) {
             dialog->findChild<QLineEdit*>(QString::fromLatin1(name))

@@ -17,8 +17,6 @@ protected:
         testsupport::MakeFolders(program);
     }
 
-    ~MainFormFixture() override;
-
     lister::gui::MainFormSetup WindowSetup() {
         lister::gui::MainFormSetup setup;
         setup.iniFile = ini;

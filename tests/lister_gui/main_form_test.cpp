@@ -1,31 +1,30 @@
 // The main window: start-up from the INI, keeping its place, the menus and toolbar, list display,
 // help and the About box.
-#include "gui_test_support.h"
 #include "lister/gui/about_form.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
 #include "main_form_fixture.h"
 #include "shared/gui/folder_list.h"
 #include "shared/gui/status_bar.h"
+#include "tests/shared_gui/modal_script.h"
+#include "tests/shared_gui/test_images.h"
+#include "tests/shared_gui/window_driving.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 
-using guitest::AnswerNextMessageBox;
+using guitest::ModalScript;
+using guitest::ReadMessage;
 using guitest::SeenMessage;
 using shared::gui::TDirectoryListBox;
-
-MainFormFixture::~MainFormFixture() {
-    guitest::StopAnswering();
-}
 
 bool MainFormFixture::WaitExposed() {
     return QTest::qWaitForWindowExposed(form.get());
@@ -244,8 +243,10 @@ TEST_F(MainFormTest, NoticesShowTheirTextsInAMessageBox) {
     };
     for (const auto& c : cases) {
         SeenMessage seen;
-        AnswerNextMessageBox(seen);
+        ModalScript script;
+        script.Then<QMessageBox>(ReadMessage(seen));
         window.Noticed(c.notice);
+        EXPECT_TRUE(script.Done());
         EXPECT_TRUE(seen.shown) << c.text.toStdString();
         EXPECT_EQ(seen.text, c.text);
     }
@@ -263,8 +264,11 @@ TEST_F(MainFormTest, ListDisplayOpensThePageOrSaysWhyNot) {
     auto& window = Open();
     // No page yet: the file name, not the folder, is named.
     SeenMessage missing;
-    AnswerNextMessageBox(missing);
-    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    {
+        ModalScript script;
+        script.Then<QMessageBox>(ReadMessage(missing));
+        QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    }
     EXPECT_TRUE(missing.shown);
     EXPECT_EQ(missing.text,
               QStringLiteral("指定されたファイルが見つかりませんでした。\nindex.html"));
@@ -275,8 +279,11 @@ TEST_F(MainFormTest, ListDisplayOpensThePageOrSaysWhyNot) {
     openResult = false;
     ASSERT_TRUE(Activate());
     SeenMessage unassociated;
-    AnswerNextMessageBox(unassociated);
-    QTest::mouseClick(Child("SpeedButton3"), Qt::LeftButton);
+    {
+        ModalScript script;
+        script.Then<QMessageBox>(ReadMessage(unassociated));
+        QTest::mouseClick(Child("SpeedButton3"), Qt::LeftButton);
+    }
     EXPECT_TRUE(unassociated.shown);
     EXPECT_EQ(unassociated.text, QStringLiteral("index.html は関連付けられていません."));
     ASSERT_EQ(opened.size(), 1u);
@@ -285,11 +292,13 @@ TEST_F(MainFormTest, ListDisplayOpensThePageOrSaysWhyNot) {
     // Opened: nothing to say.
     openResult = true;
     SeenMessage none;
-    QPointer<QTimer> watch = AnswerNextMessageBox(none);
-    Child<QAction>("B1")->trigger();
-    QTest::qWait(30);
+    {
+        ModalScript script;
+        script.Then<QMessageBox>(ReadMessage(none));
+        Child<QAction>("B1")->trigger();
+        QTest::qWait(30);
+    }
     EXPECT_FALSE(none.shown);
-    delete watch.data();
     EXPECT_EQ(opened.size(), 2u);
 
     // With reduced images the page lies in the folder above.
@@ -321,9 +330,9 @@ TEST_F(MainFormTest, HelpIsOfferedOnlyWhenItsFileExists) {
 TEST_F(MainFormTest, AboutBoxShowsNameAndVersionCentredOverTheWindow) {
     auto& window = Open();
     bool seen = false;
-    guitest::AnswerNextModal([&](QWidget* modal) {
+    ModalScript script;
+    script.Then<lister::gui::TAboutForm>([&](lister::gui::TAboutForm* about) {
         seen = true;
-        auto* about = qobject_cast<lister::gui::TAboutForm*>(modal);
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(about->windowTitle(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"));
         EXPECT_EQ(about->size(), QSize(381, 141));
@@ -349,11 +358,12 @@ TEST_F(MainFormTest, AboutBoxShowsNameAndVersionCentredOverTheWindow) {
 
 TEST_F(MainFormTest, CreateCommandClosedWithSettingsOnlyOrCancelStartsNoJob) {
     auto& window = Open();
-    guitest::MakeJpeg(start + "/a.jpg", 40, 30);
+    guitest::WriteJpeg(start + "/a.jpg", 40, 30, 1);
     for (const char* button : {"BitBtn1", "BitBtn2"}) {
         bool answered = false;
-        guitest::AnswerNextModal([&](QWidget* modal) {
-            answered = qobject_cast<lister::gui::TSettingForm*>(modal) != nullptr;
+        ModalScript script;
+        script.Then<lister::gui::TSettingForm>([&](lister::gui::TSettingForm* modal) {
+            answered = modal != nullptr;
             modal->findChild<QPushButton*>(QString::fromLatin1(button))->click();
         });
         ASSERT_TRUE(Activate());

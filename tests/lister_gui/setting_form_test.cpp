@@ -1,11 +1,11 @@
 // The creation settings dialog driven through its real controls: layout, dependencies, hints in
 // the status line, saving every key in order, and the three ways out.
-#include "gui_test_support.h"
 #include "lister/core/list_settings.h"
 #include "lister/gui/setting_form.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
 #include "shared/profile.h"
+#include "tests/shared_gui/window_driving.h"
 #include "tests/support/temp_folder.h"
 
 #include <QApplication>

@@ -1,24 +1,36 @@
 // Jobs seen from the window: the drop start, the abort command and menu item during a job, one
 // job at a time, and closing the window while a job runs.
-#include "gui_test_support.h"
 #include "lister/gui/setting_form.h"
 #include "main_form_fixture.h"
 #include "shared/gui/folder_list.h"
+#include "tests/shared_gui/modal_script.h"
+#include "tests/shared_gui/test_images.h"
+#include "tests/shared_gui/window_driving.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
 using guitest::AtNextEvents;
-using guitest::CountOf;
-using guitest::MakeJpeg;
+using guitest::ModalScript;
+using guitest::WriteJpeg;
 
 namespace {
+
+// How many times `needle` occurs in `text`.
+int CountOf(const std::string& text, const std::string& needle) {
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size()))
+        ++count;
+    return count;
+}
 
 class WindowJobTest : public MainFormFixture {
 protected:
@@ -27,7 +39,7 @@ protected:
         const std::string folder = temp / name;
         testsupport::MakeFolders(folder);
         for (int i = 0; i < images; ++i)
-            MakeJpeg(folder + "/img" + std::to_string(i) + ".jpg", 30 + i, 20);
+            WriteJpeg(folder + "/img" + std::to_string(i) + ".jpg", 30 + i, 20, i);
         testsupport::WriteFile(folder + "/readme.txt", "not an image");
         return folder;
     }
@@ -76,8 +88,11 @@ TEST_F(WindowJobTest, DroppingAnImageFileRunsTheJobOnItsFolder) {
 TEST_F(WindowJobTest, DroppingAPathThatCannotBeOpenedShowsAnErrorAndRunsNoJob) {
     Open();
     guitest::SeenMessage seen;
-    guitest::AnswerNextMessageBox(seen);
-    Drop({temp / "no-such-folder/x.jpg"});
+    {
+        ModalScript script;
+        script.Then<QMessageBox>(guitest::ReadMessage(seen));
+        Drop({temp / "no-such-folder/x.jpg"});
+    }
     EXPECT_TRUE(seen.shown);
     EXPECT_TRUE(seen.text.contains(QStringLiteral("no-such-folder")));
     EXPECT_EQ(form->CurrentFolder(), start);
@@ -148,8 +163,9 @@ TEST_F(WindowJobTest, StartsArrivingDuringAJobAreIgnored) {
         Drop({b});
         EXPECT_EQ(form->CurrentFolder(), a);
         // The create command closed with "作成開始": the settings are saved, no job starts.
-        guitest::AnswerNextModal([&](QWidget* modal) {
-            dialogShown = qobject_cast<lister::gui::TSettingForm*>(modal) != nullptr;
+        ModalScript script;
+        script.Then<lister::gui::TSettingForm>([&](lister::gui::TSettingForm* modal) {
+            dialogShown = modal != nullptr;
             modal->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
         });
         QTest::keyClick(form.get(), Qt::Key_M, Qt::ControlModifier);
@@ -167,8 +183,11 @@ TEST_F(WindowJobTest, ContinuousRunWalksTheFolderListAndRecordsTheRunFolder) {
     testsupport::WriteFile(ini, "[Parameters]\r\nContinueMaked=1\r\n");
     Open();
     guitest::SeenMessage end;
-    guitest::AnswerNextMessageBox(end);
-    Drop({n3});
+    {
+        ModalScript script;
+        script.Then<QMessageBox>(guitest::ReadMessage(end));
+        Drop({n3});
+    }
     EXPECT_EQ(CellsOf(n3), 1);
     EXPECT_EQ(CellsOf(n4), 2);
     // The list was walked along and stays at the last folder taken up, which is recorded.
@@ -191,8 +210,10 @@ TEST_F(WindowJobTest, AReducedFileThatCannotBeSavedIsNamedInAMessageAndTheRunGoe
     testsupport::WriteFile(ini, "[Parameters]\r\nMakeSmallImage=1\r\n");
     Open();
     guitest::SeenMessage failed;
-    guitest::AnswerNextMessageBox(failed);
+    ModalScript script;
+    script.Then<QMessageBox>(guitest::ReadMessage(failed));
     Drop({album});
+    EXPECT_TRUE(script.Done());
     EXPECT_TRUE(failed.shown);
     EXPECT_EQ(failed.text, QString::fromStdString("保存に失敗しました.\n" + (temp / "img0.jpg")));
     EXPECT_TRUE(testsupport::Exists(temp / "img1.jpg"));
