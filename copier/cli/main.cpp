@@ -1,6 +1,7 @@
 // mirvane-cli: runs Mirvane's copy job without a window, for batch use and benchmarks.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,14 +9,18 @@
 #include "copier/core/copy_job.h"
 #include "shared/app_paths.h"
 #include "shared/cli/interrupt.h"
+#include "shared/cli/options.h"
 #include "shared/folder_listing.h"
 #include "shared/profile.h"
 
 namespace {
 
+using shared::cli::kExitRefused;
+
 constexpr const char* kUsage =
     R"(Usage: mirvane-cli copy|list [--ini FILE] [--set KEY=VALUE]... [--load FLS]...
                    [--save FLS] SOURCE DEST
+       mirvane-cli --help | --version
 
 Walks every folder below SOURCE and copies the files not copied before into numbered
 folders under DEST (copy), or only enters them in the copy list (list). Files are known
@@ -27,16 +32,19 @@ by their CRC-32, size and pixel size; the copy list holds those of every file co
                   without copying them (DestFolderNumber still moves on)
   --ini FILE      the settings file (default: mirvane.INI beside the program, else
                   ~/.config/mirvane/mirvane.INI)
-  --set KEY=VALUE override one setting for this run only, as the INI would hold it:
-                  ImageCopy, SmallImageCopy, CopyImageSize, DestFolderNumber,
-                  CopyFilesInFolder, UnderMakedFolder, NoExtensionNoCopy,
-                  FlagRenameNumber, RenameNumber, RenumberDigit, ErrorSizeX, ErrorSizeY,
-                  CopyFromDir, CopyToDir, NoCollectionExtensionN, SearchExtensionN
-                  (an empty list entry ends the list there)
+  --set KEY=VALUE override one setting for this run only (not stored), read as the
+                  line KEY=VALUE in the settings file would be: ImageCopy,
+                  SmallImageCopy, CopyImageSize, DestFolderNumber, CopyFilesInFolder,
+                  UnderMakedFolder, NoExtensionNoCopy, FlagRenameNumber, RenameNumber,
+                  RenumberDigit, ErrorSizeX, ErrorSizeY, CopyFromDir, CopyToDir,
+                  NoCollectionExtensionN, SearchExtensionN (an empty list entry ends
+                  the list there; an empty NoCollectionExtension0 gives the built-in list)
   --load FLS      add the entries of a copy-list file first (may be repeated)
   --save FLS      save the copy list there when the job ends (also after Ctrl+C);
                   without it nothing is saved
+  --              everything after it is an operand, even when it starts with -
   -h, --help      this text
+  --version       the program's version
 
 SOURCE and DEST take the place of the window's two folder lists. At the end of every job
 DestFolderNumber, RenameNumber, CopyFromDir and CopyToDir are written to the INI.
@@ -50,11 +58,6 @@ a terminal. Ctrl+C stops the job at its next file; a second Ctrl+C ends the prog
 Exit status: 0 every new file placed; 1 aborted, some files failed, or the list could not be
 saved; 2 bad arguments or a refused run.
 )";
-
-int Usage(const std::string& problem) {
-    std::fprintf(stderr, "mirvane-cli: %s\nTry 'mirvane-cli --help'.\n", problem.c_str());
-    return 2;
-}
 
 // Why a run was not started, in the words of the command line's options.
 const char* RefusalText(const copier::CopyJobResult& result) {
@@ -80,63 +83,35 @@ const char* StepName(copier::FailureStep step) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& a : args)
-        if (a == "-h" || a == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    if (args.empty())
-        return Usage("a command is needed: copy or list");
-    const std::string command = args[0];
-    if (command != "copy" && command != "list")
-        return Usage("unknown command '" + command + "'");
-
-    std::string iniPath;
-    std::vector<std::pair<std::string, std::string>> overrides;
     std::vector<std::string> loads;
     std::string savePath;
-    std::vector<std::string> folders;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--ini" || a == "--set" || a == "--load" || a == "--save") {
-            if (i + 1 >= args.size())
-                return Usage(a + " needs a value");
-            const std::string* v = &args[++i];
-            if (a == "--ini")
-                iniPath = *v;
-            else if (a == "--load")
-                loads.push_back(*v);
-            else if (a == "--save")
-                savePath = *v;
-            else {
-                const std::size_t eq = v->find('=');
-                if (eq == std::string::npos || eq == 0)
-                    return Usage("--set wants KEY=VALUE, not '" + *v + "'");
-                overrides.emplace_back(v->substr(0, eq), v->substr(eq + 1));
-            }
-        } else if (a == "--") {
-            folders.insert(folders.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-            break;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Usage("unknown option '" + a + "'");
-        } else {
-            folders.push_back(a);
-        }
-    }
+    shared::cli::OptionParser parser("mirvane-cli", kUsage, copier::kCopySettingKeys.Patterns());
+    parser.AddValueOption("--load", [&](const std::string& path) { loads.push_back(path); });
+    parser.AddValueOption("--save", [&](const std::string& path) { savePath = path; });
+    if (const std::optional<shared::cli::ExitStatus> status = parser.Parse(argc, argv))
+        return *status;
+    const shared::cli::CommonOptions& options = parser.Options();
+
+    if (options.operands.empty())
+        return parser.Refuse("a command is needed: copy or list");
+    const std::string command = options.operands.front();
+    if (command != "copy" && command != "list")
+        return parser.Refuse("unknown command '" + command + "'");
+    std::vector<std::string> folders(options.operands.begin() + 1, options.operands.end());
     if (folders.size() != 2)
-        return Usage("SOURCE and DEST folders are needed");
+        return parser.Refuse("SOURCE and DEST folders are needed");
     for (std::string& folder : folders) {
         if (!shared::FolderExists(folder))
-            return Usage("no such folder: " + folder);
+            return parser.Refuse("no such folder: " + folder);
         // The INI keeps the folders for the window program, which needs them absolute.
         folder = std::filesystem::absolute(folder).lexically_normal().string();
         if (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
     }
-    if (iniPath.empty())
-        iniPath = shared::LocateIniFile("mirvane", shared::ExecutableFolder(),
-                                        shared::DefaultConfigFolder());
+    const std::string iniPath = !options.iniFile.empty()
+                                    ? options.iniFile
+                                    : shared::LocateIniFile("mirvane", shared::ExecutableFolder(),
+                                                            shared::DefaultConfigFolder());
 
     copier::cli::CliHost host(folders[0], folders[1], savePath);
     shared::TProfile profile;
@@ -144,17 +119,14 @@ int main(int argc, char** argv) {
     profile.SetSection(copier::kCopierSection);
     copier::CopyJob job(host, profile);
     host.SetJob(&job);
-    job.LoadSettings();
-    for (const auto& [key, text] : overrides)
-        if (!copier::ApplySettingText(job.Settings(), key, text))
-            return Usage("unknown setting '" + key + "'");
+    copier::LoadCopySettings(job.Settings(), profile, options.overrides);
 
     for (const std::string& path : loads) {
         const copier::CopyListFileStatus status = job.LoadCopyList(path);
         if (status == copier::CopyListFileStatus::CannotOpen)
-            return Usage("cannot open the copy list " + path);
+            return parser.Refuse("cannot open the copy list " + path);
         if (status == copier::CopyListFileStatus::OutOfMemory)
-            return 2;
+            return kExitRefused;
     }
 
     shared::cli::InstallInterruptHandler();

@@ -2,14 +2,13 @@
 //
 //   ondrel-cli [--ini FILE] [--set KEY=VALUE]... FOLDER
 //   ondrel-cli probe FILE...
-//   ondrel-cli --help
+//   ondrel-cli --help | --version
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <malloc.h>
+#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "lister/cli/cli_host.h"
 #include "lister/cli/probe_command.h"
@@ -17,21 +16,22 @@
 #include "lister/core/list_settings.h"
 #include "shared/app_paths.h"
 #include "shared/cli/interrupt.h"
+#include "shared/cli/options.h"
 #include "shared/folder_listing.h"
 #include "shared/path_text.h"
 #include "shared/profile.h"
 
 namespace {
 
-constexpr int kExitDone = 0;
-constexpr int kExitAborted = 1;
-constexpr int kExitRefused = 2;
+using shared::cli::kExitAborted;
+using shared::cli::kExitDone;
+using shared::cli::kExitRefused;
 
-void PrintHelp() {
-    std::printf(
+std::string HelpText() {
+    std::string help =
         "Usage: ondrel-cli [--ini FILE] [--set KEY=VALUE]... FOLDER\n"
         "       ondrel-cli probe FILE...\n"
-        "       ondrel-cli --help\n"
+        "       ondrel-cli --help | --version\n"
         "\n"
         "Writes Ondrel's HTML image list for FOLDER, as the window does when FOLDER is the\n"
         "current folder of its folder list: one folder, or with ContinueMaked the run of\n"
@@ -41,14 +41,20 @@ void PrintHelp() {
         "Options:\n"
         "  --ini FILE         settings file (default: ondrel.INI beside the program when it is\n"
         "                     there, otherwise ~/.config/ondrel/ondrel.INI)\n"
-        "  --set KEY=VALUE    override one setting for this run only (not stored); numbers and\n"
-        "                     yes/no read as the INI reads them (0 is no, any other number yes)\n"
-        "  --help             show this text\n"
+        "  --set KEY=VALUE    override one setting for this run only (not stored), read as the\n"
+        "                     line KEY=VALUE in the settings file would be (0 is no, any other\n"
+        "                     number yes)\n"
+        "  --                 everything after it is the folder, even when it starts with -\n"
+        "  -h, --help         show this text\n"
+        "  --version          show the program's version\n"
         "\n"
-        "Settings (section [Parameters], with their defaults):\n");
-    for (const lister::ListSettingKey& key : lister::kListSettingKeys)
-        std::printf("  %-30s %s\n", key.key, key.defaultText);
-    std::printf(
+        "Settings (section [Parameters], with their defaults):\n";
+    for (const auto& key : lister::kListSettingKeys.Keys()) {
+        char line[128];
+        std::snprintf(line, sizeof line, "  %-30s %s\n", key.key, key.defaultText);
+        help += line;
+    }
+    help +=
         "\n"
         "A continuous run records the folder it takes up as RunDir in the settings file.\n"
         "Messages go to standard error; progress shows there when it is a terminal.\n"
@@ -59,12 +65,8 @@ void PrintHelp() {
         "\n"
         "Exit status: 0 when the run ended normally (a continuous run's end message included),\n"
         "1 after an abort, 2 when the run was refused (too few folder levels, a folder that\n"
-        "cannot be opened, bad arguments).\n");
-}
-
-int Usage(const char* problem, const char* detail = "") {
-    std::fprintf(stderr, "ondrel-cli: %s%s\nTry 'ondrel-cli --help'.\n", problem, detail);
-    return kExitRefused;
+        "cannot be opened, bad arguments).\n";
+    return help;
 }
 
 // The folder as an absolute path without a trailing separator, as the folder list holds it.
@@ -87,60 +89,23 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "probe") == 0)
         return lister::cli::RunProbeCommand(argc, argv, 2);
 
-    std::string iniPath;
-    std::vector<std::pair<std::string, std::string>> overrides;
-    std::vector<std::string> folders;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            folders.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--help" || arg == "-h") {
-            PrintHelp();
-            return kExitDone;
-        } else if (arg == "--ini" || arg.rfind("--ini=", 0) == 0) {
-            if (arg == "--ini") {
-                if (++i >= argc)
-                    return Usage("--ini needs a file");
-                iniPath = argv[i];
-            } else {
-                iniPath = arg.substr(6);
-            }
-        } else if (arg == "--set" || arg.rfind("--set=", 0) == 0) {
-            std::string assignment;
-            if (arg == "--set") {
-                if (++i >= argc)
-                    return Usage("--set needs KEY=VALUE");
-                assignment = argv[i];
-            } else {
-                assignment = arg.substr(6);
-            }
-            const std::size_t equals = assignment.find('=');
-            if (equals == std::string::npos)
-                return Usage("--set needs KEY=VALUE, got: ", assignment.c_str());
-            const std::string key = assignment.substr(0, equals);
-            if (lister::FindListSettingKey(key) == nullptr)
-                return Usage("no such setting: ", key.c_str());
-            overrides.emplace_back(key, assignment.substr(equals + 1));
-        } else {
-            return Usage("unknown option: ", arg.c_str());
-        }
-    }
-    if (folders.size() != 1)
-        return Usage(folders.empty() ? "no folder given" : "give exactly one folder");
+    shared::cli::OptionParser parser("ondrel-cli", HelpText(), lister::kListSettingKeys.Patterns());
+    if (const std::optional<shared::cli::ExitStatus> status = parser.Parse(argc, argv))
+        return *status;
+    const shared::cli::CommonOptions& options = parser.Options();
+    if (options.operands.size() != 1)
+        return parser.Refuse(options.operands.empty() ? "no folder given"
+                                                      : "give exactly one folder");
 
-    if (iniPath.empty())
-        iniPath = shared::LocateIniFile("ondrel", shared::ExecutableFolder(),
-                                        shared::DefaultConfigFolder());
+    const std::string iniPath = !options.iniFile.empty()
+                                    ? options.iniFile
+                                    : shared::LocateIniFile("ondrel", shared::ExecutableFolder(),
+                                                            shared::DefaultConfigFolder());
     shared::TProfile profile;
     profile.SetFileName(iniPath);
-    lister::ListSettings settings = lister::LoadListSettings(profile);
-    for (const auto& [key, value] : overrides)
-        lister::SetListSetting(settings, key, value);
+    lister::ListSettings settings = lister::LoadListSettings(profile, options.overrides);
 
-    const std::string folder = AbsoluteFolder(folders.front());
+    const std::string folder = AbsoluteFolder(options.operands.front());
     if (!shared::FolderExists(folder)) {
         std::fprintf(stderr, "ondrel-cli: cannot open folder: %s\n", folder.c_str());
         return kExitRefused;

@@ -43,26 +43,6 @@ namespace {
 
 constexpr char kProgramName[] = "ondrel";
 
-// The window's design place and pane width, the defaults of its INI keys.
-constexpr int kDesignLeft = 308;
-constexpr int kDesignTop = 107;
-constexpr int kDesignHeight = 460;
-constexpr int kDesignWidth = 630;
-constexpr int kDesignPaneWidth = 140;
-
-int32_t ReadNumber(shared::TProfile& profile, const char* key, int32_t designValue) {
-    profile.SetSection(kParametersSection);
-    profile.SetEntry(key);
-    profile.SetDefaultText(std::to_string(designValue));
-    return profile.Value();
-}
-
-void WriteNumber(shared::TProfile& profile, const char* key, int32_t value) {
-    profile.SetSection(kParametersSection);
-    profile.SetEntry(key);
-    profile.SetValue(value);
-}
-
 // The message box text of a notice of the list job.
 std::string NoticeText(const ListNotice& notice) {
     switch (notice.kind) {
@@ -281,14 +261,11 @@ void TMainForm::FormCreate() {
     ListSettings_ = LoadListSettings(Profile1_);
 
     // The window's place and the folder pane's width.
-    const int32_t left = ReadNumber(Profile1_, "WindowLeft", kDesignLeft);
-    const int32_t top = ReadNumber(Profile1_, "WindowTop", kDesignTop);
-    const int32_t height = ReadNumber(Profile1_, "WindowHeight", kDesignHeight);
-    const int32_t width = ReadNumber(Profile1_, "WindowWidth", kDesignWidth);
-    outerSize_ = QSize(width, height);
-    move(left, top);
+    const WindowPlace place = LoadWindowPlace(Profile1_);
+    outerSize_ = QSize(place.WindowWidth, place.WindowHeight);
+    move(place.WindowLeft, place.WindowTop);
     ApplyOuterSize();
-    const int32_t paneWidth = ReadNumber(Profile1_, "SplitterPosition", kDesignPaneWidth);
+    const int32_t paneWidth = place.SplitterPosition;
     Splitter1->setSizes({paneWidth, std::max(0, outerSize_.width() - paneWidth - 3)});
 
     // The folder list at the stored run folder, else where the process started.
@@ -341,11 +318,13 @@ void TMainForm::FormClose() {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const QRect outer = frameGeometry();
-    WriteNumber(Profile1_, "WindowLeft", outer.left());
-    WriteNumber(Profile1_, "WindowTop", outer.top());
-    WriteNumber(Profile1_, "WindowHeight", outer.height());
-    WriteNumber(Profile1_, "WindowWidth", outer.width());
-    WriteNumber(Profile1_, "SplitterPosition", PDirectoryBase->width());
+    WindowPlace place;
+    place.WindowLeft = outer.left();
+    place.WindowTop = outer.top();
+    place.WindowHeight = outer.height();
+    place.WindowWidth = outer.width();
+    place.SplitterPosition = PDirectoryBase->width();
+    StoreWindowPlace(Profile1_, place);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -129,6 +129,61 @@ TEST(MirvaneCliTest, RefusedRunsSayWhyInTheTermsOfTheSettings) {
     }
 }
 
+TEST(MirvaneCliTest, EveryOptionFormOfBothCommandLines) {
+    const std::vector<std::string> forms = {
+        "copy --ini {ini} --set CopyFilesInFolder=1 {src} {dst}",
+        "copy --ini={ini} --set=CopyFilesInFolder=1 {src} {dst}",
+        "--ini {ini} copy {src} --set CopyFilesInFolder=5 {dst} --set 'CopyFilesInFolder= 1 '",
+        "copy --ini {ini} --set CopyFilesInFolder=1 --save={fls} -- {src} {dst}",
+    };
+    for (std::string form : forms) {
+        CliFixture f;
+        for (const auto& [place, path] : {std::pair<std::string, std::string>{"{ini}", f.ini},
+                                          {"{src}", f.src},
+                                          {"{dst}", f.dst},
+                                          {"{fls}", f.dir / "l.FLS"}})
+            if (const std::size_t at = form.find(place); at != std::string::npos)
+                form.replace(at, place.size(), Quote(path));
+        const CliRun r = Cli(form);
+        EXPECT_EQ(r.status, 0) << form << r.err;
+        // One file per folder: the two new images land in two numbered folders.
+        EXPECT_EQ(FilesUnder(f.dst),
+                  (std::vector<std::string>{"00000/00000000.jpg", "00001/00000001.jpg"}))
+            << form;
+    }
+    const CliRun version = Cli("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("mirvane-cli ", 0), 0u) << version.out;
+    EXPECT_EQ(Cli("-h").out, Cli("--help").out);
+
+    CliFixture f;
+    const CliRun refused = Cli("copy --set copyfilesinfolder=1 " + f.Common());
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("Known settings: ImageCopy, SmallImageCopy,"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("NoCollectionExtensionN, SearchExtensionN"), std::string::npos);
+}
+
+TEST(MirvaneCliTest, AnEmptyFirstExcludedKeyFromSetActsAsTheIniLine) {
+    // A JPEG named .bmp is only copied when "bmp" is not on the excluded list; the built-in list
+    // holds it.
+    const auto copyCount = [](bool fromSet, const std::string& line) {
+        CliFixture f;
+        WriteFile(f.src + "/a/picture.bmp", JpegBytes(300, 300, "bmp"));
+        WriteFile(f.ini, fromSet ? "[Parameters]\r\nNoCollectionExtension0=txt\r\n"
+                                 : "[Parameters]\r\n" + line + "\r\n");
+        const CliRun r = Cli("copy " + (fromSet ? "--set " + Quote(line) + " " : "") + f.Common());
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out.substr(0, r.out.find("Failures"));
+    };
+    for (const std::string line :
+         {"NoCollectionExtension0=", "NoCollectionExtension0=jpg", "NoCollectionExtension0= \"\" "})
+        EXPECT_EQ(copyCount(true, line), copyCount(false, line)) << line;
+    EXPECT_NE(copyCount(true, "NoCollectionExtension0=").find("CopyCount=2\n"), std::string::npos);
+    EXPECT_NE(copyCount(true, "NoCollectionExtension0=gif").find("CopyCount=3\n"),
+              std::string::npos);
+}
+
 TEST(MirvaneCliTest, InterruptAbortsButStillWritesSettingsAndSaves) {
     CliFixture f;
     for (int i = 0; i < 3000; ++i)

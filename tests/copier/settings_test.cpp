@@ -3,6 +3,7 @@
 #include "copier/core/copy_counters.h"
 #include "copier/core/copy_settings.h"
 #include "shared/profile.h"
+#include "shared/setting_overrides.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -161,23 +162,97 @@ TEST(CopySettingsTest, JobWriteBackWritesTheFourKeysInOrderFromTheFolderLists) {
                                        "CopyFromDir=/src\r\nCopyToDir=/dst\r\n");
 }
 
-TEST(CopySettingsTest, SettingTextsFollowTheIniRules) {
-    CopySettings s;
-    EXPECT_TRUE(copier::ApplySettingText(s, "ImageCopy", "no"));
+TEST(CopySettingsTest, OverridesReadAsTheirIniLinesWould) {
+    TempFolder dir;
+    WriteFile(dir / "m.INI", "[Parameters]\r\nCopyImageSize=300\r\n"
+                             "NoCollectionExtension0=a\r\nNoCollectionExtension1=b\r\n"
+                             "NoCollectionExtension2=c\r\n");
+    shared::TProfile profile = ProfileFor(dir / "m.INI");
+    const auto load = [&](const std::vector<std::pair<std::string, std::string>>& lines) {
+        shared::SettingOverrides overrides;
+        for (const auto& [key, value] : lines)
+            EXPECT_TRUE(overrides.Add(key, value)) << key;
+        CopySettings s;
+        copier::LoadCopySettings(s, profile, overrides);
+        return s;
+    };
+
+    CopySettings s = load({{"ImageCopy", "no"}, {"CopyFilesInFolder", "0x10"}});
     EXPECT_FALSE(s.ImageCopy);
-    EXPECT_TRUE(copier::ApplySettingText(s, "ImageCopy", "TRUE"));
-    EXPECT_TRUE(s.ImageCopy);
-    EXPECT_TRUE(copier::ApplySettingText(s, "CopyFilesInFolder", "0x10"));
     EXPECT_EQ(s.CopyFilesInFolder, 16);
-    EXPECT_TRUE(copier::ApplySettingText(s, "SearchExtension0", "zip"));
-    EXPECT_TRUE(copier::ApplySettingText(s, "SearchExtension1", "lzh"));
+    EXPECT_EQ(s.CopyImageSize, 300); // keys not overridden come from the file
+    EXPECT_EQ(s.NoCollectionExtensions, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(load({{"ImageCopy", "TRUE"}}).ImageCopy);
+
+    s = load({{"SearchExtension0", "zip"}, {"SearchExtension1", "lzh"}});
     EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip", "lzh"}));
-    EXPECT_TRUE(copier::ApplySettingText(s, "SearchExtension1", ""));
+    s = load({{"SearchExtension0", "zip"}, {"SearchExtension1", "lzh"}, {"SearchExtension1", ""}});
+    EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip"})); // the last line counts
+
+    // An empty key ends the list there, and an empty first key brings back the built-in list,
+    // exactly as those lines in the file would.
+    EXPECT_EQ(load({{"NoCollectionExtension1", ""}}).NoCollectionExtensions,
+              (std::vector<std::string>{"a"}));
+    EXPECT_EQ(load({{"NoCollectionExtension0", ""}}).NoCollectionExtensions,
+              copier::BuiltInNoCollectionExtensions());
+    EXPECT_EQ(load({{"NoCollectionExtension1", " 'x' "}}).NoCollectionExtensions,
+              (std::vector<std::string>{"a", "x", "c"})); // quotes dropped too
+    EXPECT_EQ(load({{"CopyFromDir", " \"/a b\" "}}).CopyFromDir, "/a b");
+
+    // Only keys the table knows are overrides; the command lines refuse the rest.
+    EXPECT_NE(copier::kCopySettingKeys.Find("SearchExtension12"), nullptr);
+    EXPECT_EQ(copier::kCopySettingKeys.Find("NoSuchKey"), nullptr);
+    EXPECT_EQ(copier::kCopySettingKeys.Find("SearchExtensionX"), nullptr);
+}
+
+TEST(CopySettingsTest, TheLoadAndStoreOrdersSpeltOut) {
+    // Start-up reads every key in this order; each list is read up to its first empty key.
+    std::vector<std::string> read;
+    CopySettings s;
+    copier::kCopySettingKeys.Load(s, [&](const std::string& key, const std::string& def) {
+        read.push_back(key);
+        return key == "SearchExtension0" ? std::string("zip") : def;
+    });
+    EXPECT_EQ(read,
+              (std::vector<std::string>{
+                  "ImageCopy", "SmallImageCopy", "CopyImageSize", "DestFolderNumber",
+                  "CopyFilesInFolder", "UnderMakedFolder", "NoExtensionNoCopy", "FlagRenameNumber",
+                  "RenameNumber", "RenumberDigit", "ErrorSizeX", "ErrorSizeY", "CopyFromDir",
+                  "CopyToDir", "NoCollectionExtension0", "SearchExtension0", "SearchExtension1"}));
     EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip"}));
-    EXPECT_TRUE(copier::ApplySettingText(s, "NoCollectionExtension0", ""));
-    EXPECT_TRUE(s.NoCollectionExtensions.empty());
-    EXPECT_FALSE(copier::ApplySettingText(s, "NoSuchKey", "1"));
-    EXPECT_FALSE(copier::ApplySettingText(s, "SearchExtensionX", "1"));
+
+    EXPECT_EQ(std::vector<std::string>(copier::kDialogStoreOrder.begin(),
+                                       copier::kDialogStoreOrder.end()),
+              (std::vector<std::string>{"SmallImageCopy", "CopyImageSize", "DestFolderNumber",
+                                        "CopyFilesInFolder", "UnderMakedFolder",
+                                        "NoExtensionNoCopy", "ImageCopy", "FlagRenameNumber",
+                                        "RenameNumber", "RenumberDigit", "ErrorSizeX", "ErrorSizeY",
+                                        "NoCollectionExtension%d", "SearchExtension%d"}));
+    EXPECT_EQ(
+        std::vector<std::string>(copier::kJobEndStoreOrder.begin(),
+                                 copier::kJobEndStoreOrder.end()),
+        (std::vector<std::string>{"DestFolderNumber", "RenameNumber", "CopyFromDir", "CopyToDir"}));
+}
+
+TEST(CopySettingsTest, ARecordNeverLoadedHoldsTheDefaultsAndNoLists) {
+    TempFolder dir;
+    shared::TProfile profile = ProfileFor(dir / "none.INI");
+    CopySettings loaded;
+    copier::LoadCopySettings(loaded, profile);
+    const CopySettings fresh;
+    shared::TProfile a = ProfileFor(dir / "a.INI");
+    shared::TProfile b = ProfileFor(dir / "b.INI");
+    copier::StoreSettings(fresh, a);
+    copier::StoreSettings(loaded, b);
+    const std::string freshFile = ReadFile(dir / "a.INI");
+    const std::string loadedFile = ReadFile(dir / "b.INI");
+    // Every scalar key agrees; only the excluded list differs, which loading fills in.
+    EXPECT_EQ(freshFile.substr(0, freshFile.find("NoCollectionExtension0")),
+              loadedFile.substr(0, loadedFile.find("NoCollectionExtension0")));
+    EXPECT_TRUE(fresh.NoCollectionExtensions.empty());
+    EXPECT_TRUE(fresh.SearchExtensions.empty());
+    EXPECT_EQ(fresh.CopyFilesInFolder, 100);
+    EXPECT_TRUE(fresh.ImageCopy);
 }
 
 TEST(CopyCountersTest, JobStartKeepsOnlyTheCopyListCount) {

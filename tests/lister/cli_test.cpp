@@ -90,6 +90,40 @@ TEST(OndrelCli, SettingsFromTheIniAndOverridesThatAreNotStored) {
     EXPECT_TRUE(run.err.empty()) << run.err;
 }
 
+TEST(OndrelCli, EveryOptionFormOfBothCommandLines) {
+    TempFolder tmp;
+    const std::string ini = tmp / "o.INI";
+    WriteFile(ini, "[Parameters]\r\nMaxColumn=1\r\n");
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        WriteFile(tmp / (std::string("f/") + name), Fixture("baseline-160x120.jpg"));
+    // Each form sets two columns, so the three images stand on two rows.
+    const std::vector<std::vector<std::string>> forms = {
+        {"--ini", ini, "--set", "MaxColumn=2", tmp / "f"},
+        {"--ini=" + ini, "--set=MaxColumn=2", tmp / "f"},
+        {tmp / "f", "--set", "MaxColumn=5", "--ini", ini, "--set", "MaxColumn=2"},
+        {"--ini", ini, "--set", "MaxColumn= \"2\" ", "--", tmp / "f"},
+    };
+    for (const auto& args : forms) {
+        std::filesystem::remove(tmp / "f/index.html");
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Count(ReadFile(tmp / "f/index.html"), "<tr>"), 2) << args[2];
+    }
+    const CliRun version = RunCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("ondrel-cli ", 0), 0u) << version.out;
+    EXPECT_EQ(RunCli({"-h"}).out, RunCli({"--help"}).out);
+
+    // Keys as the table spells them, and only the settings: RunDir belongs to the run.
+    for (const char* assignment : {"maxcolumn=2", "RunDir=/x"}) {
+        const CliRun run = RunCli({"--ini", ini, "--set", assignment, tmp / "f"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("Known settings: HTMLListName, MaxPixel,"), std::string::npos)
+            << run.err;
+    }
+    EXPECT_EQ(ReadFile(ini), "[Parameters]\r\nMaxColumn=1\r\n");
+}
+
 TEST(OndrelCli, ContinuousRunRecordsRunDirAndEndsWithItsMessage) {
     TempFolder tmp;
     const std::string ini = tmp / "o.INI";
