@@ -26,7 +26,9 @@ public:
     // messages, which must keep it responsive without taking the decode's time.
     static constexpr std::chrono::milliseconds kPollInterval{50};
 
-    explicit DecodeWatch(const AbortCheck* check = nullptr) : check_(check) {}
+    explicit DecodeWatch(const AbortCheck* check = nullptr,
+                         std::chrono::milliseconds interval = kPollInterval)
+        : check_(check), interval_(interval) {}
 
     // True when the decode is to stop. The check is asked on the first call, so that an abort
     // already requested stops the decode before any work, and then once per poll interval.
@@ -36,7 +38,7 @@ public:
         if (check_ == nullptr || !*check_)
             return false;
         const auto now = std::chrono::steady_clock::now();
-        if (asked_ && now - lastAsked_ < kPollInterval)
+        if (asked_ && now - lastAsked_ < interval_)
             return false;
         asked_ = true;
         lastAsked_ = now;
@@ -48,6 +50,7 @@ public:
 
 private:
     const AbortCheck* check_;
+    std::chrono::milliseconds interval_;
     bool asked_ = false;
     std::chrono::steady_clock::time_point lastAsked_;
 };

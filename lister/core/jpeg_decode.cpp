@@ -55,9 +55,10 @@ bool WithinBounds(const jpeg_decompress_struct* cinfo, DecodeState& state) {
         work.scans = cinfo->input_scan_number;
         if (work.scans > kMaxJpegScans)
             return false;
-        work.blockDecodes += ScanBlocks(cinfo);
-        if (work.blockDecodes > kFreeJpegBlockDecodes + kJpegBlockDecodesPerByte * state.dataBytes)
+        const uint64_t blocks = work.blockDecodes + ScanBlocks(cinfo);
+        if (blocks > kFreeJpegBlockDecodes + kJpegBlockDecodesPerByte * state.dataBytes)
             return false;
+        work.blockDecodes = blocks;
     }
     return !state.watch->AbortNow();
 }
