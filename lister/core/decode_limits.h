@@ -36,11 +36,12 @@ inline constexpr int kMaxJpegScans = 500;
 // 4:2:0 picture) for free, and 32 more for each byte of the file.
 inline constexpr uint64_t kFreeJpegBlocksHeld = uint64_t{1} << 19;
 inline constexpr uint64_t kJpegBlocksHeldPerByte = 32;
-// Blocks decoded summed over all scans: 2^24 for free (a tenth of a second's work, ten scans over
-// that 22-megapixel picture), and 64 more for each byte. A flat picture in Huffman coding with
-// the usual progressive script goes over about 20 blocks per byte.
-inline constexpr uint64_t kFreeJpegBlockDecodes = uint64_t{1} << 24;
-inline constexpr uint64_t kJpegBlockDecodesPerByte = 64;
+// Blocks decoded summed over all scans: 2^22 for free (the usual ten-scan progressive script
+// over a 30-megapixel 4:2:0 picture goes over about 5.3 blocks per block of the picture; at
+// most half a second's work even where every block decodes slowly), and 32 more for each byte.
+// A flat picture in Huffman coding with that script goes over about 16 blocks per byte.
+inline constexpr uint64_t kFreeJpegBlockDecodes = uint64_t{1} << 22;
+inline constexpr uint64_t kJpegBlockDecodesPerByte = 32;
 
 // The most GIF pixels decoded for one frame (a frame's rows are decoded whole, in the file's
 // order, up to the last row that shows on the logical screen).
