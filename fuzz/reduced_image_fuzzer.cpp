@@ -24,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int32_t pick = size > 0 ? data[size - 1] : 0;
     const int32_t width = 1 + pick % 97;
     const int32_t height = 1 + (pick / 7) % 61;
+    lister::DecodeWatch watch;
     lister::RgbImage small = Target(width, height);
-    lister::DrawJpegData(data, size, small);
-    lister::DrawGifData(data, size, small);
+    lister::DrawJpegData(data, size, small, watch);
+    lister::DrawGifData(data, size, small, watch);
     lister::RgbImage large = Target(width * 4, height * 4);
-    lister::DrawJpegData(data, size, large);
-    lister::DrawGifData(data, size, large);
+    lister::DrawJpegData(data, size, large, watch);
+    lister::DrawGifData(data, size, large, watch);
     return 0;
 }

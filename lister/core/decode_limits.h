@@ -16,4 +16,35 @@ inline constexpr uint64_t kMaxTargetPixels = uint64_t{1} << 26;
 // libjpeg's own largest side.
 inline constexpr int64_t kMaxTargetSide = 65500;
 
+// A progressive file needs one pass over every coefficient per scan; a few hundred scans over a
+// large picture made of almost no data would take minutes. Real files have about ten.
+inline constexpr int kMaxJpegScans = 500;
+
+// JPEG work bounded by the file's size. Each block a file describes, and each time a scan goes
+// over it again, should be paid for by the file's bytes; a small file claiming a huge picture, or
+// thousands of scans that each stop after a few bytes (the decoder then goes over every block of
+// the scan with nothing to decode), is refused before the work is done.
+//
+// Huffman coding spends at least one bit per block in every DC scan, which bounds Huffman files
+// tightly (see the decoder). Arithmetic coding does not: a flat 4000 x 3000 grey picture takes
+// about 200 bytes, 1300 blocks a byte, and is a valid file. So the bounds have a free part that
+// lets any such ordinary picture through whatever its size in bytes, and a part that grows with
+// the file far beyond what real pictures need (a photograph has well under one block per byte,
+// a smooth gradient 40 in sequential and 6 in progressive order).
+//
+// Blocks held at once for a multi-scan file (128 bytes each): 2^19 blocks (64 MiB, a 22-megapixel
+// 4:2:0 picture) for free, and 32 more for each byte of the file.
+inline constexpr uint64_t kFreeJpegBlocksHeld = uint64_t{1} << 19;
+inline constexpr uint64_t kJpegBlocksHeldPerByte = 32;
+// Blocks decoded summed over all scans: 2^22 for free (the usual ten-scan progressive script
+// over a 30-megapixel 4:2:0 picture goes over about 5.3 blocks per block of the picture; at
+// most half a second's work even where every block decodes slowly), and 32 more for each byte.
+// A flat picture in Huffman coding with that script goes over about 16 blocks per byte.
+inline constexpr uint64_t kFreeJpegBlockDecodes = uint64_t{1} << 22;
+inline constexpr uint64_t kJpegBlockDecodesPerByte = 32;
+
+// The most GIF pixels decoded for one frame (a frame's rows are decoded whole, in the file's
+// order, up to the last row that shows on the logical screen).
+inline constexpr uint64_t kMaxGifPixelsDecoded = kMaxSourcePixels;
+
 } // namespace lister

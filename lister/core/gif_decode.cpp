@@ -51,7 +51,24 @@ private:
     GifFileType* gif_;
 };
 
-bool DrawFirstFrame(GifFileType* gif, RgbImage& target) {
+// How many rows must be decoded, in the file's order, to reach every row of the frame that shows
+// on the screen (its first `rowsShown` rows): all of them up to the last one that shows.
+int64_t RowsToDecode(const GifImageDesc& frame, int rowsShown) {
+    if (!frame.Interlace)
+        return rowsShown;
+    static const int kStart[] = {0, 4, 2, 1};
+    static const int kStep[] = {8, 8, 4, 2};
+    int64_t index = 0, last = 0;
+    for (int pass = 0; pass < 4; ++pass)
+        for (int r = kStart[pass]; r < frame.Height; r += kStep[pass]) {
+            ++index;
+            if (r < rowsShown)
+                last = index;
+        }
+    return last;
+}
+
+bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch) {
     const int screenWidth = gif->SWidth;
     const int screenHeight = gif->SHeight;
     if (screenWidth <= 0 || screenHeight <= 0 ||
@@ -89,6 +106,18 @@ bool DrawFirstFrame(GifFileType* gif, RgbImage& target) {
     if (colours == nullptr || colours->Colors == nullptr || frame.Width <= 0 || frame.Height <= 0)
         return false;
 
+    // A frame may be far larger than the screen it is drawn on. Only the part inside the screen
+    // is drawn, and since the picture data can only be decoded in order, decoding stops after
+    // the last row that shows; a frame that shows nothing is not decoded at all. Each row is
+    // decoded whole into one row's buffer, so what a frame costs is its width times the rows
+    // decoded; a frame that needs more than a screen's worth of pixels is refused.
+    const int rowsShown = std::clamp(screenHeight - frame.Top, 0, frame.Height);
+    const int columnsShown = std::clamp(screenWidth - frame.Left, 0, frame.Width);
+    const int64_t rowsToDecode = columnsShown == 0 ? 0 : RowsToDecode(frame, rowsShown);
+    if (static_cast<uint64_t>(rowsToDecode) * static_cast<uint64_t>(frame.Width) >
+        kMaxGifPixelsDecoded)
+        return false;
+
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     std::vector<uint8_t> rgb(static_cast<std::size_t>(screenWidth) * 3, 0);
     std::vector<uint8_t> opaque(static_cast<std::size_t>(screenWidth), 0);
@@ -98,15 +127,17 @@ bool DrawFirstFrame(GifFileType* gif, RgbImage& target) {
     static const int kStart[] = {0, 4, 2, 1};
     static const int kStep[] = {8, 8, 4, 2};
     const int passes = frame.Interlace ? 4 : 1;
-    const int columnsShown = std::max(0, std::min(frame.Width, screenWidth - frame.Left));
-    for (int pass = 0; pass < passes; ++pass) {
+    int64_t decoded = 0;
+    for (int pass = 0; pass < passes && decoded < rowsToDecode; ++pass) {
         const int start = frame.Interlace ? kStart[pass] : 0;
         const int step = frame.Interlace ? kStep[pass] : 1;
-        for (int r = start; r < frame.Height; r += step) {
-            if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+        for (int r = start; r < frame.Height && decoded < rowsToDecode; r += step) {
+            if (watch.AbortNow() || DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
                 return false;
+            ++decoded;
+            watch.work.pixelsDecoded += static_cast<uint64_t>(frame.Width);
             const int y = frame.Top + r;
-            if (y >= screenHeight || columnsShown == 0)
+            if (r >= rowsShown)
                 continue;
             std::fill(opaque.begin(), opaque.end(), uint8_t{0});
             for (int x = 0; x < columnsShown; ++x) {
@@ -132,7 +163,7 @@ bool DrawFirstFrame(GifFileType* gif, RgbImage& target) {
 
 } // namespace
 
-bool DrawGifFile(const std::string& path, RgbImage& target) {
+bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch) {
     if (target.Empty())
         return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -142,19 +173,19 @@ bool DrawGifFile(const std::string& path, RgbImage& target) {
     bool ok = false;
     {
         GifHandle gif(DGifOpen(file, ReadFromFile, &error));
-        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), target);
+        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch);
     }
     std::fclose(file);
     return ok;
 }
 
-bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target) {
+bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
     if (target.Empty())
         return false;
     MemorySource source{data, size, 0};
     int error = 0;
     GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
-    return gif.get() != nullptr && DrawFirstFrame(gif.get(), target);
+    return gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch);
 }
 
 } // namespace lister

@@ -1,5 +1,6 @@
 // Decoding the first frame of a GIF for drawing at its target size. Rows are decoded one at a
-// time and handed to a Resampler, so memory follows the output, not the logical screen. Pixels
+// time and handed to a Resampler, so memory follows the output, not the logical screen; rows
+// past the last one that shows on the screen are not decoded. Pixels
 // the first frame leaves transparent, or does not cover, keep what the target held.
 #pragma once
 
@@ -7,15 +8,18 @@
 #include <cstdint>
 #include <string>
 
+#include "lister/core/decode_watch.h"
 #include "lister/core/rgb_image.h"
 
 namespace lister {
 
 // Draws the file's logical screen onto the whole of `target` (already sized). False when the
-// file cannot be read or the first frame cannot be decoded completely.
-bool DrawGifFile(const std::string& path, RgbImage& target);
+// file cannot be read, the part of the first frame that shows cannot be decoded completely or
+// would cost more than the decode limits allow, or the watch's abort check stopped the decode.
+// The pixels decoded are counted in `watch`.
+bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch);
 
 // The same for GIF data in memory (the fuzz target's entry).
-bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target);
+bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);
 
 } // namespace lister

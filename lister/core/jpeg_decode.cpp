@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lister/core/decode_limits.h"
+#include "lister/core/decode_watch.h"
 #include "lister/core/jpeg_error.h"
 #include "lister/core/resample.h"
 
@@ -15,25 +16,60 @@ namespace lister {
 
 namespace {
 
-// A progressive file needs one pass over every coefficient per scan; a few hundred scans over a
-// large picture made of almost no data would take minutes. Real files have about ten.
-constexpr int kMaxScans = 500;
-
 struct DecodeState {
     RgbImage* target = nullptr;
+    DecodeWatch* watch = nullptr;
     std::unique_ptr<Resampler> resampler;
     std::vector<uint8_t> samples; // one decoded row as libjpeg gives it
     std::vector<uint8_t> rgb;     // the row in RGB, for CMYK sources
     uint64_t dataBytes = 0;       // size of the whole file
+    int32_t expectedWidth = 0;    // the frame size the caller's probe read; 0 when not known
+    int32_t expectedHeight = 0;
+    int seenScans = 0; // scans already counted in the watch
 };
 
-void LimitScans(j_common_ptr cinfo) {
-    if (cinfo->is_decompressor) {
-        auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
-        if (d->input_scan_number > kMaxScans) {
-            cinfo->err->msg_code = JERR_NOT_COMPILED; // any fatal code: the message is unused
-            (*cinfo->err->error_exit)(cinfo);
-        }
+// libjpeg's progress hook, with the way back to the decode's state.
+struct Monitor {
+    jpeg_progress_mgr base;
+    DecodeState* state;
+};
+
+// Blocks the current scan decodes: every block of each of its components.
+uint64_t ScanBlocks(const jpeg_decompress_struct* cinfo) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+        const jpeg_component_info* comp = cinfo->cur_comp_info[i];
+        blocks += uint64_t{comp->width_in_blocks} * comp->height_in_blocks;
+    }
+    return blocks;
+}
+
+// Counts a scan that has begun since the last call and asks the abort check. False when the
+// decode is to stop: too many scans, more block decodes than the file's size pays for, or an
+// abort. Called before each piece of input is consumed and for each row read, so a new scan is
+// counted, and may be refused, before its blocks are decoded.
+bool WithinBounds(const jpeg_decompress_struct* cinfo, DecodeState& state) {
+    DecodeWork& work = state.watch->work;
+    if (cinfo->input_scan_number > state.seenScans) {
+        state.seenScans = cinfo->input_scan_number;
+        work.scans = cinfo->input_scan_number;
+        if (work.scans > kMaxJpegScans)
+            return false;
+        const uint64_t blocks = work.blockDecodes + ScanBlocks(cinfo);
+        if (blocks > kFreeJpegBlockDecodes + kJpegBlockDecodesPerByte * state.dataBytes)
+            return false;
+        work.blockDecodes = blocks;
+    }
+    return !state.watch->AbortNow();
+}
+
+void MonitorDecode(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor)
+        return;
+    const auto* monitor = reinterpret_cast<const Monitor*>(cinfo->progress);
+    if (!WithinBounds(reinterpret_cast<j_decompress_ptr>(cinfo), *monitor->state)) {
+        cinfo->err->msg_code = JERR_NOT_COMPILED; // any fatal code: the message is unused
+        (*cinfo->err->error_exit)(cinfo);
     }
 }
 
@@ -80,6 +116,13 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
     const uint64_t pixels = uint64_t{cinfo->image_width} * cinfo->image_height;
     if (pixels == 0 || pixels > kMaxSourcePixels)
         return false;
+    // The probe that listed the file and the decoder can read different frames (the probe takes
+    // the first SOF0-2 header, the decoder the first frame header of any kind): the picture would
+    // not be the one the page describes, and its cost not the one the probe's size allowed.
+    if (state.expectedWidth > 0 &&
+        (cinfo->image_width != static_cast<JDIMENSION>(state.expectedWidth) ||
+         cinfo->image_height != static_cast<JDIMENSION>(state.expectedHeight)))
+        return false;
     uint64_t blocks = 0;
     for (int c = 0; c < cinfo->num_components; ++c) {
         const jpeg_component_info& comp = cinfo->comp_info[c];
@@ -88,11 +131,17 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
     // With Huffman coding every block takes at least one bit. A file smaller than that for the
     // size its header claims (a hostile header, or a picture all but lost) would cost seconds
     // and hundreds of megabytes to draw as grey, so it counts as one that cannot be decoded.
+    // Arithmetic coding has no such floor; its files meet the bounds by size below.
     if (!cinfo->arith_code && state.dataBytes * 8 < blocks)
         return false;
-    // A progressive picture's coefficients are all held: two bytes each, 64 per block.
-    if (cinfo->progressive_mode &&
-        blocks * DCTSIZE2 * sizeof(JCOEF) > static_cast<uint64_t>(kMaxJpegMemory))
+    // A file of several scans has all its coefficients held: two bytes each, 64 per block.
+    if (cinfo->progressive_mode || jpeg_has_multiple_scans(cinfo)) {
+        if (blocks * DCTSIZE2 * sizeof(JCOEF) > static_cast<uint64_t>(kMaxJpegMemory) ||
+            blocks > kFreeJpegBlocksHeld + kJpegBlocksHeldPerByte * state.dataBytes)
+            return false;
+        state.watch->work.blocksHeld = blocks;
+    }
+    if (!WithinBounds(cinfo, state)) // the first scan, and an abort asked for already
         return false;
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
@@ -110,7 +159,10 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
     }
     jpeg_start_decompress(cinfo);
     if (dcOnly) {
+        // jpeg_consume_input does not call the progress hook: the bounds are checked here.
         for (;;) {
+            if (!WithinBounds(cinfo, state))
+                return false;
             const int status = jpeg_consume_input(cinfo);
             if (status == JPEG_REACHED_EOI || status == JPEG_SUSPENDED)
                 break;
@@ -147,7 +199,8 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
     return true;
 }
 
-bool DrawJpeg(RgbImage& target, std::FILE* file, const uint8_t* data, std::size_t size) {
+bool DrawJpeg(RgbImage& target, DecodeWatch& watch, std::FILE* file, const uint8_t* data,
+              std::size_t size, int32_t expectedWidth, int32_t expectedHeight) {
     if (target.Empty())
         return false;
     jpeg_decompress_struct cinfo{};
@@ -157,9 +210,6 @@ bool DrawJpeg(RgbImage& target, std::FILE* file, const uint8_t* data, std::size_
         return false; // jpeg_create_decompress failed before anything was allocated
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kMaxJpegMemory;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = LimitScans;
-    cinfo.progress = &progress;
     if (file != nullptr)
         jpeg_stdio_src(&cinfo, file);
     else
@@ -167,7 +217,14 @@ bool DrawJpeg(RgbImage& target, std::FILE* file, const uint8_t* data, std::size_
 
     DecodeState state;
     state.target = &target;
+    state.watch = &watch;
     state.dataBytes = size;
+    state.expectedWidth = expectedWidth;
+    state.expectedHeight = expectedHeight;
+    Monitor monitor{};
+    monitor.base.progress_monitor = MonitorDecode;
+    monitor.state = &state;
+    cinfo.progress = &monitor.base;
     const bool ok = Decode(&cinfo, &errors, state);
     jpeg_destroy_decompress(&cinfo);
     return ok;
@@ -175,21 +232,22 @@ bool DrawJpeg(RgbImage& target, std::FILE* file, const uint8_t* data, std::size_
 
 } // namespace
 
-bool DrawJpegFile(const std::string& path, RgbImage& target) {
+bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
+                  int32_t expectedWidth, int32_t expectedHeight) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
     struct stat info {};
     const uint64_t size = fstat(fileno(file), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    const bool ok = DrawJpeg(target, file, nullptr, size);
+    const bool ok = DrawJpeg(target, watch, file, nullptr, size, expectedWidth, expectedHeight);
     std::fclose(file);
     return ok;
 }
 
-bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target) {
+bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
     if (size == 0)
         return false;
-    return DrawJpeg(target, nullptr, data, size);
+    return DrawJpeg(target, watch, nullptr, data, size, 0, 0);
 }
 
 } // namespace lister

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "lister/core/decode_watch.h"
 #include "lister/core/rgb_image.h"
 
 namespace lister {
@@ -13,10 +14,13 @@ namespace lister {
 // Decodes the file and draws it onto the whole of `target` (already sized). Greyscale, RGB,
 // YCbCr, CMYK and YCCK sources are drawn in their colours. False, with `target` possibly
 // partly drawn, when the file cannot be read or decoded (also for 12-bit data, unsupported by
-// the library, and for pictures beyond the decode limits).
-bool DrawJpegFile(const std::string& path, RgbImage& target);
+// the library, for pictures beyond the decode limits, and when the watch's abort check stopped the
+// decode). The work done is counted in `watch`. With an expected size (the one the probe read
+// from the file), a frame of any other size is refused before it is decoded.
+bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
+                  int32_t expectedWidth = 0, int32_t expectedHeight = 0);
 
-// The same for JPEG data in memory (the fuzz target's entry).
-bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target);
+// The same for JPEG data in memory (the fuzz target's entry), with no expected size.
+bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);
 
 } // namespace lister

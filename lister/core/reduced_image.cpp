@@ -7,6 +7,7 @@
 #include "lister/core/gif_decode.h"
 #include "lister/core/jpeg_decode.h"
 #include "lister/core/jpeg_encode.h"
+#include "shared/image_probe.h"
 
 namespace lister {
 
@@ -33,6 +34,7 @@ RgbImage ResizedKeepingContent(const RgbImage& old, int32_t width, int32_t heigh
 ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::string& sourcePath,
                                                        int64_t width, int64_t height,
                                                        const std::string& targetPath) {
+    lastDecode_ = {};
     if (width <= 0 || height <= 0 || width > kMaxTargetSide || height > kMaxTargetSide ||
         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxTargetPixels)
         return ReducedImageResult::SizeUnusable;
@@ -40,11 +42,23 @@ ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::
     // Drawn into a copy so that a source that fails part way leaves the preview as it was.
     RgbImage canvas =
         ResizedKeepingContent(preview_, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    DecodeWatch watch(&abortCheck_);
     bool drawn = false;
-    if (kind == 1)
-        drawn = DrawJpegFile(sourcePath, canvas);
-    else if (kind == 2)
-        drawn = DrawGifFile(sourcePath, canvas);
+    if (kind == 1) {
+        // The frame must be the size the probe reads (the one the page shows and the target
+        // size was fitted to). A file whose size the probe cannot read is never listed, so it
+        // is decoded unchecked when asked for directly.
+        shared::ChGetImgSize probe;
+        int32_t probedWidth = 0, probedHeight = 0;
+        if (!probe.GetJpegSize(sourcePath, probedWidth, probedHeight))
+            probedWidth = probedHeight = 0;
+        drawn = DrawJpegFile(sourcePath, canvas, watch, probedWidth, probedHeight);
+    } else if (kind == 2) {
+        drawn = DrawGifFile(sourcePath, canvas, watch);
+    }
+    lastDecode_ = watch.work;
+    if (watch.work.aborted)
+        return ReducedImageResult::Aborted;
     if (!drawn)
         return ReducedImageResult::SourceUnusable;
     preview_ = std::move(canvas);
