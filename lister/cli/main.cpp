@@ -17,7 +17,6 @@
 #include "lister/core/list_settings.h"
 #include "shared/app_paths.h"
 #include "shared/cli/interrupt.h"
-#include "shared/folder_listing.h"
 #include "shared/path_text.h"
 #include "shared/profile.h"
 
@@ -26,6 +25,10 @@ namespace {
 constexpr int kExitDone = 0;
 constexpr int kExitAborted = 1;
 constexpr int kExitRefused = 2;
+// The run went to its end but some page or reduced image could not be saved. Apart from the
+// refusal: a script can tell "nothing was done, the command needs changing" from "the listing
+// was done, but part of it is missing on disk".
+constexpr int kExitFailures = 3;
 
 void PrintHelp() {
     std::printf(
@@ -59,7 +62,9 @@ void PrintHelp() {
         "\n"
         "Exit status: 0 when the run ended normally (a continuous run's end message included),\n"
         "1 after an abort, 2 when the run was refused (too few folder levels, a folder that\n"
-        "cannot be opened, bad arguments).\n");
+        "cannot be opened, reduced images that would replace their sources, bad arguments),\n"
+        "3 when the run finished with failures: a list page or a reduced image could not be\n"
+        "saved (each is named on standard error; the run went on past it).\n");
 }
 
 int Usage(const char* problem, const char* detail = "") {
@@ -140,11 +145,9 @@ int main(int argc, char** argv) {
     for (const auto& [key, value] : overrides)
         lister::SetListSetting(settings, key, value);
 
+    // Whether the folder must exist is the job's to say: a single-folder run lists it, a
+    // continuous run only counts on from its name.
     const std::string folder = AbsoluteFolder(folders.front());
-    if (!shared::FolderExists(folder)) {
-        std::fprintf(stderr, "ondrel-cli: cannot open folder: %s\n", folder.c_str());
-        return kExitRefused;
-    }
 
     shared::cli::InstallInterruptHandler();
     lister::cli::CliHost host(folder);
@@ -155,7 +158,8 @@ int main(int argc, char** argv) {
     switch (result) {
     case lister::ListRunResult::Completed:
     case lister::ListRunResult::ContinuousRunEnded:
-        return kExitDone;
+        // Each failure has been named on standard error as it happened.
+        return job.LastRunFailures().Any() ? kExitFailures : kExitDone;
     case lister::ListRunResult::Aborted:
         std::fprintf(stderr, "ondrel-cli: aborted; the page was saved with the images so far\n");
         return kExitAborted;
@@ -163,6 +167,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ondrel-cli: cannot open folder: %s\n", folder.c_str());
         return kExitRefused;
     case lister::ListRunResult::TooFewLevels: // the host has printed the notice
+    case lister::ListRunResult::ReducedImagesOverSources:
     case lister::ListRunResult::AlreadyRunning:
         return kExitRefused;
     }
