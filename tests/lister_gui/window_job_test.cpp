@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -183,6 +184,33 @@ TEST_F(WindowJobTest, ContinuousRunWalksTheFolderListAndRecordsTheRunFolder) {
     form->close();
     Open();
     EXPECT_EQ(form->CurrentFolder(), n4);
+}
+
+TEST_F(WindowJobTest, PagesThatCannotBeWrittenAreToldInOneMessageWhenTheJobIsOver) {
+    // Two folders of a continuous run whose page place is taken by a folder.
+    const std::string n3 = ImageFolder("pics/00003", 1), n4 = ImageFolder("pics/00004", 1);
+    testsupport::MakeFolders(n3 + "/index.html");
+    testsupport::MakeFolders(n4 + "/index.html");
+    testsupport::WriteFile(ini, "[Parameters]\r\nContinueMaked=1\r\n");
+    Open();
+    // Answers every message box, noting its text.
+    std::vector<QString> texts;
+    std::function<void()> answerAll = [&] {
+        guitest::AnswerNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            texts.push_back(box != nullptr ? box->text() : QStringLiteral("<not a box>"));
+            answerAll();
+            modal->close();
+        });
+    };
+    answerAll();
+    Drop({n3});
+    guitest::StopAnswering();
+    EXPECT_EQ(texts, (std::vector<QString>{
+                         QString::fromStdString("5桁数値ﾊﾟｽが見つかりませんでした.\n" +
+                                                (temp / "pics/00005") + "\n連続作成を終了します."),
+                         QString::fromStdString("ﾘｽﾄを保存できませんでした.\n" + n3 +
+                                                "/index.html\n他 1 件")}));
 }
 
 TEST_F(WindowJobTest, AReducedFileThatCannotBeSavedIsNamedInAMessageAndTheRunGoesOn) {
