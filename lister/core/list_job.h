@@ -24,10 +24,11 @@ enum class ListRunResult {
     ContinuousRunEnded, // continuous run reached its first missing folder (notice given)
     Aborted,            // ended at an abort test point; the partial page was saved
     TooFewLevels,       // continuous run from a path too shallow (notice given, nothing written)
-    ReducedImagesOverSources, // reduced pass into the listed folder itself (notice given; the
-                              // run wrote nothing for that folder)
-    FolderNotOpened,          // single-folder run on a folder that does not exist (nothing written)
-    AlreadyRunning,           // refused: a run is in progress in this job
+    FolderNotOpened,    // single-folder run on a folder that does not exist (nothing written)
+    AlreadyRunning,     // refused: a run is in progress in this job
+    // Refused: the reduced images of a folder that is its own parent would replace their sources
+    // (notice given; nothing written for that folder, a walk keeps the pages made before it).
+    ReducedImagesOverSources,
 };
 
 // What one folder pass did.
