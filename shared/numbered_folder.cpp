@@ -11,14 +11,17 @@ std::string NumberedFolderName(int64_t number) {
     return buffer;
 }
 
-int32_t LeadingNumber(std::string_view name) {
-    uint32_t value = 0;
+int64_t LeadingNumber(std::string_view name) {
+    int64_t value = 0;
     for (char c : name) {
         if (c < '0' || c > '9')
             break;
-        value = value * 10u + static_cast<uint32_t>(c - '0');
+        const int digit = c - '0';
+        if (value > (kLastFolderNumber - digit) / 10)
+            return kLastFolderNumber; // more digits would only make it larger
+        value = value * 10 + digit;
     }
-    return static_cast<int32_t>(value);
+    return value;
 }
 
 } // namespace shared

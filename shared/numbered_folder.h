@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -11,8 +12,12 @@ namespace shared {
 
 std::string NumberedFolderName(int64_t number);
 
+// The largest folder number: the list maker counts in 64 bits and has no number after this one.
+inline constexpr int64_t kLastFolderNumber = std::numeric_limits<int64_t>::max();
+
 // The number at the start of a folder name: its leading decimal digits (no sign, no blanks),
-// 0 when there are none. Digits beyond the 32-bit range wrap modulo 2^32 like the original reader.
-int32_t LeadingNumber(std::string_view name);
+// 0 when there are none. Read in the same 64 bits the list maker counts in, so every name it
+// makes reads back as its own number; a digit run beyond that range reads as kLastFolderNumber.
+int64_t LeadingNumber(std::string_view name);
 
 } // namespace shared

@@ -22,6 +22,12 @@ std::string NoticeMessage(const ListNotice& notice) {
         return "ondrel-cli: numbered folder not found, the continuous run ends: " + notice.path;
     case ListNoticeKind::ReducedImageNotSaved:
         return "ondrel-cli: could not save the reduced image: " + notice.path;
+    case ListNoticeKind::PageNotSaved:
+        return "ondrel-cli: could not save the list page: " + notice.path;
+    case ListNoticeKind::ReducedImagesOverSources:
+        return "ondrel-cli: no reduced images in a folder that is its own parent (each would "
+               "replace its source image): " +
+               notice.path;
     }
     return "ondrel-cli: " + notice.path;
 }

@@ -17,7 +17,6 @@
 #include "shared/app_paths.h"
 #include "shared/cli/interrupt.h"
 #include "shared/cli/options.h"
-#include "shared/folder_listing.h"
 #include "shared/path_text.h"
 #include "shared/profile.h"
 
@@ -65,7 +64,9 @@ std::string HelpText() {
         "\n"
         "Exit status: 0 when the run ended normally (a continuous run's end message included),\n"
         "1 after an abort, 2 when the run was refused (too few folder levels, a folder that\n"
-        "cannot be opened, bad arguments).\n";
+        "cannot be opened, reduced images that would replace their sources, bad arguments);\n"
+        "1 also when the run went to its end but a list page or a reduced image could not be\n"
+        "saved (each is named on standard error; the run went on past it).\n";
     return help;
 }
 
@@ -105,11 +106,9 @@ int main(int argc, char** argv) {
     profile.SetFileName(iniPath);
     lister::ListSettings settings = lister::LoadListSettings(profile, options.overrides);
 
+    // Whether the folder must exist is the job's to say: a single-folder run lists it, a
+    // continuous run only counts on from its name.
     const std::string folder = AbsoluteFolder(options.operands.front());
-    if (!shared::FolderExists(folder)) {
-        std::fprintf(stderr, "ondrel-cli: cannot open folder: %s\n", folder.c_str());
-        return kExitRefused;
-    }
 
     shared::cli::InstallInterruptHandler();
     lister::cli::CliHost host(folder);
@@ -120,7 +119,8 @@ int main(int argc, char** argv) {
     switch (result) {
     case lister::ListRunResult::Completed:
     case lister::ListRunResult::ContinuousRunEnded:
-        return kExitDone;
+        // Each failure has been named on standard error as it happened.
+        return job.LastRunFailures().Any() ? kExitAborted : kExitDone;
     case lister::ListRunResult::Aborted:
         std::fprintf(stderr, "ondrel-cli: aborted; the page was saved with the images so far\n");
         return kExitAborted;
@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ondrel-cli: cannot open folder: %s\n", folder.c_str());
         return kExitRefused;
     case lister::ListRunResult::TooFewLevels: // the host has printed the notice
+    case lister::ListRunResult::ReducedImagesOverSources:
     case lister::ListRunResult::AlreadyRunning:
         return kExitRefused;
     }

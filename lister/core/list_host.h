@@ -30,11 +30,18 @@ enum class ListNoticeKind {
     ContinuousRunEnded,
     // A reduced image was drawn but could not be saved; the run goes on.
     ReducedImageNotSaved,
+    // A list page could not be written (the folder refuses new files, a folder stands where the
+    // page goes, the path is too long); the run goes on. The job also counts these for the end
+    // of the run (ListJob::LastRunFailures), where the window tells the user once.
+    PageNotSaved,
+    // A run with reduced images was refused: the listed folder is its own parent (the root
+    // folder), so each reduced file would be written over its own source image.
+    ReducedImagesOverSources,
 };
 
-// Something the user is to be told, with the path it concerns: the start folder for the two
-// refusals, the missing folder for the end of a continuous run, the reduced file that could not
-// be saved.
+// Something the user is to be told, with the path it concerns: the start folder for the
+// refusals (the listed folder for ReducedImagesOverSources), the missing folder for the end of
+// a continuous run, the reduced file or the page that could not be saved.
 struct ListNotice {
     ListNoticeKind kind = ListNoticeKind::TooFewLevels;
     std::string path;

@@ -1,5 +1,8 @@
 #include "lister/core/list_job.h"
 
+#include <cinttypes>
+#include <cstdio>
+#include <sys/stat.h>
 #include <utility>
 
 #include "shared/dos_time.h"
@@ -11,13 +14,48 @@
 
 namespace lister {
 
+namespace {
+
+bool SameFolderOnDisk(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The name the walk would count to after the last 64-bit number, for its end message.
+std::string NameAfterLastNumber() {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%" PRIu64,
+                  static_cast<uint64_t>(shared::kLastFolderNumber) + 1);
+    return buffer;
+}
+
+} // namespace
+
+bool ReducedFilesReplaceSources(const std::string& folder) {
+    const std::string parent = shared::WithoutLastComponent(folder);
+    // A reduced file goes to JoinPath(parent, name), its source is JoinPath(folder, name); any
+    // name shows whether the two paths coincide.
+    if (shared::JoinPath(parent, "x") == shared::JoinPath(folder, "x"))
+        return true;
+    return SameFolderOnDisk(folder, parent.empty() ? std::string(1, shared::kSeparator) : parent);
+}
+
 ListJob::ListJob(ListHost& host, shared::TProfile& profile, ListSettings settings)
     : host_(host), profile_(profile), settings_(std::move(settings)),
       writer_(settings_, state_, host_,
               [this](int32_t kind, const std::string& source, int64_t width, int64_t height,
                      const std::string& target) {
                   MakeReduced(kind, source, width, height, target);
-              }) {}
+              }) {
+    // A large or hostile source can take seconds to decode: the window stays responsive and an
+    // abort stops the decode itself, not only the next file.
+    maker_.SetAbortCheck([this] {
+        host_.ProcessPendingMessages();
+        return AbortRequested_;
+    });
+}
 
 ListJob::~ListJob() = default;
 
@@ -25,6 +63,7 @@ ListRunResult ListJob::RunListJob() {
     if (running_)
         return ListRunResult::AlreadyRunning;
     shared::ScopedFlag running(running_);
+    lastRunFailures_ = {};
     // The continuous run never lists the selected folder itself (only its name and parent
     // count), so only the single-folder run needs it to be there.
     if (!settings_.ContinueMaked && !shared::FolderExists(host_.CurrentFolder()))
@@ -37,6 +76,10 @@ ListRunResult ListJob::RunListJob() {
 }
 
 ListRunResult ListJob::SingleFolderRun() {
+    if (settings_.MakeSmallImage && ReducedFilesReplaceSources(host_.CurrentFolder())) {
+        host_.Noticed({ListNoticeKind::ReducedImagesOverSources, host_.CurrentFolder()});
+        return ListRunResult::ReducedImagesOverSources;
+    }
     ListFolder(settings_.MakeSmallImage, settings_.MaxColumn, settings_.MaxPixel);
     if (AbortRequested_)
         return ListRunResult::Aborted;
@@ -50,7 +93,7 @@ ListRunResult ListJob::SingleFolderRun() {
 
 ListRunResult ListJob::ContinuousRun() {
     const std::string selected = host_.CurrentFolder();
-    // 64-bit: the walk counts on past 2^31 - 1 without overflowing.
+    // 64-bit: the walk counts on past 2^31 - 1 and stops after the last 64-bit number.
     int64_t n = shared::LeadingNumber(shared::LastComponent(selected));
     const std::string parent = shared::WithoutLastComponent(selected);
     const int levels = shared::SeparatorCount(selected);
@@ -67,6 +110,10 @@ ListRunResult ListJob::ContinuousRun() {
             folder = shared::JoinPath(shared::JoinPath(root, name), name);
             if (!shared::FolderExists(folder))
                 break;
+            if (ReducedFilesReplaceSources(folder)) {
+                host_.Noticed({ListNoticeKind::ReducedImagesOverSources, folder});
+                return ListRunResult::ReducedImagesOverSources;
+            }
             TakeUpFolder(folder);
             ListFolder(true, settings_.MaxColumn, settings_.MaxPixel);
             if (AbortRequested_)
@@ -75,6 +122,11 @@ ListRunResult ListJob::ContinuousRun() {
                 ListFolder(false, settings_.SubImageColmn, settings_.SubImageMaxSize);
                 if (AbortRequested_)
                     return ListRunResult::Aborted;
+            }
+            if (n == shared::kLastFolderNumber) {
+                const std::string after = NameAfterLastNumber();
+                folder = shared::JoinPath(shared::JoinPath(root, after), after);
+                break;
             }
             ++n;
         }
@@ -89,9 +141,13 @@ ListRunResult ListJob::ContinuousRun() {
                 break;
             TakeUpFolder(folder);
             ListFolder(false, settings_.MaxColumn, settings_.MaxPixel);
-            ++n;
             if (AbortRequested_)
                 return ListRunResult::Aborted;
+            if (n == shared::kLastFolderNumber) {
+                folder = shared::JoinPath(parent, NameAfterLastNumber());
+                break;
+            }
+            ++n;
         }
     }
     host_.Noticed({ListNoticeKind::ContinuousRunEnded, folder});
@@ -151,6 +207,11 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
     const std::string pageFolder = reduced ? state_.ParentFolder : folder;
     result.pagePath = shared::JoinPath(pageFolder, settings_.HTMLListName);
     result.pageSaved = lines.SaveToFile(result.pagePath);
+    if (!result.pageSaved) {
+        if (lastRunFailures_.pagesNotSaved++ == 0)
+            lastRunFailures_.firstPageNotSaved = result.pagePath;
+        host_.Noticed({ListNoticeKind::PageNotSaved, result.pagePath});
+    }
     return result;
 }
 
@@ -162,6 +223,7 @@ void ListJob::MakeReduced(int32_t kind, const std::string& sourcePath, int64_t w
         host_.PreviewChanged(maker_.Preview());
     if (made == ReducedImageResult::SaveFailed) {
         ++saveFailures_;
+        ++lastRunFailures_.reducedImagesNotSaved;
         host_.Noticed({ListNoticeKind::ReducedImageNotSaved, targetPath});
     }
 }

@@ -25,6 +25,9 @@ enum class ListRunResult {
     TooFewLevels,       // continuous run from a path too shallow (notice given, nothing written)
     FolderNotOpened,    // single-folder run on a folder that does not exist (nothing written)
     AlreadyRunning,     // refused: a run is in progress in this job
+    // Refused: the reduced images of a folder that is its own parent would replace their sources
+    // (notice given; nothing written for that folder, a walk keeps the pages made before it).
+    ReducedImagesOverSources,
 };
 
 // What one folder pass did.
@@ -35,6 +38,22 @@ struct PassResult {
     bool pageSaved = false;
     std::string pagePath;
 };
+
+// What a run could not save. The run goes on past each failure (with a notice); a front end
+// reads this when the run is over to tell the user once, or to end with a failure status.
+struct RunFailures {
+    int64_t pagesNotSaved = 0;
+    std::string firstPageNotSaved; // the path of the first page that could not be written
+    int64_t reducedImagesNotSaved = 0;
+
+    bool Any() const { return pagesNotSaved > 0 || reducedImagesNotSaved > 0; }
+};
+
+// True when a pass with reduced images over `folder` would write each reduced file over its own
+// source: the folder the reduced files go to (the listed folder's parent) is the listed folder
+// itself, by its name (the root folder: its parent joins names as the root does) or on disk (a
+// link that leads back to the folder it lies in).
+bool ReducedFilesReplaceSources(const std::string& folder);
 
 class ListJob {
 public:
@@ -65,6 +84,8 @@ public:
     // Passes run and reduced files that failed to save since construction (for summaries).
     int64_t PassesRun() const { return passesRun_; }
     int64_t SaveFailures() const { return saveFailures_; }
+    // What the last run could not save (cleared when a run starts).
+    const RunFailures& LastRunFailures() const { return lastRunFailures_; }
 
 private:
     ListRunResult SingleFolderRun();
@@ -84,6 +105,7 @@ private:
     bool running_ = false;
     int64_t passesRun_ = 0;
     int64_t saveFailures_ = 0;
+    RunFailures lastRunFailures_;
 };
 
 } // namespace lister

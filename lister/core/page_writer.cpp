@@ -59,7 +59,7 @@ void ListPageWriter::AddFolderLines(TLineListStr& lines, const std::string& fold
     if (!settings_.NextPrevIndex)
         return;
 
-    // 64-bit so that n + 1 past the 32-bit range is the next number, not undefined behaviour.
+    // Read in the 64 bits the continuous run counts in, so the links name the folders it walks.
     const int64_t n = shared::LeadingNumber(name);
     const std::string list = PercentEncoded(settings_.HTMLListName);
     const bool bothLists = settings_.MakeSmallImageAndOrgImageList && settings_.MakeSmallImage;
@@ -69,11 +69,16 @@ void ListPageWriter::AddFolderLines(TLineListStr& lines, const std::string& fold
     if (n > 0) {
         const std::string prev = Numbered(n - 1);
         const std::string prevTarget = twoLevel ? "../../" + prev + "/" + prev : "../" + prev;
-        line += "<a href=\"" + prevTarget + "/" + list + "\">Prev</a> / ";
+        line += "<a href=\"" + prevTarget + "/" + list + "\">Prev</a>";
     }
-    const std::string next = Numbered(n + 1);
-    const std::string nextTarget = twoLevel ? "../../" + next + "/" + next : "../" + next;
-    line += "<a href=\"" + nextTarget + "/" + list + "\">Next</a>";
+    // The last number has no next one to link to (the continuous run also stops there).
+    if (n < shared::kLastFolderNumber) {
+        if (n > 0)
+            line += " / ";
+        const std::string next = Numbered(n + 1);
+        const std::string nextTarget = twoLevel ? "../../" + next + "/" + next : "../" + next;
+        line += "<a href=\"" + nextTarget + "/" + list + "\">Next</a>";
+    }
     if (bothLists && reduced)
         line += " / <a href=\"" + PercentEncoded(name) + "/" + list + "\">Large</a>";
 

@@ -48,11 +48,10 @@ ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::
         // The frame must be the size the probe reads (the one the page shows and the target
         // size was fitted to). A file whose size the probe cannot read is never listed, so it
         // is decoded unchecked when asked for directly.
-        shared::ChGetImgSize probe;
-        int32_t probedWidth = 0, probedHeight = 0;
-        if (!probe.GetJpegSize(sourcePath, probedWidth, probedHeight))
-            probedWidth = probedHeight = 0;
-        drawn = DrawJpegFile(sourcePath, canvas, watch, probedWidth, probedHeight);
+        const shared::ProbeResult probed = shared::ChGetImgSize().GetJpegSize(sourcePath);
+        const bool sized = probed.kind != shared::NotAnImage;
+        drawn = DrawJpegFile(sourcePath, canvas, watch, sized ? probed.width : 0,
+                             sized ? probed.height : 0);
     } else if (kind == 2) {
         drawn = DrawGifFile(sourcePath, canvas, watch);
     }

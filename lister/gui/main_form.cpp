@@ -54,6 +54,11 @@ std::string NoticeText(const ListNotice& notice) {
         return "5桁数値ﾊﾟｽが見つかりませんでした.\n" + notice.path + "\n連続作成を終了します.";
     case ListNoticeKind::ReducedImageNotSaved:
         return "保存に失敗しました.\n" + notice.path;
+    case ListNoticeKind::PageNotSaved:
+        return "ﾘｽﾄを保存できませんでした.\n" + notice.path;
+    case ListNoticeKind::ReducedImagesOverSources:
+        return "縮小画像が元の画像に上書きされるため作成できません.\n" + notice.path +
+               "\n1階層以上深いﾌｫﾙﾀﾞを指定して下さい.";
     }
     return notice.path;
 }
@@ -404,6 +409,15 @@ void TMainForm::StartJob() {
     }();
     if (result == ListRunResult::FolderNotOpened && !closeAfterJob_)
         ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(CurrentFolder())));
+    // Pages that could not be written are told once per job, naming the first.
+    const RunFailures& failures = job_->LastRunFailures();
+    if (failures.pagesNotSaved > 0) {
+        std::string text = NoticeText({ListNoticeKind::PageNotSaved, failures.firstPageNotSaved});
+        if (failures.pagesNotSaved > 1)
+            text += "\n他 " + std::to_string(failures.pagesNotSaved - 1) + " 件";
+        BringToFront();
+        ShowError(FromPath(text));
+    }
     if (closeAfterJob_) {
         closeAfterJob_ = false;
         close();
@@ -509,6 +523,8 @@ void TMainForm::SetCurrentFolder(const std::string& folder) {
 }
 
 void TMainForm::Noticed(const ListNotice& notice) {
+    if (notice.kind == ListNoticeKind::PageNotSaved)
+        return; // told once when the job is over (StartJob)
     BringToFront();
     QMessageBox::information(this, windowTitle(), FromPath(NoticeText(notice)));
 }

@@ -1,6 +1,7 @@
 // ondrel-cli as a user runs it: arguments, settings from the INI and --set, exit status,
 // messages on standard error, RunDir, Ctrl+C, and the probe command.
 #include "tests/lister/image_bytes.h"
+#include "tests/lister/read_only_folder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
@@ -44,6 +45,8 @@ TEST(OndrelCli, HelpAndBadArguments) {
               std::string::npos);
     EXPECT_NE(help.out.find("MakeSmallImageAndOrgImageList"), std::string::npos);
     EXPECT_NE(help.out.find("probe FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("1 also when the run went to its end but a list page"),
+              std::string::npos);
 
     TempFolder tmp;
     testsupport::MakeFolders(tmp / "f");
@@ -151,10 +154,67 @@ TEST(OndrelCli, SaveFailuresAreReportedAndTheRunGoesOn) {
     WriteFile(tmp / "album/b.jpg", Fixture("baseline-160x120.jpg"));
     testsupport::MakeFolders(tmp / "a.jpg"); // stands where the reduced file must go
     const CliRun run = RunCli({"--ini", tmp / "o.INI", "--set", "MakeSmallImage=1", tmp / "album"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1); // finished, with failures
     EXPECT_EQ(run.err, "ondrel-cli: could not save the reduced image: " + (tmp / "a.jpg") + "\n");
     EXPECT_TRUE(Exists(tmp / "b.jpg"));
     EXPECT_EQ(Count(ReadFile(tmp / "index.html"), "<td>"), 2);
+}
+
+TEST(OndrelCli, PagesThatCannotBeWrittenAreNamedAndEndWithStatusThree) {
+    TempFolder tmp;
+    const std::string ini = tmp / "o.INI";
+    // A folder named like the page, in a single-folder run.
+    WriteFile(tmp / "taken/a.jpg", Fixture("baseline-160x120.jpg"));
+    testsupport::MakeFolders(tmp / "taken/index.html");
+    CliRun run = RunCli({"--ini", ini, tmp / "taken"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "ondrel-cli: could not save the list page: " + (tmp / "taken/index.html") + "\n");
+
+    // A read-only folder in a continuous run: the run goes on to the next folder and its end.
+    WriteFile(tmp / "pics/00001/a.jpg", Fixture("baseline-160x120.jpg"));
+    WriteFile(tmp / "pics/00002/a.jpg", Fixture("baseline-160x120.jpg"));
+    listertest::ReadOnlyFolder locked;
+    if (!locked.Make(tmp / "pics/00001"))
+        GTEST_SKIP() << "cannot mount a read-only folder here (needs root)";
+    run = RunCli({"--ini", ini, "--set", "ContinueMaked=1", tmp / "pics/00001"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "ondrel-cli: could not save the list page: " + (tmp / "pics/00001/index.html") +
+                  "\nondrel-cli: numbered folder not found, the continuous run ends: " +
+                  (tmp / "pics/00003") + "\n");
+    EXPECT_TRUE(Exists(tmp / "pics/00002/index.html"));
+}
+
+TEST(OndrelCli, ContinuousRunNeedsNoSelectedFolderButASingleRunDoes) {
+    // The walk counts on from the selected name: "3" starts at 00003, which is there.
+    TempFolder tmp;
+    const std::string ini = tmp / "o.INI";
+    WriteFile(tmp / "pics/00003/a.jpg", Fixture("baseline-160x120.jpg"));
+    CliRun run = RunCli({"--ini", ini, "--set", "ContinueMaked=1", tmp / "pics/3"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "ondrel-cli: numbered folder not found, the continuous run ends: " +
+                           (tmp / "pics/00004") + "\n");
+    EXPECT_TRUE(Exists(tmp / "pics/00003/index.html"));
+
+    run = RunCli({"--ini", ini, tmp / "pics/3"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ondrel-cli: cannot open folder: " + (tmp / "pics/3") + "\n");
+}
+
+TEST(OndrelCli, ReducedImagesInAFolderThatIsItsOwnParentAreRefused) {
+    // album/here leads back to album, as the root folder is its own parent.
+    TempFolder tmp;
+    WriteFile(tmp / "album/a.jpg", Fixture("baseline-160x120.jpg"));
+    std::filesystem::create_directory_symlink(".", tmp / "album/here");
+    const CliRun run = RunCli({"--ini", tmp / "o.INI", "--set", "MakeSmallImage=1", "--set",
+                               "ImageSurelyCreate=1", tmp / "album/here"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "ondrel-cli: no reduced images in a folder that is its own parent (each "
+                       "would replace its source image): " +
+                           (tmp / "album/here") + "\n");
+    EXPECT_EQ(ReadFile(tmp / "album/a.jpg"), Fixture("baseline-160x120.jpg"));
+    EXPECT_FALSE(Exists(tmp / "album/index.html"));
 }
 
 TEST(OndrelCli, InterruptAbortsAndKeepsThePartialPage) {

@@ -1,17 +1,22 @@
 // The list job: single-folder runs, the continuous walk in both layouts, the abort test points,
 // the host calls, and reduced images made by a run.
 #include "lister/core/list_job.h"
+#include "shared/folder_listing.h"
 #include "tests/lister/image_bytes.h"
+#include "tests/lister/read_only_folder.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
+#include <iostream>
 
 using namespace lister;
 using listertest::Fixture;
+using listertest::ReadOnlyFolder;
 using listertest::RecordingHost;
 using testsupport::Exists;
 using testsupport::MakeFolders;
@@ -110,6 +115,21 @@ TEST(ListJob, ContinuousWalkWithoutReducedImages) {
         {{"00000", "00001"}, "abc", {"00000", "00001"}, "00002"},      // no number: starts at 0
         {{"99999", "100000"}, "99999", {"99999", "100000"}, "100001"}, // wider than five digits
         {{"00001"}, "x", {}, "00000"}, // the start number's folder is missing
+        // Past 2^31 the walk reads and counts the numbers in full.
+        {{"2147483647", "2147483648", "2147483649"},
+         "2147483648",
+         {"2147483648", "2147483649"},
+         "2147483650"},
+        // The last 64-bit number ends the walk: there is none after it to look for. A longer
+        // digit run starts there.
+        {{"9223372036854775806", "9223372036854775807"},
+         "9223372036854775806",
+         {"9223372036854775806", "9223372036854775807"},
+         "9223372036854775808"},
+        {{"9223372036854775807"},
+         "99999999999999999999",
+         {"9223372036854775807"},
+         "9223372036854775808"},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -181,6 +201,22 @@ TEST(ListJob, ContinuousWalkWithReducedImagesUsesTheNestedLayout) {
         EXPECT_EQ(ReadFile(outer + "/c.jpg").substr(0, 2), "\xff\xd8");
     }
     EXPECT_FALSE(Exists(tmp / "00006/index.html"));
+}
+
+TEST(ListJob, ContinuousWalkWithReducedImagesStopsAfterTheLastNumber) {
+    TempFolder tmp;
+    const std::string last = "9223372036854775807";
+    PutImages(tmp / (last + "/" + last));
+    RecordingHost host(tmp / (last + "/" + last));
+    ListJob job(host, host.profile);
+    job.Settings().ContinueMaked = true;
+    job.Settings().MakeSmallImage = true;
+    EXPECT_EQ(job.RunListJob(), ListRunResult::ContinuousRunEnded);
+    EXPECT_EQ(host.runFolders, (std::vector<std::string>{tmp / (last + "/" + last)}));
+    EXPECT_EQ(host.notices,
+              (std::vector<ListNotice>{{ListNoticeKind::ContinuousRunEnded,
+                                        tmp / "9223372036854775808/9223372036854775808"}}));
+    EXPECT_TRUE(Exists(tmp / (last + "/index.html")));
 }
 
 TEST(ListJob, ContinuousWalkRefusesPathsTooShallow) {
@@ -349,4 +385,158 @@ TEST(ListJob, UndecodableSourcesMakeNoFileAndNoMessage) {
     EXPECT_TRUE(Exists(tmp / "good.jpg"));
     // The cells are written all the same, naming the reduced files.
     EXPECT_EQ(Count(ReadFile(tmp / "index.html"), "<td>"), 3);
+}
+
+TEST(ListJob, APageThatCannotBeWrittenIsNamedCountedAndLeavesTheFolderAsItWas) {
+    struct Case {
+        std::string what;
+        std::string folder;   // the listed folder
+        std::string pageName; // HTMLListName
+    };
+    TempFolder tmp;
+    // A folder standing where the page goes.
+    PutImages(tmp / "taken");
+    MakeFolders(tmp / "taken/index.html");
+    // A page name longer than a file name may be.
+    PutImages(tmp / "named");
+    const std::string longName = std::string(251, 'n') + ".html";
+    // A folder path so long that the page's path is beyond what the system takes in one call.
+    // The atomic writer names the page relative to its open folder, so this page is written.
+    std::string deep = tmp / "deep";
+    while (deep.size() + 201 < PATH_MAX - 6)
+        deep += "/" + std::string(200, 'd');
+    deep += "/" + std::string(PATH_MAX - 6 - deep.size() - 1, 'e');
+    MakeFolders(deep);
+    // A folder that refuses new files.
+    PutImages(tmp / "locked");
+    ReadOnlyFolder locked;
+    const bool haveLocked = locked.Make(tmp / "locked");
+
+    std::vector<Case> cases = {{"folder named like the page", tmp / "taken", "index.html"},
+                               {"page name too long", tmp / "named", longName}};
+    if (haveLocked)
+        cases.push_back({"read-only folder", tmp / "locked", "index.html"});
+    else
+        std::cout << "[   NOTE   ] no read-only folder case: cannot mount here\n";
+
+    for (const Case& c : cases) {
+        const std::string page = c.folder + "/" + c.pageName;
+        RecordingHost host(c.folder);
+        ListJob job(host, host.profile);
+        job.Settings().HTMLListName = c.pageName;
+        EXPECT_EQ(job.RunListJob(), ListRunResult::Completed) << c.what;
+        EXPECT_EQ(host.notices, (std::vector<ListNotice>{{ListNoticeKind::PageNotSaved, page}}))
+            << c.what;
+        EXPECT_EQ(job.LastRunFailures().pagesNotSaved, 1) << c.what;
+        EXPECT_EQ(job.LastRunFailures().firstPageNotSaved, page) << c.what;
+        EXPECT_EQ(job.LastRunFailures().reducedImagesNotSaved, 0) << c.what;
+        EXPECT_TRUE(job.LastRunFailures().Any()) << c.what;
+        EXPECT_EQ(host.events.back(), "run finished") << c.what;
+        // Nothing was left behind: no page, no temporary file.
+        const auto left = shared::ListFolder(c.folder, shared::FolderListing::FilesAndFolders);
+        ASSERT_TRUE(left) << c.what;
+        for (const shared::FolderEntry& entry : *left)
+            EXPECT_TRUE(entry.name == "a.gif" || entry.name == "b.txt" || entry.name == "c.jpg" ||
+                        (entry.name == "index.html" && entry.isFolder))
+                << c.what << ": " << entry.name;
+    }
+
+    RecordingHost deepHost(deep);
+    ListJob deepJob(deepHost, deepHost.profile);
+    EXPECT_EQ(deepJob.RunListJob(), ListRunResult::Completed);
+    EXPECT_TRUE(deepHost.notices.empty());
+    EXPECT_FALSE(deepJob.LastRunFailures().Any());
+    const auto deepEntries = shared::ListFolder(deep, shared::FolderListing::FilesAndFolders);
+    ASSERT_TRUE(deepEntries);
+    EXPECT_TRUE(std::any_of(deepEntries->begin(), deepEntries->end(), [](const auto& entry) {
+        return entry.name == "index.html" && !entry.isFolder;
+    }));
+}
+
+TEST(ListJob, PagesNotWrittenDoNotStopAContinuousRunAndAreCountedPerRun) {
+    TempFolder tmp;
+    for (const char* n : {"00001", "00002", "00003"})
+        PutImages(tmp / n);
+    MakeFolders(tmp / "00001/index.html");
+    MakeFolders(tmp / "00003/index.html");
+    RecordingHost host(tmp / "00001");
+    ListJob job(host, host.profile);
+    job.Settings().ContinueMaked = true;
+    EXPECT_EQ(job.RunListJob(), ListRunResult::ContinuousRunEnded);
+    EXPECT_EQ(host.notices,
+              (std::vector<ListNotice>{{ListNoticeKind::PageNotSaved, tmp / "00001/index.html"},
+                                       {ListNoticeKind::PageNotSaved, tmp / "00003/index.html"},
+                                       {ListNoticeKind::ContinuousRunEnded, tmp / "00004"}}));
+    EXPECT_EQ(job.LastRunFailures().pagesNotSaved, 2);
+    EXPECT_EQ(job.LastRunFailures().firstPageNotSaved, tmp / "00001/index.html");
+    EXPECT_EQ(Count(ReadFile(tmp / "00002/index.html"), "<td>"), 2);
+
+    // The next run starts with a clean count.
+    std::filesystem::remove(tmp / "00001/index.html");
+    std::filesystem::remove(tmp / "00003/index.html");
+    host.SetCurrentFolder(tmp / "00001");
+    EXPECT_EQ(job.RunListJob(), ListRunResult::ContinuousRunEnded);
+    EXPECT_FALSE(job.LastRunFailures().Any());
+    EXPECT_EQ(job.LastRunFailures().firstPageNotSaved, "");
+    EXPECT_TRUE(Exists(tmp / "00003/index.html"));
+}
+
+TEST(ListJob, ReducedFilesReplaceTheirSourcesOnlyInAFolderThatIsItsOwnParent) {
+    TempFolder tmp;
+    MakeFolders(tmp / "pics/album");
+    std::filesystem::create_directory_symlink(".", tmp / "pics/here");     // leads back to pics
+    std::filesystem::create_directory_symlink("album", tmp / "pics/link"); // a folder of its own
+    const struct {
+        std::string folder;
+        bool replaces;
+    } cases[] = {
+        {"/", true},      // the root: its parent is the root again
+        {"00003", true},  // no separator: the name is its own parent
+        {"/pics", false}, // one level: the reduced files go to the root
+        {tmp / "pics/album", false},
+        {tmp / "pics/here", true},
+        {tmp / "pics/link", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReducedFilesReplaceSources(c.folder), c.replaces) << c.folder;
+}
+
+TEST(ListJob, ARunWithReducedImagesInAFolderThatIsItsOwnParentIsRefused) {
+    // tmp/album/here leads back to tmp/album: listed there, each reduced file would go over its
+    // source, as in the root folder.
+    TempFolder tmp;
+    PutImages(tmp / "album");
+    std::filesystem::create_directory_symlink(".", tmp / "album/here");
+    const std::string source = ReadFile(tmp / "album/c.jpg");
+    {
+        RecordingHost host(tmp / "album/here");
+        ListJob job(host, host.profile);
+        job.Settings().MakeSmallImage = true;
+        job.Settings().ImageSurelyCreate = true;
+        EXPECT_EQ(job.RunListJob(), ListRunResult::ReducedImagesOverSources);
+        EXPECT_EQ(host.notices, (std::vector<ListNotice>{{ListNoticeKind::ReducedImagesOverSources,
+                                                          tmp / "album/here"}}));
+        EXPECT_TRUE(Matching(host.events, "image").empty());
+        EXPECT_EQ(job.PassesRun(), 0);
+    }
+    EXPECT_EQ(ReadFile(tmp / "album/c.jpg"), source);
+    EXPECT_FALSE(Exists(tmp / "album/index.html"));
+    {
+        // The walk refuses at the folder that would do it, before taking it up.
+        PutImages(tmp / "00001/00001");
+        PutImages(tmp / "00002");
+        std::filesystem::create_directory_symlink(".", tmp / "00002/00002");
+        RecordingHost host(tmp / "00001/00001");
+        ListJob job(host, host.profile);
+        job.Settings().ContinueMaked = true;
+        job.Settings().MakeSmallImage = true;
+        job.Settings().ImageSurelyCreate = true;
+        EXPECT_EQ(job.RunListJob(), ListRunResult::ReducedImagesOverSources);
+        EXPECT_EQ(host.runFolders, (std::vector<std::string>{tmp / "00001/00001"}));
+        EXPECT_EQ(host.notices, (std::vector<ListNotice>{{ListNoticeKind::ReducedImagesOverSources,
+                                                          tmp / "00002/00002"}}));
+        EXPECT_EQ(ReadFile(tmp / "00002/c.jpg"), source);
+        EXPECT_FALSE(Exists(tmp / "00002/index.html"));
+        EXPECT_TRUE(Exists(tmp / "00001/index.html"));
+    }
 }

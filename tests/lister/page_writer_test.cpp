@@ -280,6 +280,41 @@ TEST(PageWriter, FolderAndLinkLines) {
          "i.html",
          {"Folder Name: 2147483647", "<br><a href=\"../2147483646/i.html\">Prev</a> / "
                                      "<a href=\"../2147483648/i.html\">Next</a>"}},
+        // From 2^31 on the folder's number is read in full: its neighbours, not a wrapped value.
+        {"/pics/2147483648",
+         true,
+         false,
+         false,
+         false,
+         "i.html",
+         {"Folder Name: 2147483648", "<br><a href=\"../2147483647/i.html\">Prev</a> / "
+                                     "<a href=\"../2147483649/i.html\">Next</a>"}},
+        {"/pics/4294967296",
+         true,
+         false,
+         false,
+         false,
+         "i.html",
+         {"Folder Name: 4294967296", "<br><a href=\"../4294967295/i.html\">Prev</a> / "
+                                     "<a href=\"../4294967297/i.html\">Next</a>"}},
+        // The last 64-bit number has no Next; longer digit runs read as that number.
+        {"/pics/9223372036854775807",
+         true,
+         false,
+         false,
+         false,
+         "i.html",
+         {"Folder Name: 9223372036854775807",
+          "<br><a href=\"../9223372036854775806/i.html\">Prev</a>"}},
+        {"/pics/99999999999999999999",
+         true,
+         true,
+         true,
+         true,
+         "i.html",
+         {"Folder Name: 99999999999999999999",
+          "<br><a href=\"../9223372036854775806/i.html\">Prev</a> / "
+          "<a href=\"99999999999999999999/i.html\">Large</a>"}},
         // The page of source images in the layout R/NNNNN/NNNNN.
         {"/pics/00012/00012",
          true,

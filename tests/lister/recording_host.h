@@ -25,6 +25,10 @@ inline std::string NoticeKindName(lister::ListNoticeKind kind) {
         return "run-ended";
     case lister::ListNoticeKind::ReducedImageNotSaved:
         return "not-saved";
+    case lister::ListNoticeKind::PageNotSaved:
+        return "page-not-saved";
+    case lister::ListNoticeKind::ReducedImagesOverSources:
+        return "reduced-over-sources";
     }
     return "?";
 }

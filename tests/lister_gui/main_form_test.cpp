@@ -240,6 +240,9 @@ TEST_F(MainFormTest, NoticesShowTheirTextsInAMessageBox) {
          QStringLiteral("5桁数値ﾊﾟｽが見つかりませんでした.\n/pics/00005\n連続作成を終了します.")},
         {{ListNoticeKind::ReducedImageNotSaved, "/pics/a.jpg"},
          QStringLiteral("保存に失敗しました.\n/pics/a.jpg")},
+        {{ListNoticeKind::ReducedImagesOverSources, "/"},
+         QStringLiteral("縮小画像が元の画像に上書きされるため作成できません.\n/\n"
+                        "1階層以上深いﾌｫﾙﾀﾞを指定して下さい.")},
     };
     for (const auto& c : cases) {
         SeenMessage seen;

@@ -204,6 +204,29 @@ TEST_F(WindowJobTest, ContinuousRunWalksTheFolderListAndRecordsTheRunFolder) {
     EXPECT_EQ(form->CurrentFolder(), n4);
 }
 
+TEST_F(WindowJobTest, PagesThatCannotBeWrittenAreToldInOneMessageWhenTheJobIsOver) {
+    // Two folders of a continuous run whose page place is taken by a folder.
+    const std::string n3 = ImageFolder("pics/00003", 1), n4 = ImageFolder("pics/00004", 1);
+    testsupport::MakeFolders(n3 + "/index.html");
+    testsupport::MakeFolders(n4 + "/index.html");
+    testsupport::WriteFile(ini, "[Parameters]\r\nContinueMaked=1\r\n");
+    Open();
+    // The end of the walk, then one message for both pages.
+    guitest::SeenMessage end, pages;
+    ModalScript script;
+    script.Then<QMessageBox>(guitest::ReadMessage(end))
+        .Then<QMessageBox>(guitest::ReadMessage(pages));
+    Drop({n3});
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    const std::vector<QString> texts = {end.text, pages.text};
+    EXPECT_EQ(texts, (std::vector<QString>{
+                         QString::fromStdString("5桁数値ﾊﾟｽが見つかりませんでした.\n" +
+                                                (temp / "pics/00005") + "\n連続作成を終了します."),
+                         QString::fromStdString("ﾘｽﾄを保存できませんでした.\n" + n3 +
+                                                "/index.html\n他 1 件")}));
+}
+
 TEST_F(WindowJobTest, AReducedFileThatCannotBeSavedIsNamedInAMessageAndTheRunGoesOn) {
     const std::string album = ImageFolder("album", 2);
     testsupport::MakeFolders(temp / "img0.jpg"); // stands where the reduced file must go

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 using namespace shared;
 
@@ -31,7 +32,19 @@ TEST(LeadingNumber, ReadsOnlyLeadingDigits) {
     EXPECT_EQ(LeadingNumber(""), 0);
     EXPECT_EQ(LeadingNumber("-5"), 0);
     EXPECT_EQ(LeadingNumber(" 5"), 0);
-    EXPECT_EQ(LeadingNumber("4294967297"), 1); // wraps modulo 2^32
+}
+
+TEST(LeadingNumber, ReadsBackEveryNumberTheWalkCountsTo) {
+    // Past 2^31 and 2^32 the number is read in full, as the list maker counts on in 64 bits.
+    for (const int64_t n : {int64_t{2147483647}, int64_t{2147483648}, int64_t{4294967297},
+                            int64_t{99999999999}, kLastFolderNumber - 1, kLastFolderNumber})
+        EXPECT_EQ(LeadingNumber(NumberedFolderName(n)), n) << n;
+    EXPECT_EQ(LeadingNumber("02147483648abc"), 2147483648);
+    // Digit runs beyond the 64-bit range stop at the last number instead of wrapping.
+    EXPECT_EQ(LeadingNumber("9223372036854775808"), kLastFolderNumber);
+    EXPECT_EQ(LeadingNumber("18446744073709551617"), kLastFolderNumber); // 2^64 + 1
+    EXPECT_EQ(LeadingNumber(std::string(300, '9') + "x"), kLastFolderNumber);
+    EXPECT_EQ(LeadingNumber("000000000000000000000000000000042"), 42); // zeros do not overflow
 }
 
 TEST(ReadWrappingDecimal, FollowsTheLenientRule) {
