@@ -506,11 +506,12 @@ void TMainForm::ShowRunEnd(ListRunResult result) {
     else
         return;
     const QString page = FromPath(ListPagePath(used));
-    // The path is shortened in its middle to fit the panel; the tooltip has it whole.
+    // The path is shortened at its start to fit the panel, keeping the folder's own name and the
+    // page's; the tooltip has it whole.
     const QString lead = word + QLatin1Char(' ');
     const QFontMetrics metrics = statusBar_->fontMetrics();
     const int room = statusBar_->ShownPanelWidth(0) - 6 - metrics.horizontalAdvance(lead);
-    statusBar_->SetPanelText(0, lead + metrics.elidedText(page, Qt::ElideMiddle, room));
+    statusBar_->SetPanelText(0, lead + metrics.elidedText(page, Qt::ElideLeft, room));
     for (int panel = 1; panel <= 3; ++panel)
         statusBar_->SetPanelText(panel, QString());
     statusBar_->setToolTip(lead + page);
