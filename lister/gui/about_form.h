@@ -3,26 +3,13 @@
 
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
-
 namespace lister::gui {
 
 class TAboutForm : public QDialog {
     Q_OBJECT
 public:
+    // Centred over `owner`.
     explicit TAboutForm(QWidget* owner);
-
-    void FormCreate();
-
-private:
-    QWidget* owner_;
-    QLabel* Label1;
-    QLabel* Image1;
-    QLabel* Label2;
-    QLabel* Label4;
-    QLabel* Label3;
-    QPushButton* BitBtn1;
 };
 
 } // namespace lister::gui

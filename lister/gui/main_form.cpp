@@ -1,6 +1,7 @@
 #include "lister/gui/main_form.h"
 
 #include "lister/gui/about_form.h"
+#include "lister/gui/desktop_opener.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
 #include "shared/app_paths.h"
@@ -16,13 +17,15 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTimer>
@@ -79,12 +82,29 @@ TMainForm::TMainForm(MainFormSetup setup, QWidget* parent)
     setWindowTitle(QStringLiteral("Ondrel"));
     setWindowIcon(QIcon(QStringLiteral(":/ondrel/ondrel.png")));
     setFont(PixelFont(kPGothic, 12));
-    if (!setup_.openUrl)
-        setup_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!setup_.openUrl) {
+        setup_.openUrl = [this](const QUrl& file, std::function<void(bool)> answered) {
+            DesktopOpenRequest request;
+            request.file = file.toLocalFile();
+            request.workingFolder = FromPath(programFolder_);
+            OpenWithDesktop(request, this, std::move(answered));
+        };
+    }
     BuildControls();
     BuildMenus();
-    job_ = std::make_unique<ListJob>(*this, Profile1_);
-    FormCreate();
+    job_ = std::make_unique<ListJob>(*this, profile_);
+    StartUp();
+
+    // Folders made or removed while the program runs show when the window comes to the front
+    // again, and at once on F5.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    RereadFolders();
+            });
+    auto* reread = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(reread, &QShortcut::activated, this,
+            [this] { commands_.Run([this] { RereadFolders(); }); });
 }
 
 TMainForm::~TMainForm() = default;
@@ -96,191 +116,217 @@ void TMainForm::BuildControls() {
     clientLayout->setSpacing(0);
     setCentralWidget(client);
 
-    PMainBase = MakePanel(client, "PMainBase", QFrame::Plain);
-    StatusBar1 = new TStatusBar(client);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->SetPanelWidths({180, 50, 50, 70, 50});
-    clientLayout->addWidget(PMainBase, 1);
-    clientLayout->addWidget(StatusBar1);
+    QFrame* mainPanel = MakePanel(client, "PMainBase", QFrame::Plain);
+    statusBar_ = new TStatusBar(client);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->SetPanelWidths({180, 50, 50, 70, 50});
+    clientLayout->addWidget(mainPanel, 1);
+    clientLayout->addWidget(statusBar_);
 
-    auto* mainLayout = new QVBoxLayout(PMainBase);
+    auto* mainLayout = new QVBoxLayout(mainPanel);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     mainLayout->setSpacing(0);
-    PActionTopBase = MakePanel(PMainBase, "PActionTopBase", QFrame::Sunken);
-    PActionTopBase->setFixedHeight(30);
-    PFileBase = MakePanel(PMainBase, "PFileBase", QFrame::Plain);
-    mainLayout->addWidget(PActionTopBase);
-    mainLayout->addWidget(PFileBase, 1);
+    QFrame* toolbar = MakePanel(mainPanel, "PActionTopBase", QFrame::Sunken);
+    toolbar->setFixedHeight(30);
+    BuildToolbar(toolbar);
+    QFrame* filePanel = MakePanel(mainPanel, "PFileBase", QFrame::Plain);
+    mainLayout->addWidget(toolbar);
+    mainLayout->addWidget(filePanel, 1);
 
-    auto makeButton = [this](const char* name, const char* caption, const char* hint, int left,
-                             int width, void (TMainForm::*handler)()) {
-        auto* button = new QToolButton(PActionTopBase);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(QString::fromUtf8(caption));
-        button->setToolTip(QString::fromUtf8(hint));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setGeometry(left, 4, width, 22);
-        connect(button, &QToolButton::clicked, this,
-                [this, handler] { Guarded([=, this] { (this->*handler)(); }); });
-        return button;
-    };
-    SpeedButton2 =
-        makeButton("SpeedButton2", "作成...", "[Ctrl]+[M]でも作成", 4, 60, &TMainForm::N1Click);
-    SpeedButton3 =
-        makeButton("SpeedButton3", "ﾘｽﾄ表示", "[Ctrl]+[V]でも表示", 68, 70, &TMainForm::B1Click);
-    SpeedButton4 =
-        makeButton("SpeedButton4", "中止", "[Ctrl]+[A]でも中止", 144, 60, &TMainForm::A1Click);
-    SpeedButton1 =
-        makeButton("SpeedButton1", "終了", "[Alt]+[F4]でも終了", 208, 60, &TMainForm::Exit1Click);
-    SpeedButton4->setEnabled(false);
-
-    auto* fileLayout = new QHBoxLayout(PFileBase);
+    auto* fileLayout = new QHBoxLayout(filePanel);
     fileLayout->setContentsMargins(0, 0, 0, 0);
     fileLayout->setSpacing(0);
-    Splitter1 = new QSplitter(Qt::Horizontal, PFileBase);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(3);
-    Splitter1->setOpaqueResize(true);
-    Splitter1->setChildrenCollapsible(false);
-    fileLayout->addWidget(Splitter1);
+    splitter_ = new QSplitter(Qt::Horizontal, filePanel);
+    splitter_->setObjectName(QStringLiteral("Splitter1"));
+    splitter_->setHandleWidth(3);
+    splitter_->setOpaqueResize(true);
+    splitter_->setChildrenCollapsible(false);
+    fileLayout->addWidget(splitter_);
 
-    PDirectoryBase = new QWidget(Splitter1);
-    PDirectoryBase->setObjectName(QStringLiteral("PDirectoryBase"));
-    PDirectoryBase->setMinimumWidth(8);
-    DriveComboBox1 = new TDriveComboBox(PDirectoryBase);
-    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
-    DriveComboBox1->setFont(PixelFont(kPGothic, 13));
-    DirectoryListBox1 = new TDirectoryListBox(PDirectoryBase);
-    DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
-    DriveComboBox1->SetDirList(DirectoryListBox1);
-    PDirectoryBase->installEventFilter(this);
+    folderPane_ = new QWidget(splitter_);
+    folderPane_->setObjectName(QStringLiteral("PDirectoryBase"));
+    folderPane_->setMinimumWidth(8);
+    driveSelector_ = new TDriveComboBox(folderPane_);
+    driveSelector_->setObjectName(QStringLiteral("DriveComboBox1"));
+    driveSelector_->setFont(PixelFont(kPGothic, 13));
+    folderList_ = new TDirectoryListBox(folderPane_);
+    folderList_->setObjectName(QStringLiteral("DirectoryListBox1"));
+    driveSelector_->SetDirList(folderList_);
+    folderPane_->installEventFilter(this);
 
-    PImageRightBase = MakePanel(Splitter1, "PImageRightBase", QFrame::Sunken);
-    auto* imageLayout = new QVBoxLayout(PImageRightBase);
+    QFrame* imagePane = MakePanel(splitter_, "PImageRightBase", QFrame::Sunken);
+    auto* imageLayout = new QVBoxLayout(imagePane);
     imageLayout->setContentsMargins(1, 1, 1, 1);
     imageLayout->setSpacing(0);
-    Panel1 = new QLabel(PImageRightBase);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(25);
-    Panel1->setAlignment(Qt::AlignCenter);
-    Panel1->setFont(PixelFont(kMincho, 19, true));
-    Panel1->setAutoFillBackground(true);
-    QPalette stripColours = Panel1->palette();
+    imageNameStrip_ = new QLabel(imagePane);
+    imageNameStrip_->setObjectName(QStringLiteral("Panel1"));
+    imageNameStrip_->setFixedHeight(25);
+    imageNameStrip_->setAlignment(Qt::AlignCenter);
+    imageNameStrip_->setFont(PixelFont(kMincho, 19, true));
+    imageNameStrip_->setAutoFillBackground(true);
+    QPalette stripColours = imageNameStrip_->palette();
     stripColours.setColor(QPalette::Window, QColor(0, 128, 128));
     stripColours.setColor(QPalette::WindowText, Qt::white);
-    Panel1->setPalette(stripColours);
-    Panel3 = MakePanel(PImageRightBase, "Panel3", QFrame::Raised);
-    Panel3->setFixedHeight(2);
-    Image1 = new TImage(PImageRightBase);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Panel2 = MakePanel(PImageRightBase, "Panel2", QFrame::Raised);
-    Panel2->setFixedHeight(2);
-    CGauge1 = new TCGauge(PImageRightBase);
-    CGauge1->setObjectName(QStringLiteral("CGauge1"));
-    CGauge1->setFixedHeight(20);
-    CGauge1->SetForeColor(Qt::blue);
-    imageLayout->addWidget(Panel1);
-    imageLayout->addWidget(Panel3);
-    imageLayout->addWidget(Image1, 1);
-    imageLayout->addWidget(Panel2);
-    imageLayout->addWidget(CGauge1);
+    imageNameStrip_->setPalette(stripColours);
+    QFrame* lineUnderStrip = MakePanel(imagePane, "Panel3", QFrame::Raised);
+    lineUnderStrip->setFixedHeight(2);
+    previewImage_ = new TImage(imagePane);
+    previewImage_->setObjectName(QStringLiteral("Image1"));
+    QFrame* lineOverGauge = MakePanel(imagePane, "Panel2", QFrame::Raised);
+    lineOverGauge->setFixedHeight(2);
+    progressGauge_ = new TCGauge(imagePane);
+    progressGauge_->setObjectName(QStringLiteral("CGauge1"));
+    progressGauge_->setFixedHeight(20);
+    progressGauge_->SetForeColor(Qt::blue);
+    imageLayout->addWidget(imageNameStrip_);
+    imageLayout->addWidget(lineUnderStrip);
+    imageLayout->addWidget(previewImage_, 1);
+    imageLayout->addWidget(lineOverGauge);
+    imageLayout->addWidget(progressGauge_);
 
-    Splitter1->addWidget(PDirectoryBase);
-    Splitter1->addWidget(PImageRightBase);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
+    splitter_->addWidget(folderPane_);
+    splitter_->addWidget(imagePane);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+}
+
+void TMainForm::BuildToolbar(QWidget* toolbar) {
+    struct Button {
+        const char* name;
+        const char* text;
+        const char* hint;
+        int left;
+        int width;
+        void (TMainForm::*command)();
+    };
+    const Button buttons[] = {
+        {"SpeedButton2", "作成...", "[Ctrl]+[M]でも作成", 4, 60, &TMainForm::ShowCreateDialog},
+        {"SpeedButton3", "ﾘｽﾄ表示", "[Ctrl]+[V]でも表示", 68, 70, &TMainForm::ShowListPage},
+        {"SpeedButton4", "中止", "[Ctrl]+[A]でも中止", 144, 60, &TMainForm::Abort},
+        {"SpeedButton1", "終了", "[Alt]+[F4]でも終了", 208, 60, &TMainForm::Exit},
+    };
+    for (const Button& row : buttons) {
+        auto* button = new QToolButton(toolbar);
+        button->setObjectName(QString::fromLatin1(row.name));
+        button->setText(QString::fromUtf8(row.text));
+        button->setToolTip(QString::fromUtf8(row.hint));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setGeometry(row.left, 4, row.width, 22);
+        connect(button, &QToolButton::clicked, this, [this, command = row.command] {
+            commands_.Run([=, this] { (this->*command)(); });
+        });
+        if (row.command == &TMainForm::Abort)
+            abortButton_ = button;
+    }
+    abortButton_->setEnabled(false); // until a job runs
 }
 
 void TMainForm::BuildMenus() {
-    auto addItem = [this](QMenu* menu, const char* name, const char* caption,
-                          const QKeySequence& shortcut, void (TMainForm::*handler)()) {
-        QAction* item = menu->addAction(QString::fromUtf8(caption));
-        item->setObjectName(QString::fromLatin1(name));
-        item->setShortcut(shortcut);
-        connect(item, &QAction::triggered, this,
-                [this, handler] { Guarded([=, this] { (this->*handler)(); }); });
-        return item;
+    struct Menu {
+        const char* name;
+        const char* title;
+        void (TMainForm::*opening)();
     };
-    auto addSeparator = [](QMenu* menu, const char* name) {
-        QAction* separator = menu->addSeparator();
-        separator->setObjectName(QString::fromLatin1(name));
-        return separator;
+    const Menu menus[] = {{"File1", "ﾌｧｲﾙ(&F)", &TMainForm::FileMenuOpening},
+                          {"Help1", "ﾍﾙﾌﾟ(&H)", &TMainForm::HelpMenuOpening}};
+    struct Item {
+        int menu; // index into menus
+        const char* name;
+        const char* text; // nullptr: a separator
+        QKeyCombination shortcut;
+        void (TMainForm::*command)();
+    };
+    const QKeyCombination none;
+    const Item items[] = {
+        {0, "N1", "作成(&M)...", Qt::CTRL | Qt::Key_M, &TMainForm::ShowCreateDialog},
+        {0, "A1", "中止(&A)", Qt::CTRL | Qt::Key_A, &TMainForm::Abort},
+        {0, "N3", nullptr, none, nullptr},
+        {0, "B1", "ﾘｽﾄ表示(&H)", Qt::CTRL | Qt::Key_V, &TMainForm::ShowListPage},
+        {0, "N2", nullptr, none, nullptr},
+        {0, "Exit1", "終了(&X)", none, &TMainForm::Exit},
+        {1, "Help2", "ﾍﾙﾌﾟ(&H)...", none, &TMainForm::ShowHelp},
+        {1, "N4", nullptr, none, nullptr},
+        {1, "About1", "ﾊﾞｰｼﾞｮﾝ情報(&A)...", none, &TMainForm::ShowAbout},
     };
 
-    File1 = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    File1->setObjectName(QStringLiteral("File1"));
-    N1 = addItem(File1, "N1", "作成(&M)...", QKeySequence(Qt::CTRL | Qt::Key_M),
-                 &TMainForm::N1Click);
-    A1 = addItem(File1, "A1", "中止(&A)", QKeySequence(Qt::CTRL | Qt::Key_A), &TMainForm::A1Click);
-    N3 = addSeparator(File1, "N3");
-    B1 = addItem(File1, "B1", "ﾘｽﾄ表示(&H)", QKeySequence(Qt::CTRL | Qt::Key_V),
-                 &TMainForm::B1Click);
-    N2 = addSeparator(File1, "N2");
-    Exit1 = addItem(File1, "Exit1", "終了(&X)", QKeySequence(), &TMainForm::Exit1Click);
-    A1->setEnabled(false);
-    connect(File1, &QMenu::aboutToShow, this, &TMainForm::File1Click);
-
-    Help1 = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
-    Help1->setObjectName(QStringLiteral("Help1"));
-    Help2 = addItem(Help1, "Help2", "ﾍﾙﾌﾟ(&H)...", QKeySequence(), &TMainForm::Help2Click);
-    N4 = addSeparator(Help1, "N4");
-    About1 =
-        addItem(Help1, "About1", "ﾊﾞｰｼﾞｮﾝ情報(&A)...", QKeySequence(), &TMainForm::About1Click);
-    connect(Help1, &QMenu::aboutToShow, this, &TMainForm::Help1Click);
+    std::vector<QMenu*> made;
+    for (const Menu& row : menus) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(row.title));
+        menu->setObjectName(QString::fromLatin1(row.name));
+        connect(menu, &QMenu::aboutToShow, this, row.opening);
+        made.push_back(menu);
+    }
+    for (const Item& row : items) {
+        QMenu* menu = made[static_cast<std::size_t>(row.menu)];
+        QAction* item = row.text == nullptr ? menu->addSeparator()
+                                            : menu->addAction(QString::fromUtf8(row.text));
+        item->setObjectName(QString::fromLatin1(row.name));
+        if (row.command == nullptr)
+            continue;
+        if (row.shortcut != none)
+            item->setShortcut(QKeySequence(row.shortcut));
+        connect(item, &QAction::triggered, this, [this, command = row.command] {
+            commands_.Run([=, this] { (this->*command)(); });
+        });
+        if (row.command == &TMainForm::Abort)
+            abortItem_ = item;
+        else if (row.command == &TMainForm::ShowHelp)
+            helpItem_ = item;
+    }
+    abortItem_->setEnabled(false); // until a job runs
 }
 
 void TMainForm::LayOutFolderPane() {
     // The drive selector and the folder list keep their design margins as the pane changes size.
-    const int width = PDirectoryBase->width();
-    const int height = PDirectoryBase->height();
-    DriveComboBox1->setGeometry(2, 4, std::max(0, width - 4), 20);
-    DirectoryListBox1->setGeometry(2, 27, std::max(0, width - 4), std::max(0, height - 28));
+    const int width = folderPane_->width();
+    const int height = folderPane_->height();
+    driveSelector_->setGeometry(2, 4, std::max(0, width - 4), 20);
+    folderList_->setGeometry(2, 27, std::max(0, width - 4), std::max(0, height - 28));
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == PDirectoryBase && event->type() == QEvent::Resize)
+    if (watched == folderPane_ && event->type() == QEvent::Resize)
         LayOutFolderPane();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::FormCreate() {
+void TMainForm::StartUp() {
     // The files beside the program, or where the desktop keeps them.
-    ProgramFolder_ =
+    programFolder_ =
         setup_.programFolder.empty() ? shared::ExecutableFolder() : setup_.programFolder;
     std::string iniFile = setup_.iniFile;
     if (iniFile.empty()) {
         const std::string configFolder =
             ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
-        iniFile = shared::LocateIniFile(kProgramName, ProgramFolder_,
+        iniFile = shared::LocateIniFile(kProgramName, programFolder_,
                                         configFolder.empty() ? shared::DefaultConfigFolder()
                                                              : configFolder);
     }
-    Profile1_.SetFileName(iniFile);
-    Profile1_.SetSection(kParametersSection);
-    HelpFileName_ = setup_.helpFile.empty()
-                        ? shared::LocateHelpFile(kProgramName, ProgramFolder_, APP_DATA_DIR)
-                        : setup_.helpFile;
+    profile_.SetFileName(iniFile);
+    profile_.SetSection(kParametersSection);
+    helpFile_ = setup_.helpFile.empty()
+                    ? shared::LocateHelpFile(kProgramName, programFolder_, APP_DATA_DIR)
+                    : setup_.helpFile;
 
-    // The list settings.
-    ListSettings_ = LoadListSettings(Profile1_);
+    settings_ = LoadListSettings(profile_);
 
     // The window's place and the folder pane's width.
-    const WindowPlace place = LoadWindowPlace(Profile1_);
+    const WindowPlace place = LoadWindowPlace(profile_);
     outerSize_ = QSize(place.WindowWidth, place.WindowHeight);
     move(place.WindowLeft, place.WindowTop);
     ApplyOuterSize();
     const int32_t paneWidth = place.SplitterPosition;
-    Splitter1->setSizes({paneWidth, std::max(0, outerSize_.width() - paneWidth - 3)});
+    splitter_->setSizes({paneWidth, std::max(0, outerSize_.width() - paneWidth - 3)});
 
-    // The folder list at the stored run folder, else where the process started.
+    // The folder list at the stored run folder, else where the process started. A run folder
+    // that has gone is forgotten.
     if (!setup_.startFolder.empty())
-        DirectoryListBox1->SetDirectory(setup_.startFolder);
-    const std::string runDir = ReadRunDir(Profile1_);
-    if (!runDir.empty() && !DirectoryListBox1->SetDirectory(runDir))
-        RecordRunDir(Profile1_, "");
+        folderList_->SetDirectory(setup_.startFolder);
+    const std::string runDir = ReadRunDir(profile_);
+    if (!runDir.empty() && !folderList_->SetDirectory(runDir))
+        RecordRunDir(profile_, "");
 
-    // Dropped files.
     setAcceptDrops(true);
 }
 
@@ -296,9 +342,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (placeFixed_)
         return;
     placeFixed_ = true;
-    const int paneWidth = Splitter1->sizes().value(0);
+    const int paneWidth = splitter_->sizes().value(0);
     ApplyOuterSize();
-    Splitter1->setSizes({paneWidth, std::max(0, width() - paneWidth - 3)});
+    splitter_->setSizes({paneWidth, std::max(0, width() - paneWidth - 3)});
     // A window manager reports the frame it adds some moments after the window appears. Until
     // it has (or for a second at most) the client size is corrected once the frame is known, so
     // the outer size written at close is the one read at start and does not grow from run to run.
@@ -307,9 +353,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     connect(watch, &QTimer::timeout, this, [this, watch, tries] {
         const QSize frame = frameGeometry().size() - geometry().size();
         if (frame != appliedFrame_ && !isMaximized() && !isMinimized()) {
-            const int pane = Splitter1->sizes().value(0);
+            const int pane = splitter_->sizes().value(0);
             ApplyOuterSize();
-            Splitter1->setSizes({pane, std::max(0, width() - pane - 3)});
+            splitter_->setSizes({pane, std::max(0, width() - pane - 3)});
         }
         if (!frame.isEmpty() || ++*tries >= 20) {
             watch->stop();
@@ -319,7 +365,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     watch->start(50);
 }
 
-void TMainForm::FormClose() {
+void TMainForm::StorePlace() {
     if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const QRect outer = frameGeometry();
@@ -328,8 +374,8 @@ void TMainForm::FormClose() {
     place.WindowTop = outer.top();
     place.WindowHeight = outer.height();
     place.WindowWidth = outer.width();
-    place.SplitterPosition = PDirectoryBase->width();
-    StoreWindowPlace(Profile1_, place);
+    place.SplitterPosition = folderPane_->width();
+    StoreWindowPlace(profile_, place);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -341,34 +387,39 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    FormClose();
+    StorePlace();
     event->accept();
 }
 
-void TMainForm::File1Click() {
-    A1->setEnabled(SpeedButton4->isEnabled());
+void TMainForm::FileMenuOpening() {
+    abortItem_->setEnabled(abortButton_->isEnabled());
 }
 
-void TMainForm::Help1Click() {
-    Help2->setEnabled(shared::PathExists(HelpFileName_));
+void TMainForm::HelpMenuOpening() {
+    helpItem_->setEnabled(shared::PathExists(helpFile_));
 }
 
-void TMainForm::N1Click() {
-    TSettingForm dialog(ListSettings_, Profile1_, this);
+void TMainForm::ShowCreateDialog() {
+    TSettingForm dialog(settings_, profile_, this);
     if (dialog.exec() == TSettingForm::Start)
         StartJob();
 }
 
-void TMainForm::A1Click() {
+void TMainForm::Abort() {
     job_->RequestAbort();
 }
 
-void TMainForm::B1Click() {
-    std::string folder = DirectoryListBox1->Directory();
-    if (ListSettings_.MakeSmallImage)
+std::string TMainForm::ListPagePath(const ListSettings& settings) {
+    // With reduced images the page of the reduced images lies one folder up.
+    std::string folder = folderList_->Directory();
+    if (settings.MakeSmallImage)
         folder = shared::WithoutLastComponent(folder);
-    const std::string page = shared::JoinPath(folder, ListSettings_.HTMLListName);
-    const QString name = FromPath(ListSettings_.HTMLListName);
+    return shared::JoinPath(folder, settings.HTMLListName);
+}
+
+void TMainForm::ShowListPage() {
+    const std::string page = ListPagePath(settings_);
+    const QString name = FromPath(settings_.HTMLListName);
     if (!shared::PathExists(page)) {
         BringToFront();
         QMessageBox::information(
@@ -376,22 +427,32 @@ void TMainForm::B1Click() {
             QStringLiteral("指定されたファイルが見つかりませんでした。\n%1").arg(name));
         return;
     }
-    if (!setup_.openUrl(QUrl::fromLocalFile(FromPath(page)))) {
-        BringToFront();
-        QMessageBox::information(this, windowTitle(),
-                                 QStringLiteral("%1 は関連付けられていません.").arg(name));
-    }
+    OpenOnDesktop(page, name);
 }
 
-void TMainForm::Exit1Click() {
+void TMainForm::ShowHelp() {
+    OpenOnDesktop(helpFile_, FromPath(shared::LastComponent(helpFile_)));
+}
+
+void TMainForm::OpenOnDesktop(const std::string& path, const QString& name) {
+    // The answer may come after this command has returned; by then the window may be gone.
+    setup_.openUrl(QUrl::fromLocalFile(FromPath(path)), [window = QPointer<TMainForm>(this),
+                                                         name](bool opened) {
+        if (opened || window == nullptr)
+            return;
+        window->commands_.Run([&] {
+            window->BringToFront();
+            QMessageBox::information(window, window->windowTitle(),
+                                     QStringLiteral("%1 は関連付けられていません.").arg(name));
+        });
+    });
+}
+
+void TMainForm::Exit() {
     close();
 }
 
-void TMainForm::Help2Click() {
-    setup_.openUrl(QUrl::fromLocalFile(FromPath(HelpFileName_)));
-}
-
-void TMainForm::About1Click() {
+void TMainForm::ShowAbout() {
     TAboutForm about(this);
     about.exec();
 }
@@ -399,12 +460,15 @@ void TMainForm::About1Click() {
 void TMainForm::StartJob() {
     if (job_->Running())
         return;
-    job_->Settings() = ListSettings_;
+    job_->Settings() = settings_;
     const ListRunResult result = [this] {
         // The folder pane is locked while the job runs: the job reads the current folder for
-        // each of its passes, so a folder chosen meanwhile would get the second page of the first.
-        CommandGuard::Job running(commands_,
-                                  [this](bool locked) { PDirectoryBase->setEnabled(!locked); });
+        // each of its passes, so a folder chosen meanwhile would get the second page of the
+        // first. The list stays where the job put it when it is read again meanwhile.
+        CommandGuard::Job running(commands_, [this](bool locked) {
+            folderPane_->setEnabled(!locked);
+            folderList_->SetLocked(locked);
+        });
         return job_->RunListJob();
     }();
     if (result == ListRunResult::FolderNotOpened && !closeAfterJob_)
@@ -417,11 +481,40 @@ void TMainForm::StartJob() {
             text += "\n他 " + std::to_string(failures.pagesNotSaved - 1) + " 件";
         BringToFront();
         ShowError(FromPath(text));
+    } else {
+        ShowRunEnd(result);
     }
     if (closeAfterJob_) {
         closeAfterJob_ = false;
         close();
     }
+}
+
+void TMainForm::ShowRunEnd(ListRunResult result) {
+    // A run with reduced images leaves its last reduced image in the preview, and a continuous
+    // run ends with a message; a single-folder run without reduced images would otherwise end
+    // with the last image's data standing as if it were still at work. The first panel names
+    // the page written, the others, which told the size of the image named there, are emptied.
+    const ListSettings& used = job_->Settings();
+    if (used.ContinueMaked || used.MakeSmallImage)
+        return;
+    QString word;
+    if (result == ListRunResult::Completed)
+        word = QStringLiteral("作成終了");
+    else if (result == ListRunResult::Aborted)
+        word = QStringLiteral("作成中止");
+    else
+        return;
+    const QString page = FromPath(ListPagePath(used));
+    // The path is shortened at its start to fit the panel, keeping the folder's own name and the
+    // page's; the tooltip has it whole.
+    const QString lead = word + QLatin1Char(' ');
+    const QFontMetrics metrics = statusBar_->fontMetrics();
+    const int room = statusBar_->ShownPanelWidth(0) - 6 - metrics.horizontalAdvance(lead);
+    statusBar_->SetPanelText(0, lead + metrics.elidedText(page, Qt::ElideLeft, room));
+    for (int panel = 1; panel <= 3; ++panel)
+        statusBar_->SetPanelText(panel, QString());
+    statusBar_->setToolTip(lead + page);
 }
 
 void TMainForm::DropStart(const std::vector<std::string>& paths) {
@@ -434,11 +527,16 @@ void TMainForm::DropStart(const std::vector<std::string>& paths) {
         folder = shared::WithoutLastComponent(folder);
     if (folder.empty())
         folder = "/";
-    if (!DirectoryListBox1->SetDirectory(folder)) {
+    if (!folderList_->SetDirectory(folder)) {
         ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(paths.front())));
         return;
     }
     StartJob();
+}
+
+void TMainForm::RereadFolders() {
+    driveSelector_->ReadVolumes();
+    folderList_->Update();
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -452,7 +550,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
         if (url.isLocalFile())
             paths.push_back(ToPath(url.toLocalFile()));
     event->acceptProposedAction();
-    Guarded([&] { DropStart(paths); });
+    commands_.Run([&] { DropStart(paths); });
 }
 
 void TMainForm::BringToFront() {
@@ -466,47 +564,44 @@ void TMainForm::ShowError(const QString& text) {
     QMessageBox::critical(this, windowTitle(), text);
 }
 
-void TMainForm::Guarded(const std::function<void()>& command) {
-    commands_.Run(command);
-}
-
 void TMainForm::RunStarted() {
-    SpeedButton4->setEnabled(true);
-    A1->setEnabled(true);
+    abortButton_->setEnabled(true);
+    abortItem_->setEnabled(true);
+    statusBar_->setToolTip(QString());
 }
 
 void TMainForm::RunFinished() {
-    SpeedButton4->setEnabled(false);
+    abortButton_->setEnabled(false);
     // The menu item follows the button when the File menu opens next.
 }
 
 void TMainForm::ImageListed(const ListedImage& image) {
-    StatusBar1->SetPanelText(0, FromPath(image.name));
-    StatusBar1->SetPanelText(1, QString::number(image.width));
-    StatusBar1->SetPanelText(2, QString::number(image.height));
-    StatusBar1->SetPanelText(3, FromPath(shared::GroupThousands(image.fileSize)));
-    StatusBar1->repaint();
-    Panel1->setText(FromPath(shared::ToLowerAscii(image.name)));
-    Panel1->repaint();
+    statusBar_->SetPanelText(0, FromPath(image.name));
+    statusBar_->SetPanelText(1, QString::number(image.width));
+    statusBar_->SetPanelText(2, QString::number(image.height));
+    statusBar_->SetPanelText(3, FromPath(shared::GroupThousands(image.fileSize)));
+    statusBar_->repaint();
+    imageNameStrip_->setText(FromPath(shared::ToLowerAscii(image.name)));
+    imageNameStrip_->repaint();
 }
 
 void TMainForm::PreviewChanged(const RgbImage& image) {
     if (image.Empty() ||
         image.pixels.size() < image.RowBytes() * static_cast<std::size_t>(image.height)) {
-        Image1->SetPicture(QImage());
+        previewImage_->SetPicture(QImage());
     } else {
         const QImage view(image.pixels.data(), image.width, image.height,
                           static_cast<qsizetype>(image.RowBytes()), QImage::Format_RGB888);
-        Image1->SetPicture(view.copy());
+        previewImage_->SetPicture(view.copy());
     }
-    Image1->repaint();
+    previewImage_->repaint();
 }
 
 void TMainForm::Progress(int64_t position, int64_t maximum) {
-    CGauge1->SetMinValue(0);
-    CGauge1->SetMaxValue(maximum);
-    CGauge1->SetProgress(position);
-    CGauge1->repaint();
+    progressGauge_->SetMinValue(0);
+    progressGauge_->SetMaxValue(maximum);
+    progressGauge_->SetProgress(position);
+    progressGauge_->repaint();
 }
 
 void TMainForm::ProcessPendingMessages() {
@@ -514,12 +609,12 @@ void TMainForm::ProcessPendingMessages() {
 }
 
 std::string TMainForm::CurrentFolder() {
-    return DirectoryListBox1->Directory();
+    return folderList_->Directory();
 }
 
 void TMainForm::SetCurrentFolder(const std::string& folder) {
-    DirectoryListBox1->SetDirectory(folder);
-    DirectoryListBox1->repaint();
+    folderList_->SetDirectory(folder);
+    folderList_->repaint();
 }
 
 void TMainForm::Noticed(const ListNotice& notice) {

@@ -17,9 +17,7 @@
 #include <vector>
 
 class QAction;
-class QFrame;
 class QLabel;
-class QMenu;
 class QSplitter;
 class QToolButton;
 
@@ -34,8 +32,10 @@ struct MainFormSetup {
     std::string programFolder; // default: the executable's folder
     std::string helpFile;      // default: the help rule of shared::LocateHelpFile
     std::string startFolder;   // the folder list's folder before "RunDir"; default: the process's
-    // The desktop's default action on a file; false when no program takes it.
-    std::function<bool(const QUrl&)> openUrl;
+    // The desktop's default action on a file. It calls `answered` once, at once or later from
+    // the event loop, with false when no program took the file. Default: the desktop's opener
+    // run on the file (OpenWithDesktop).
+    std::function<void(const QUrl& file, std::function<void(bool opened)> answered)> openUrl;
 };
 
 class TMainForm : public QMainWindow, public ListHost {
@@ -44,31 +44,14 @@ public:
     explicit TMainForm(MainFormSetup setup = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Handlers of the menus, the toolbar and the window.
-    void FormCreate();
-    void FormClose();
-    void File1Click();
-    void N1Click();
-    void A1Click();
-    void B1Click();
-    void Exit1Click();
-    void Help1Click();
-    void Help2Click();
-    void About1Click();
-
-    // The drop start: the first dropped path becomes the current folder (a file gives the folder
-    // holding it) and a job starts there with the stored settings. Ignored while a job runs.
-    void DropStart(const std::vector<std::string>& paths);
-
-    // Runs a job on the current folder with ListSettings. A start that arrives while a job runs
-    // (through the message pump, from the create command or a drop) is ignored.
+    // Runs a job on the current folder with the stored settings. A start that arrives while a
+    // job runs (through the message pump, from the create command or a drop) is ignored.
     void StartJob();
     bool JobRunning() const { return job_->Running(); }
 
-    ListSettings& Settings() { return ListSettings_; }
-    shared::TProfile& Profile1() { return Profile1_; }
-    const std::string& ProgramFolder() const { return ProgramFolder_; }
-    const std::string& HelpFileName() const { return HelpFileName_; }
+    ListSettings& Settings() { return settings_; }
+    shared::TProfile& Profile() { return profile_; }
+    const std::string& HelpFileName() const { return helpFile_; }
 
     // ListHost: the job's reports shown on this window, each repainted at once since the job
     // runs on the window thread. A run enables the abort button and menu item; the image being
@@ -95,19 +78,50 @@ protected:
 
 private:
     void BuildControls();
+    void BuildToolbar(QWidget* toolbar);
     void BuildMenus();
     void LayOutFolderPane();
     void ApplyOuterSize();
     void BringToFront();
     void ShowError(const QString& text);
-    // Runs a command: an error escaping it is shown in an error box and the window carries on.
-    void Guarded(const std::function<void()>& command);
+
+    // Start-up: the INI and the help file found, the settings, the window's place and the
+    // stored run folder read.
+    void StartUp();
+    // Writes the window's place, unless it is minimised or maximised.
+    void StorePlace();
+
+    // The commands of the menus and the toolbar.
+    void ShowCreateDialog();
+    void Abort();
+    void ShowListPage();
+    void ShowHelp();
+    void ShowAbout();
+    // Asks the window to close, which ends the program.
+    void Exit();
+    // The abort item follows the abort button when the File menu opens; the help item is
+    // offered when the help file exists.
+    void FileMenuOpening();
+    void HelpMenuOpening();
+
+    // The drop start: the first dropped path becomes the current folder (a file gives the folder
+    // holding it) and a job starts there with the stored settings. Ignored while a job runs.
+    void DropStart(const std::vector<std::string>& paths);
+    // Reads the volumes and the current folder's sub-folders again, so folders made or removed
+    // meanwhile show; when the window comes to the front and on F5.
+    void RereadFolders();
+    // Where the list page of the current folder lies under these settings.
+    std::string ListPagePath(const ListSettings& settings);
+    // Hands a file to the desktop; when no program takes it, says so naming `name`.
+    void OpenOnDesktop(const std::string& path, const QString& name);
+    // After a single-folder run without reduced images, which leaves no other sign of its end.
+    void ShowRunEnd(ListRunResult result);
 
     MainFormSetup setup_;
-    ListSettings ListSettings_;
-    shared::TProfile Profile1_;
-    std::string ProgramFolder_;
-    std::string HelpFileName_;
+    ListSettings settings_;
+    shared::TProfile profile_;
+    std::string programFolder_;
+    std::string helpFile_;
     std::unique_ptr<ListJob> job_;
     QSize outerSize_{630, 460};
     QSize appliedFrame_;
@@ -116,36 +130,17 @@ private:
     // An allocation failure is shown like any other error, with its own text.
     shared::gui::CommandGuard commands_{this};
 
-    QMenu* File1 = nullptr;
-    QAction* N1 = nullptr;
-    QAction* A1 = nullptr;
-    QAction* N3 = nullptr;
-    QAction* B1 = nullptr;
-    QAction* N2 = nullptr;
-    QAction* Exit1 = nullptr;
-    QMenu* Help1 = nullptr;
-    QAction* Help2 = nullptr;
-    QAction* N4 = nullptr;
-    QAction* About1 = nullptr;
-
-    shared::gui::TStatusBar* StatusBar1 = nullptr;
-    QFrame* PMainBase = nullptr;
-    QFrame* PActionTopBase = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
-    QToolButton* SpeedButton4 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QFrame* PFileBase = nullptr;
-    QSplitter* Splitter1 = nullptr;
-    QWidget* PDirectoryBase = nullptr;
-    shared::gui::TDriveComboBox* DriveComboBox1 = nullptr;
-    shared::gui::TDirectoryListBox* DirectoryListBox1 = nullptr;
-    QFrame* PImageRightBase = nullptr;
-    QLabel* Panel1 = nullptr;
-    QFrame* Panel3 = nullptr;
-    TImage* Image1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    shared::gui::TCGauge* CGauge1 = nullptr;
+    QAction* abortItem_ = nullptr;
+    QAction* helpItem_ = nullptr;
+    QToolButton* abortButton_ = nullptr;
+    shared::gui::TStatusBar* statusBar_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QWidget* folderPane_ = nullptr;
+    shared::gui::TDriveComboBox* driveSelector_ = nullptr;
+    shared::gui::TDirectoryListBox* folderList_ = nullptr;
+    QLabel* imageNameStrip_ = nullptr;
+    TImage* previewImage_ = nullptr;
+    shared::gui::TCGauge* progressGauge_ = nullptr;
 };
 
 } // namespace lister::gui

@@ -1,6 +1,7 @@
 #include "lister/gui/setting_form.h"
 
 #include "lister/core/list_settings.h"
+#include "lister/gui/inline_caption_group_box.h"
 #include "shared/gui/file_names.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
@@ -8,8 +9,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFile>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,107 +52,120 @@ TSettingForm::TSettingForm(ListSettings& settings, shared::TProfile& profile, QW
     SetUpFixedDialog(this, QStringLiteral("SettingForm"), QStringLiteral("作成条件設定"),
                      {393, 251});
     BuildControls();
-    FormCreate();
+    FillControls();
 }
 
 void TSettingForm::BuildControls() {
-    Label1 = Make<QLabel>(this, "Label1", QStringLiteral("HTMLﾘｽﾄ名"), 8, 12);
-    Label3 = Make<QLabel>(this, "Label3", QStringLiteral("ﾘｽﾄｶﾗﾑ数"), 9, 36);
-    Label2 = Make<QLabel>(this, "Label2", QStringLiteral("表示/縮小画像最大ﾋﾟｸｾﾙ数"), 8, 60);
-    Label5 = Make<QLabel>(this, "Label5", QStringLiteral("ﾘｽﾄｶﾗﾑ数"), 8, 124);
-    Label4 = Make<QLabel>(this, "Label4", QStringLiteral("表示最大ﾋﾟｸｾﾙ数"), 8, 148);
-    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5})
+    auto* listNameLabel = Make<QLabel>(this, "Label1", QStringLiteral("HTMLﾘｽﾄ名"), 8, 12);
+    auto* columnsLabel = Make<QLabel>(this, "Label3", QStringLiteral("ﾘｽﾄｶﾗﾑ数"), 9, 36);
+    auto* maxPixelLabel =
+        Make<QLabel>(this, "Label2", QStringLiteral("表示/縮小画像最大ﾋﾟｸｾﾙ数"), 8, 60);
+    sourceColumnsLabel_ = Make<QLabel>(this, "Label5", QStringLiteral("ﾘｽﾄｶﾗﾑ数"), 8, 124);
+    sourceMaxPixelLabel_ = Make<QLabel>(this, "Label4", QStringLiteral("表示最大ﾋﾟｸｾﾙ数"), 8, 148);
+    for (QLabel* label :
+         {listNameLabel, maxPixelLabel, columnsLabel, sourceMaxPixelLabel_, sourceColumnsLabel_})
         label->adjustSize();
 
-    Edit1 = MakeEdit(this, "Edit1", 88, 8, 121);
-    Edit3 = MakeEdit(this, "Edit3", 88, 32, 41);
-    Edit2 = MakeEdit(this, "Edit2", 164, 56, 41);
-    CheckBox1 = Make<QCheckBox>(this, "CheckBox1", QStringLiteral("縮小画像の作成(&S)"), 8, 80);
-    CheckBox1->resize(129, 17);
-    CheckBox9 =
+    listNameEdit_ = MakeEdit(this, "Edit1", 88, 8, 121);
+    columnsEdit_ = MakeEdit(this, "Edit3", 88, 32, 41);
+    maxPixelEdit_ = MakeEdit(this, "Edit2", 164, 56, 41);
+    reducedImagesCheck_ =
+        Make<QCheckBox>(this, "CheckBox1", QStringLiteral("縮小画像の作成(&S)"), 8, 80);
+    reducedImagesCheck_->resize(129, 17);
+    sourceListCheck_ =
         Make<QCheckBox>(this, "CheckBox9", QStringLiteral("元画像のﾘｽﾄも同時作成(&A)"), 8, 100);
-    CheckBox9->resize(165, 17);
-    Edit4 = MakeEdit(this, "Edit4", 108, 120, 45);
-    Edit5 = MakeEdit(this, "Edit5", 108, 144, 45);
-    CheckBox7 =
+    sourceListCheck_->resize(165, 17);
+    sourceColumnsEdit_ = MakeEdit(this, "Edit4", 108, 120, 45);
+    sourceMaxPixelEdit_ = MakeEdit(this, "Edit5", 108, 144, 45);
+    alwaysCreateCheck_ =
         Make<QCheckBox>(this, "CheckBox7", QStringLiteral("無条件に画像を生成する(&G)"), 8, 168);
-    CheckBox7->resize(165, 17);
-    CheckBox6 = Make<QCheckBox>(this, "CheckBox6", QStringLiteral("連続作成を行う(&C)"), 8, 188);
-    CheckBox6->resize(145, 17);
-    CheckBox5 =
+    alwaysCreateCheck_->resize(165, 17);
+    continuousCheck_ =
+        Make<QCheckBox>(this, "CheckBox6", QStringLiteral("連続作成を行う(&C)"), 8, 188);
+    continuousCheck_->resize(145, 17);
+    zoomImageCheck_ =
         Make<QCheckBox>(this, "CheckBox5", QStringLiteral("小さい画像は拡大する(&Z)"), 8, 208);
-    CheckBox5->resize(161, 17);
+    zoomImageCheck_->resize(161, 17);
 
-    GroupBox1 = Make<QGroupBox>(this, "GroupBox1", QStringLiteral("ﾘｽﾄ内表示"), 212, 92);
-    GroupBox1->resize(173, 133);
-    CheckBox2 =
-        Make<QCheckBox>(GroupBox1, "CheckBox2", QStringLiteral("Next/Prevの作成(&N)"), 8, 12);
-    CheckBox8 =
-        Make<QCheckBox>(GroupBox1, "CheckBox8", QStringLiteral("画像情報の表示(&I)"), 8, 32);
-    CheckBox3 =
-        Make<QCheckBox>(GroupBox1, "CheckBox3", QStringLiteral("画像ｻｲｽﾞの表示(&J)"), 8, 52);
-    CheckBox4 =
-        Make<QCheckBox>(GroupBox1, "CheckBox4", QStringLiteral("ﾌｧｲﾙｻｲｽﾞの表示(&F)"), 8, 72);
-    CheckBox10 =
-        Make<QCheckBox>(GroupBox1, "CheckBox10", QStringLiteral("ﾌｧｲﾙ日時の表示(&D)"), 8, 92);
-    CheckBox11 =
-        Make<QCheckBox>(GroupBox1, "CheckBox11", QStringLiteral("ﾌｧｲﾙ時刻も表示(&T)"), 8, 112);
-    for (QCheckBox* box : {CheckBox2, CheckBox8, CheckBox3, CheckBox4, CheckBox10, CheckBox11})
+    // The check boxes stand close under the caption; the box draws its caption on the frame's
+    // top line so that the line passes above them.
+    listContentsGroup_ =
+        Make<InlineCaptionGroupBox>(this, "GroupBox1", QStringLiteral("ﾘｽﾄ内表示"), 212, 92);
+    listContentsGroup_->resize(173, 133);
+    QWidget* group = listContentsGroup_;
+    nextPrevCheck_ =
+        Make<QCheckBox>(group, "CheckBox2", QStringLiteral("Next/Prevの作成(&N)"), 8, 12);
+    imageInfoCheck_ =
+        Make<QCheckBox>(group, "CheckBox8", QStringLiteral("画像情報の表示(&I)"), 8, 32);
+    imageSizeCheck_ =
+        Make<QCheckBox>(group, "CheckBox3", QStringLiteral("画像ｻｲｽﾞの表示(&J)"), 8, 52);
+    fileSizeCheck_ =
+        Make<QCheckBox>(group, "CheckBox4", QStringLiteral("ﾌｧｲﾙｻｲｽﾞの表示(&F)"), 8, 72);
+    fileDateCheck_ =
+        Make<QCheckBox>(group, "CheckBox10", QStringLiteral("ﾌｧｲﾙ日時の表示(&D)"), 8, 92);
+    fileTimeCheck_ =
+        Make<QCheckBox>(group, "CheckBox11", QStringLiteral("ﾌｧｲﾙ時刻も表示(&T)"), 8, 112);
+    for (QCheckBox* box : {nextPrevCheck_, imageInfoCheck_, imageSizeCheck_, fileSizeCheck_,
+                           fileDateCheck_, fileTimeCheck_})
         box->resize(157, 17);
 
-    BitBtn3 = Make<QPushButton>(this, "BitBtn3", QStringLiteral("作成開始"), 312, 8);
-    BitBtn1 = Make<QPushButton>(this, "BitBtn1", QStringLiteral("設定のみ(&1)"), 312, 36);
-    BitBtn2 = Make<QPushButton>(this, "BitBtn2", QStringLiteral("ｷｬﾝｾﾙ"), 312, 64);
-    for (QPushButton* button : {BitBtn3, BitBtn1, BitBtn2})
+    startButton_ = Make<QPushButton>(this, "BitBtn3", QStringLiteral("作成開始"), 312, 8);
+    settingsOnlyButton_ =
+        Make<QPushButton>(this, "BitBtn1", QStringLiteral("設定のみ(&1)"), 312, 36);
+    cancelButton_ = Make<QPushButton>(this, "BitBtn2", QStringLiteral("ｷｬﾝｾﾙ"), 312, 64);
+    for (QPushButton* button : {startButton_, settingsOnlyButton_, cancelButton_})
         button->resize(75, 25);
-    BitBtn3->setDefault(true);
+    startButton_->setDefault(true);
 
-    StatusBar1 = new TStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setGeometry(0, height() - 19, width(), 19);
+    hintLine_ = new TStatusBar(this);
+    hintLine_->setObjectName(QStringLiteral("StatusBar1"));
+    hintLine_->setGeometry(0, height() - 19, width(), 19);
 
-    QWidget* tabOrder[] = {Edit1,     Edit2,      CheckBox1,  CheckBox9, Edit4,     Edit5,
-                           CheckBox7, CheckBox6,  CheckBox5,  CheckBox2, CheckBox8, CheckBox3,
-                           CheckBox4, CheckBox10, CheckBox11, BitBtn3,   BitBtn1,   BitBtn2};
-    // Edit3 comes second, before Edit2: the rows of the form give that order.
-    setTabOrder(Edit1, Edit3);
-    setTabOrder(Edit3, Edit2);
-    for (std::size_t i = 1; i + 1 < std::size(tabOrder); ++i)
+    // The tab order is the order of the form's rows: the column count comes before the pixel
+    // limit, though it stands below it.
+    QWidget* tabOrder[] = {
+        listNameEdit_,    columnsEdit_,        maxPixelEdit_,       reducedImagesCheck_,
+        sourceListCheck_, sourceColumnsEdit_,  sourceMaxPixelEdit_, alwaysCreateCheck_,
+        continuousCheck_, zoomImageCheck_,     nextPrevCheck_,      imageInfoCheck_,
+        imageSizeCheck_,  fileSizeCheck_,      fileDateCheck_,      fileTimeCheck_,
+        startButton_,     settingsOnlyButton_, cancelButton_};
+    for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
-    StatusBar1->setFocusPolicy(Qt::NoFocus);
-    Edit1->setFocus();
+    hintLine_->setFocusPolicy(Qt::NoFocus);
+    listNameEdit_->setFocus();
 
-    connect(CheckBox1, &QCheckBox::clicked, this, &TSettingForm::CheckBox1Click);
-    connect(CheckBox9, &QCheckBox::clicked, this, &TSettingForm::CheckBox9Click);
-    connect(CheckBox10, &QCheckBox::clicked, this, &TSettingForm::CheckBox10Click);
-    // Each accepting button saves in its handler and then closes the dialog with its result.
-    connect(BitBtn1, &QPushButton::clicked, this, [this] {
-        BitBtn1Click();
+    connect(reducedImagesCheck_, &QCheckBox::clicked, this, &TSettingForm::ApplyReducedImagesRule);
+    connect(sourceListCheck_, &QCheckBox::clicked, this, &TSettingForm::ApplySourceListRule);
+    connect(fileDateCheck_, &QCheckBox::clicked, this, &TSettingForm::ApplyDateRule);
+    // Each accepting button saves and then closes the dialog with its result.
+    connect(settingsOnlyButton_, &QPushButton::clicked, this, [this] {
+        SaveSettings();
         done(SettingsOnly);
     });
-    connect(BitBtn3, &QPushButton::clicked, this, [this] {
-        BitBtn3Click();
+    connect(startButton_, &QPushButton::clicked, this, [this] {
+        SaveSettings();
         done(Start);
     });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
     // Mouse moves: the check boxes show their hints; the background and the controls below empty
     // the line; every other control leaves it as it is. No move passes on to the background.
     const std::pair<QCheckBox*, const char*> checkBoxHints[] = {
-        {CheckBox1, "一つ下のﾌｫﾙﾀﾞに画像とﾘｽﾄが作成されます。"},
-        {CheckBox2, "5桁の数値のﾌｫﾙﾀを指定した場合のみ有効です。"},
-        {CheckBox3, "画像ｻｲｽﾞをﾋﾟｸｾﾙ単位で表示します。"},
-        {CheckBox4, "ﾌｧｲﾙｻｲｽﾞをﾊﾞｲﾄ単位で表示します。"},
-        {CheckBox5, "指定ｻｲｽﾞより小さい画像は拡大してﾘｽﾄ作成します。"},
-        {CheckBox6, "5桁の数値ﾌｫﾙﾀﾞをまたがって連続に作成します。"},
-        {CheckBox7, "作成済み画像ﾌｧｲﾙが存在しても作成します。"},
-        {CheckBox8, "画像ﾌｧｲﾙのﾀｲﾌﾟを表示します。"},
-        {CheckBox9, "大きい画像ﾘｽﾄも同時に作成する時に使用します。"},
+        {reducedImagesCheck_, "一つ下のﾌｫﾙﾀﾞに画像とﾘｽﾄが作成されます。"},
+        {nextPrevCheck_, "5桁の数値のﾌｫﾙﾀを指定した場合のみ有効です。"},
+        {imageSizeCheck_, "画像ｻｲｽﾞをﾋﾟｸｾﾙ単位で表示します。"},
+        {fileSizeCheck_, "ﾌｧｲﾙｻｲｽﾞをﾊﾞｲﾄ単位で表示します。"},
+        {zoomImageCheck_, "指定ｻｲｽﾞより小さい画像は拡大してﾘｽﾄ作成します。"},
+        {continuousCheck_, "5桁の数値ﾌｫﾙﾀﾞをまたがって連続に作成します。"},
+        {alwaysCreateCheck_, "作成済み画像ﾌｧｲﾙが存在しても作成します。"},
+        {imageInfoCheck_, "画像ﾌｧｲﾙのﾀｲﾌﾟを表示します。"},
+        {sourceListCheck_, "大きい画像ﾘｽﾄも同時に作成する時に使用します。"},
     };
     for (const auto& [box, hint] : checkBoxHints)
         hints_[box] = QString::fromUtf8(hint);
     for (QWidget* emptying : std::initializer_list<QWidget*>{
-             this, Label4, Label5, GroupBox1, CheckBox10, CheckBox11, Edit4, Edit5, BitBtn2})
+             this, sourceMaxPixelLabel_, sourceColumnsLabel_, listContentsGroup_, fileDateCheck_,
+             fileTimeCheck_, sourceColumnsEdit_, sourceMaxPixelEdit_, cancelButton_})
         hints_[emptying] = QString();
     for (QWidget* control : findChildren<QWidget*>()) {
         control->setMouseTracking(true);
@@ -164,81 +176,74 @@ void TSettingForm::BuildControls() {
     installEventFilter(this);
 }
 
-void TSettingForm::FormCreate() {
+void TSettingForm::FillControls() {
     CentreDialogOver(this, owner_);
 
-    Edit1->setText(FromPath(settings_.HTMLListName));
-    Edit2->setText(NumberText(settings_.MaxPixel));
-    Edit3->setText(NumberText(settings_.MaxColumn));
-    Edit4->setText(NumberText(settings_.SubImageColmn));
-    Edit5->setText(NumberText(settings_.SubImageMaxSize));
-    CheckBox1->setChecked(settings_.MakeSmallImage);
-    CheckBox2->setChecked(settings_.NextPrevIndex);
-    CheckBox3->setChecked(settings_.DisplayImageSize);
-    CheckBox4->setChecked(settings_.DisplayFileSize);
-    CheckBox5->setChecked(settings_.ZoomImage);
-    CheckBox6->setChecked(settings_.ContinueMaked);
-    CheckBox7->setChecked(settings_.ImageSurelyCreate);
-    CheckBox8->setChecked(settings_.ImageInfo);
-    CheckBox9->setChecked(settings_.MakeSmallImageAndOrgImageList);
-    CheckBox10->setChecked(settings_.DisplayDateTime);
-    CheckBox11->setChecked(settings_.DisplayTime);
+    listNameEdit_->setText(FromPath(settings_.HTMLListName));
+    maxPixelEdit_->setText(NumberText(settings_.MaxPixel));
+    columnsEdit_->setText(NumberText(settings_.MaxColumn));
+    sourceColumnsEdit_->setText(NumberText(settings_.SubImageColmn));
+    sourceMaxPixelEdit_->setText(NumberText(settings_.SubImageMaxSize));
+    reducedImagesCheck_->setChecked(settings_.MakeSmallImage);
+    nextPrevCheck_->setChecked(settings_.NextPrevIndex);
+    imageSizeCheck_->setChecked(settings_.DisplayImageSize);
+    fileSizeCheck_->setChecked(settings_.DisplayFileSize);
+    zoomImageCheck_->setChecked(settings_.ZoomImage);
+    continuousCheck_->setChecked(settings_.ContinueMaked);
+    alwaysCreateCheck_->setChecked(settings_.ImageSurelyCreate);
+    imageInfoCheck_->setChecked(settings_.ImageInfo);
+    sourceListCheck_->setChecked(settings_.MakeSmallImageAndOrgImageList);
+    fileDateCheck_->setChecked(settings_.DisplayDateTime);
+    fileTimeCheck_->setChecked(settings_.DisplayTime);
 
-    CheckBox1Click();
-    CheckBox10Click();
+    ApplyReducedImagesRule();
+    ApplyDateRule();
 }
 
-void TSettingForm::CheckBox1Click() {
-    const bool reduced = CheckBox1->isChecked();
-    CheckBox7->setEnabled(reduced);
-    CheckBox9->setEnabled(reduced);
-    CheckBox9Click();
+void TSettingForm::ApplyReducedImagesRule() {
+    const bool reduced = reducedImagesCheck_->isChecked();
+    alwaysCreateCheck_->setEnabled(reduced);
+    sourceListCheck_->setEnabled(reduced);
+    ApplySourceListRule();
 }
 
-void TSettingForm::CheckBox9Click() {
+void TSettingForm::ApplySourceListRule() {
     // isEnabled() would also look at the dialog; the rule asks only for the box's own state.
-    const bool second = CheckBox9->isChecked() && CheckBox9->isEnabledTo(this);
-    for (QWidget* control : std::initializer_list<QWidget*>{Label4, Label5, Edit4, Edit5})
+    const bool second = sourceListCheck_->isChecked() && sourceListCheck_->isEnabledTo(this);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             sourceMaxPixelLabel_, sourceColumnsLabel_, sourceColumnsEdit_, sourceMaxPixelEdit_})
         control->setEnabled(second);
 }
 
-void TSettingForm::CheckBox10Click() {
-    CheckBox11->setEnabled(CheckBox10->isChecked());
+void TSettingForm::ApplyDateRule() {
+    fileTimeCheck_->setEnabled(fileDateCheck_->isChecked());
 }
 
-void TSettingForm::BitBtn1Click() {
+void TSettingForm::SaveSettings() {
     ListSettings edited = settings_;
-    edited.HTMLListName = ToPath(Edit1->text());
-    edited.MaxPixel = NumberOf(Edit2);
-    edited.MaxColumn = NumberOf(Edit3);
-    edited.MakeSmallImage = CheckBox1->isChecked();
-    edited.NextPrevIndex = CheckBox2->isChecked();
-    edited.DisplayImageSize = CheckBox3->isChecked();
-    edited.DisplayFileSize = CheckBox4->isChecked();
-    edited.ZoomImage = CheckBox5->isChecked();
-    edited.ContinueMaked = CheckBox6->isChecked();
-    edited.ImageSurelyCreate = CheckBox7->isChecked();
-    edited.ImageInfo = CheckBox8->isChecked();
-    edited.MakeSmallImageAndOrgImageList = CheckBox9->isChecked();
-    edited.SubImageColmn = NumberOf(Edit4);
-    edited.SubImageMaxSize = NumberOf(Edit5);
-    edited.DisplayDateTime = CheckBox10->isChecked();
-    edited.DisplayTime = CheckBox11->isChecked();
+    edited.HTMLListName = ToPath(listNameEdit_->text());
+    edited.MaxPixel = NumberOf(maxPixelEdit_);
+    edited.MaxColumn = NumberOf(columnsEdit_);
+    edited.MakeSmallImage = reducedImagesCheck_->isChecked();
+    edited.NextPrevIndex = nextPrevCheck_->isChecked();
+    edited.DisplayImageSize = imageSizeCheck_->isChecked();
+    edited.DisplayFileSize = fileSizeCheck_->isChecked();
+    edited.ZoomImage = zoomImageCheck_->isChecked();
+    edited.ContinueMaked = continuousCheck_->isChecked();
+    edited.ImageSurelyCreate = alwaysCreateCheck_->isChecked();
+    edited.ImageInfo = imageInfoCheck_->isChecked();
+    edited.MakeSmallImageAndOrgImageList = sourceListCheck_->isChecked();
+    edited.SubImageColmn = NumberOf(sourceColumnsEdit_);
+    edited.SubImageMaxSize = NumberOf(sourceMaxPixelEdit_);
+    edited.DisplayDateTime = fileDateCheck_->isChecked();
+    edited.DisplayTime = fileTimeCheck_->isChecked();
     settings_ = edited;
     // Every key is written each time, in the dialog's order, changed or not.
     StoreListSettings(profile_, settings_);
 }
 
-void TSettingForm::BitBtn3Click() {
-    BitBtn1Click();
-}
-
-void TSettingForm::FormMouseMove() {
-    ShowHint(QString());
-}
-
 void TSettingForm::ShowHint(const QString& hint) {
-    StatusBar1->SetSimpleText(hint);
+    hintLine_->SetSimpleText(hint);
 }
 
 bool TSettingForm::eventFilter(QObject* watched, QEvent* event) {
@@ -250,12 +255,8 @@ bool TSettingForm::eventFilter(QObject* watched, QEvent* event) {
             auto* control = qobject_cast<QWidget*>(watched);
             const bool takesInput = control == nullptr || control == this || control->isEnabled() ||
                                     qobject_cast<QLabel*>(control);
-            if (takesInput) {
-                if (found->second.isEmpty())
-                    FormMouseMove();
-                else
-                    ShowHint(found->second);
-            }
+            if (takesInput)
+                ShowHint(found->second);
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -8,7 +8,6 @@
 #include "shared/gui/forward.h"
 
 class QCheckBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +22,8 @@ struct ListSettings;
 
 namespace lister::gui {
 
+class InlineCaptionGroupBox;
+
 class TSettingForm : public QDialog {
     Q_OBJECT
 public:
@@ -33,52 +34,50 @@ public:
     // window `owner`, over which the dialog centres itself.
     TSettingForm(ListSettings& settings, shared::TProfile& profile, QWidget* owner);
 
-    void FormCreate();
-    // Saves every setting from the controls into ListSettings and the INI.
-    void BitBtn1Click();
-    void BitBtn3Click();
-    void CheckBox1Click();
-    void CheckBox9Click();
-    void CheckBox10Click();
-    void FormMouseMove();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
+    // Centres the dialog, fills the controls from the settings and applies the dependencies.
+    void FillControls();
+    // Saves every setting from the controls into ListSettings and the INI.
+    void SaveSettings();
+    // The dependencies between the check boxes: reduced images enable "always create" and the
+    // list of the source images (then that list's rule runs); the list of the source images,
+    // checked and enabled, enables its column count and pixel limit; the date enables the time.
+    void ApplyReducedImagesRule();
+    void ApplySourceListRule();
+    void ApplyDateRule();
     void ShowHint(const QString& hint);
 
     ListSettings& settings_;
     shared::TProfile& profile_;
     QWidget* owner_;
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
-    QLabel* Label5;
-    QLineEdit* Edit1;
-    QLineEdit* Edit2;
-    QLineEdit* Edit3;
-    QLineEdit* Edit4;
-    QLineEdit* Edit5;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox2;
-    QCheckBox* CheckBox3;
-    QCheckBox* CheckBox4;
-    QCheckBox* CheckBox5;
-    QCheckBox* CheckBox6;
-    QCheckBox* CheckBox7;
-    QCheckBox* CheckBox8;
-    QCheckBox* CheckBox9;
-    QCheckBox* CheckBox10;
-    QCheckBox* CheckBox11;
-    QGroupBox* GroupBox1;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn3;
-    shared::gui::TStatusBar* StatusBar1;
+    QLineEdit* listNameEdit_ = nullptr;
+    QLineEdit* columnsEdit_ = nullptr;
+    QLineEdit* maxPixelEdit_ = nullptr;
+    QCheckBox* reducedImagesCheck_ = nullptr;
+    QCheckBox* sourceListCheck_ = nullptr;
+    QLabel* sourceColumnsLabel_ = nullptr;
+    QLineEdit* sourceColumnsEdit_ = nullptr;
+    QLabel* sourceMaxPixelLabel_ = nullptr;
+    QLineEdit* sourceMaxPixelEdit_ = nullptr;
+    QCheckBox* alwaysCreateCheck_ = nullptr;
+    QCheckBox* continuousCheck_ = nullptr;
+    QCheckBox* zoomImageCheck_ = nullptr;
+    InlineCaptionGroupBox* listContentsGroup_ = nullptr;
+    QCheckBox* nextPrevCheck_ = nullptr;
+    QCheckBox* imageInfoCheck_ = nullptr;
+    QCheckBox* imageSizeCheck_ = nullptr;
+    QCheckBox* fileSizeCheck_ = nullptr;
+    QCheckBox* fileDateCheck_ = nullptr;
+    QCheckBox* fileTimeCheck_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* settingsOnlyButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    shared::gui::TStatusBar* hintLine_ = nullptr;
 
     // What a mouse move over each watched control does: show its hint, or empty the line.
     std::map<const QObject*, QString> hints_;

@@ -1,11 +1,12 @@
 // A main window on a temporary INI, program folder and start folder, whose desktop "open"
-// action is recorded instead of run.
+// action is recorded instead of run, its answer given by the test.
 #pragma once
 
 #include "lister/gui/main_form.h"
 #include "tests/support/temp_folder.h"
 
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -23,9 +24,12 @@ protected:
         setup.programFolder = program;
         setup.helpFile = program + "/ondrel.TXT";
         setup.startFolder = start;
-        setup.openUrl = [this](const QUrl& url) {
+        setup.openUrl = [this](const QUrl& url, std::function<void(bool)> answered) {
             opened.push_back(url);
-            return openResult;
+            if (answerLater)
+                pendingAnswer = std::move(answered);
+            else
+                answered(openResult);
         };
         return setup;
     }
@@ -54,5 +58,8 @@ protected:
     std::string program = temp / "bin";
     std::vector<QUrl> opened;
     bool openResult = true;
+    // When set, the desktop's answer is held in pendingAnswer for the test to give later.
+    bool answerLater = false;
+    std::function<void(bool)> pendingAnswer;
     std::unique_ptr<lister::gui::TMainForm> form;
 };

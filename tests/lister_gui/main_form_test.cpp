@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 
 using guitest::ModalScript;
 using guitest::ReadMessage;
@@ -311,6 +312,82 @@ TEST_F(MainFormTest, ListDisplayOpensThePageOrSaysWhyNot) {
     Child<QAction>("B1")->trigger();
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[2], QUrl::fromLocalFile(QString::fromStdString(temp / "list.html")));
+}
+
+TEST_F(MainFormTest, TheDesktopsLaterAnswerDecidesTheNotAssociatedMessage) {
+    Open();
+    testsupport::WriteFile(start + "/index.html", "<html></html>");
+    testsupport::WriteFile(program + "/ondrel.TXT", "help");
+    answerLater = true;
+    const struct {
+        const char* item;
+        bool opened;
+        const char* message; // nullptr: none
+    } cases[] = {
+        {"B1", false, "index.html は関連付けられていません."},
+        {"B1", true, nullptr},
+        {"Help2", false, "ondrel.TXT は関連付けられていません."},
+        {"Help2", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + (c.opened ? " opened" : " not opened"));
+        pendingAnswer = nullptr;
+        SeenMessage seen;
+        ModalScript script;
+        script.Then<QMessageBox>(ReadMessage(seen));
+        Child<QAction>(c.item)->trigger();
+        // Nothing is said until the desktop has answered.
+        QTest::qWait(20);
+        EXPECT_FALSE(seen.shown);
+        ASSERT_TRUE(pendingAnswer);
+        pendingAnswer(c.opened);
+        QTest::qWait(20);
+        EXPECT_EQ(seen.shown, c.message != nullptr);
+        if (c.message != nullptr) {
+            EXPECT_EQ(seen.text, QString::fromUtf8(c.message));
+        }
+    }
+
+    // An answer that comes after the window has gone is dropped.
+    Child<QAction>("B1")->trigger();
+    ASSERT_TRUE(pendingAnswer);
+    form.reset();
+    ModalScript none;
+    pendingAnswer(false);
+    QTest::qWait(20);
+    EXPECT_EQ(none.Answered(), 0u);
+    EXPECT_TRUE(none.Unexpected().isEmpty());
+}
+
+TEST_F(MainFormTest, FoldersMadeMeanwhileShowOnActivationAndOnF5) {
+    auto& window = Open();
+    auto* list = Child<TDirectoryListBox>("DirectoryListBox1");
+    auto subFolders = [list] {
+        // The rows below the current folder's are the folders inside it.
+        QStringList names;
+        for (int row = list->currentRow() + 1; row < list->count(); ++row)
+            names << list->item(row)->text();
+        return names;
+    };
+    ASSERT_TRUE(subFolders().isEmpty());
+
+    testsupport::MakeFolders(start + "/made-by-hand");
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_TRUE(subFolders().isEmpty());
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(subFolders(), QStringList({"made-by-hand"}));
+
+    testsupport::MakeFolders(start + "/another");
+    ASSERT_TRUE(Activate());
+    QTest::keyClick(&window, Qt::Key_F5);
+    EXPECT_EQ(subFolders(), QStringList({"another", "made-by-hand"}));
+
+    // The current folder taken away: the list goes up to the nearest folder still there.
+    ASSERT_TRUE(list->SetDirectory(start + "/another"));
+    std::filesystem::remove(start + "/another");
+    QTest::keyClick(&window, Qt::Key_F5);
+    EXPECT_EQ(window.CurrentFolder(), start);
+    EXPECT_EQ(subFolders(), QStringList({"made-by-hand"}));
 }
 
 TEST_F(MainFormTest, HelpIsOfferedOnlyWhenItsFileExists) {

@@ -74,13 +74,13 @@ int main(int argc, char* argv[]) {
     setup.iniFile = QFile::encodeName(ini).toStdString();
     setup.programFolder = QFile::encodeName(work.path()).toStdString();
     setup.startFolder = QFile::encodeName(pics).toStdString();
-    setup.openUrl = [](const QUrl&) { return true; };
+    setup.openUrl = [](const QUrl&, std::function<void(bool)> answered) { answered(true); };
     ShotForm form(setup, output + QStringLiteral("/ondrel-main.png"), std::max(1, (argc - 2) / 2));
     form.show();
     QApplication::processEvents();
 
     {
-        lister::gui::TSettingForm dialog(form.Settings(), form.Profile1(), &form);
+        lister::gui::TSettingForm dialog(form.Settings(), form.Profile(), &form);
         dialog.show();
         QApplication::processEvents();
         auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("CheckBox1"));

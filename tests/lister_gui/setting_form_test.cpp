@@ -1,6 +1,7 @@
 // The creation settings dialog driven through its real controls: layout, dependencies, hints in
 // the status line, saving every key in order, and the three ways out.
 #include "lister/core/list_settings.h"
+#include "lister/gui/inline_caption_group_box.h"
 #include "lister/gui/setting_form.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/window_look.h"
@@ -135,6 +136,37 @@ TEST_F(SettingFormTest, ControlsStandWhereTheFormPlacesThemInTabOrder) {
     EXPECT_EQ(QApplication::focusWidget(), Control(dialog, "Edit1"));
     EXPECT_FALSE(Control(dialog, "BitBtn3")->toolTip().size() +
                  Control(dialog, "CheckBox1")->toolTip().size());
+}
+
+TEST_F(SettingFormTest, TheListGroupsFrameLinePassesAboveItsFirstCheckBox) {
+    TSettingForm dialog(settings, profile, &owner);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* group = Control<lister::gui::InlineCaptionGroupBox>(dialog, "GroupBox1");
+    ASSERT_NE(group, nullptr);
+    const QRect first = Control(dialog, "CheckBox2")->geometry();
+    const QRect frame = group->FrameRect();
+    const QRect caption = group->CaptionRect();
+    EXPECT_LT(frame.top(), first.top());
+    // The caption sits on the line: the line runs through it.
+    EXPECT_LT(caption.top(), frame.top());
+    EXPECT_GT(caption.bottom(), frame.top());
+
+    // What is drawn: between the check box's right end and the frame's right side no row of the
+    // check box is crossed by a line, and the frame's top row is.
+    const QImage drawn = group->grab().toImage();
+    const QColor background = group->palette().color(group->backgroundRole());
+    const int right = first.right() + 2;
+    ASSERT_LT(right + 3, frame.right() - 2);
+    auto lineAt = [&](int row) {
+        for (int x = right; x <= right + 3; ++x)
+            if (drawn.pixelColor(x, row) != background)
+                return true;
+        return false;
+    };
+    for (int row = first.top(); row <= first.bottom(); ++row)
+        EXPECT_FALSE(lineAt(row)) << "row " << row;
+    EXPECT_TRUE(lineAt(frame.top()));
 }
 
 TEST_F(SettingFormTest, JapaneseFontNamesResolveToInstalledJapaneseFonts) {

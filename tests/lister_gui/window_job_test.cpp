@@ -3,6 +3,7 @@
 #include "lister/gui/setting_form.h"
 #include "main_form_fixture.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/status_bar.h"
 #include "tests/shared_gui/modal_script.h"
 #include "tests/shared_gui/test_images.h"
 #include "tests/shared_gui/window_driving.h"
@@ -242,6 +243,66 @@ TEST_F(WindowJobTest, AReducedFileThatCannotBeSavedIsNamedInAMessageAndTheRunGoe
     EXPECT_TRUE(testsupport::Exists(temp / "img1.jpg"));
     EXPECT_EQ(CellsOf(temp.Path()), 2);
     EXPECT_EQ(CellsOf(album), 2);
+}
+
+TEST_F(WindowJobTest, ASingleFolderRunWithoutReducedImagesShowsItsEndInTheStatusBar) {
+    Open();
+    auto* status = Child<shared::gui::TStatusBar>("StatusBar1");
+    const std::string a = ImageFolder("a", 3);
+    const QString page = QString::fromStdString(a + "/index.html");
+    auto expectEnd = [&](const QString& word) {
+        // The whole path in the tooltip, in the panel as much of its end as fits.
+        EXPECT_EQ(status->toolTip(), word + QLatin1Char(' ') + page);
+        const QString shown = status->PanelText(0);
+        EXPECT_TRUE(shown.startsWith(word + QLatin1Char(' '))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/a/index.html"))) << shown.toStdString();
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(shown), status->ShownPanelWidth(0) - 6);
+        for (int panel = 1; panel <= 4; ++panel)
+            EXPECT_EQ(status->PanelText(panel), QString()) << panel;
+    };
+
+    Drop({a});
+    ASSERT_EQ(CellsOf(a), 3);
+    expectEnd(QStringLiteral("作成終了"));
+
+    // A run the user stopped says so; its partial page is the one named.
+    bool tooltipDuringJob = true;
+    AtNextEvents([&] {
+        tooltipDuringJob = !status->toolTip().isEmpty();
+        QTest::keyClick(form.get(), Qt::Key_A, Qt::ControlModifier);
+    });
+    Drop({a});
+    ASSERT_EQ(CellsOf(a), 1);
+    EXPECT_FALSE(tooltipDuringJob);
+    expectEnd(QStringLiteral("作成中止"));
+
+    // A run with reduced images ends showing its last image and its reduced picture, as it did.
+    form->Settings().MakeSmallImage = true;
+    Drop({a});
+    EXPECT_TRUE(status->PanelText(0).startsWith(QStringLiteral("img")))
+        << status->PanelText(0).toStdString();
+    EXPECT_FALSE(status->PanelText(1).isEmpty());
+    EXPECT_TRUE(status->toolTip().isEmpty());
+}
+
+TEST_F(WindowJobTest, ReadingTheFoldersAgainDuringAJobKeepsTheJobsFolder) {
+    Open();
+    const std::string a = ImageFolder("a", 3);
+    auto* list = Child<shared::gui::TDirectoryListBox>("DirectoryListBox1");
+    bool lockedDuringJob = false;
+    std::string folderAfterReread;
+    AtNextEvents([&] {
+        lockedDuringJob = list->Locked();
+        testsupport::MakeFolders(a + "/new");
+        emit qApp->applicationStateChanged(Qt::ApplicationActive);
+        folderAfterReread = form->CurrentFolder();
+    });
+    Drop({a});
+    EXPECT_TRUE(lockedDuringJob);
+    EXPECT_EQ(folderAfterReread, a);
+    EXPECT_EQ(CellsOf(a), 3);
+    EXPECT_FALSE(list->Locked());
+    EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("new"));
 }
 
 TEST_F(WindowJobTest, ClosingDuringAJobEndsItAtItsNextTestAndThenCloses) {
