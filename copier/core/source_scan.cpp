@@ -1,5 +1,8 @@
 #include "copier/core/source_scan.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "copier/core/copy_host.h"
 #include "shared/ascii_case.h"
 #include "shared/folder_listing.h"
@@ -37,11 +40,14 @@ bool MatchesAny(std::string_view extension, const std::vector<std::string>& entr
 
 } // namespace
 
-std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host) {
+std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
+                                              CopyFailureList& failures) {
     std::vector<std::string> folders;
     const std::string root = shared::WithoutTrailingSeparator(sourceFolder);
-    if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders))
+    if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders)) {
+        failures.Add({root, FailureStep::ReadFolder, std::strerror(errno)});
         return folders;
+    }
     host.SourceWalkStarted();
     shared::VisitedFolders visited;
     visited.FirstVisit(root); // a link back up to the source itself ends there too
@@ -51,9 +57,11 @@ std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, C
 
 std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
                                          const CopySettings& settings, CopyHost& host,
-                                         const bool& abortRequested) {
+                                         const bool& abortRequested, int* error) {
     std::vector<std::string> files;
     const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesOnly);
+    if (error)
+        *error = entries ? 0 : errno;
     if (!entries)
         return files;
     for (const shared::FolderEntry& entry : *entries) {

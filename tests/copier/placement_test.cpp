@@ -30,13 +30,14 @@ struct Placer {
     CopySettings settings;
     CopyCounters counters;
     copiertest::RecordingHost host;
+    copier::ChCRC32 crc;
     Placer() {
         host.dest = dir / "dst";
         MakeFolders(host.dest);
         settings.FlagRenameNumber = false;
     }
     CopyPlacement Make(JobKind kind = JobKind::ImageJob) {
-        return CopyPlacement(settings, counters, host, kind);
+        return CopyPlacement(settings, counters, host, kind, crc);
     }
     // Places `n` new source files the way the job does, moving on when a folder fills.
     void PlaceMany(int n, bool listOnly = false) {
