@@ -161,7 +161,8 @@ int main(int argc, char** argv) {
     // add lines of its own (a counter, say), nor an escape sequence reach the terminal.
     for (const copier::CopyFailure& failure : result.failures.Named())
         std::printf("Failed=%s (%s: %s)\n", shared::cli::EscapeControlBytes(failure.path).c_str(),
-                    StepName(failure.step), shared::cli::EscapeControlBytes(failure.reason).c_str());
+                    StepName(failure.step),
+                    shared::cli::EscapeControlBytes(failure.reason).c_str());
     std::fflush(stdout);
 
     int status = 0;

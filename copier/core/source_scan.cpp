@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "copier/core/copy_host.h"
 #include "shared/ascii_case.h"
@@ -13,7 +14,7 @@ namespace copier {
 namespace {
 
 void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolders& visited,
-                std::vector<std::string>& folders) {
+                std::vector<std::string>& folders, CopyFailureList& failures) {
     const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesAndFolders);
     if (!entries)
         return;
@@ -22,10 +23,16 @@ void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolder
         if (!entry.isFolder)
             continue;
         const std::string path = shared::JoinPath(folder, entry.name);
-        // A folder met again through a link is neither walked nor listed a second time.
-        if (!visited.FirstVisit(path))
+        // A folder met again through a link is neither walked nor listed a second time. One
+        // that cannot even be looked up by its path (longer than the system takes, gone) is
+        // reported here, as the job never gets to it.
+        if (!visited.FirstVisit(path)) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0)
+                failures.Add({path, FailureStep::ReadFolder, std::strerror(errno)});
             continue;
-        WalkFolder(path, host, visited, folders);
+        }
+        WalkFolder(path, host, visited, folders, failures);
         folders.push_back(path);
         host.FolderGathered(path);
     }
@@ -51,7 +58,7 @@ std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, C
     host.SourceWalkStarted();
     shared::VisitedFolders visited;
     visited.FirstVisit(root); // a link back up to the source itself ends there too
-    WalkFolder(root, host, visited, folders);
+    WalkFolder(root, host, visited, folders, failures);
     return folders;
 }
 

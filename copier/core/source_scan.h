@@ -27,9 +27,10 @@ enum class JobKind {
 // before their parent, siblings in listing order); the source folder itself is not included. A
 // folder reached twice (a link loop, two links to one place) is walked only the first time.
 // Lets pending messages through per entry and reports each folder added; reports the start of
-// the walk once the source folder could be opened. A source folder that cannot be opened is
-// added to `failures` (ReadFolder); a folder below it that cannot be opened is still collected
-// (without what lies inside it), and listing its files then fails where the job reports it.
+// the walk once the source folder could be opened. A source folder that cannot be opened, and a
+// folder below it that cannot be looked up (its path too long, gone), is added to `failures`
+// (ReadFolder); a folder that is found but cannot be opened is still collected (without what
+// lies inside it), and listing its files then fails where the job reports it.
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
                                               CopyFailureList& failures);
 

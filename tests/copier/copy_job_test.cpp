@@ -416,7 +416,7 @@ TEST(CopyJobFaultTest, SourceFoldersRemovedMidJobEndInAFinishedJobWithAReport) {
     ASSERT_EQ(result.failures.Count(), 3);
     EXPECT_EQ(result.failures.Named()[2].path, f.host.source + "/b");
     EXPECT_EQ(result.failures.Named()[2].step, copier::FailureStep::ReadFolder);
-    EXPECT_EQ(f.C().CopyCount, 2);         // 1.dat and 5.dat
+    EXPECT_EQ(f.C().CopyCount, 2); // 1.dat and 5.dat
     EXPECT_EQ(f.C().CopyListCount, 2);
     EXPECT_EQ(FilesUnder(f.host.dest), (std::vector<std::string>{"00000/1.dat", "00000/5.dat"}));
     EXPECT_EQ(f.host.saveOffers, 1);

@@ -42,8 +42,8 @@ TEST(FileCopyTest, CopiesContentsPermissionBitsAndLastWriteTime) {
     EXPECT_EQ(ReadFile(dir / "dst/a.bin"), big);
     // The copy tells which bytes it holds.
     EXPECT_EQ(r.size, big.size());
-    EXPECT_EQ(r.crc, crc32(0, reinterpret_cast<const Bytef*>(big.data()),
-                           static_cast<uInt>(big.size())));
+    EXPECT_EQ(r.crc,
+              crc32(0, reinterpret_cast<const Bytef*>(big.data()), static_cast<uInt>(big.size())));
     struct stat st {};
     ASSERT_EQ(stat((dir / "dst/a.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
