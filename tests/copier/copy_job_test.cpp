@@ -200,8 +200,9 @@ TEST(CopyJobTest, ListModeEndsWithTheNumbersACopyEndsWith) {
             EXPECT_NE(f.Ini().find("[Parameters]\r\nDestFolderNumber=" + std::to_string(c.folder) +
                                    "\r\nRenameNumber=0\r\n"),
                       std::string::npos);
-            if (!listOnly)
+            if (!listOnly) {
                 EXPECT_EQ(FilesUnder(f.host.dest), c.copies);
+            }
         }
     }
 }
