@@ -8,6 +8,7 @@
 #include "copier/cli/cli_host.h"
 #include "copier/core/copy_job.h"
 #include "shared/app_paths.h"
+#include "shared/cli/escaped_text.h"
 #include "shared/cli/interrupt.h"
 #include "shared/cli/options.h"
 #include "shared/folder_listing.h"
@@ -51,8 +52,10 @@ DestFolderNumber, RenameNumber, CopyFromDir and CopyToDir are written to the INI
 
 Output: the counters CopyListCount, ScanCount, CopyCount, NotCopiedCount, OutOfSizeCount,
 ErrorSizeCount and SkipCount as Name=value lines, then Failures=N and one Failed= line for
-each of the first failures (files that could not be read or copied; they are not entered in
-the copy list, so a later run tries them again). Progress goes to standard error when it is
+each of the first failures (files that could not be read or copied, or changed while being
+copied, and source folders that could not be read; such files are not entered in the copy
+list, so a later run tries them again). Control bytes and backslashes in a Failed= path are
+written as \xNN. Progress goes to standard error when it is
 a terminal. Ctrl+C stops the job at its next file; a second Ctrl+C ends the program at once.
 
 Exit status: 0 every new file placed; 1 aborted, some files failed, or the list could not be
@@ -77,7 +80,17 @@ const char* RefusalText(const copier::CopyJobResult& result) {
 }
 
 const char* StepName(copier::FailureStep step) {
-    return step == copier::FailureStep::Digest ? "read" : "copy";
+    switch (step) {
+    case copier::FailureStep::Digest:
+        return "read";
+    case copier::FailureStep::Copy:
+        return "copy";
+    case copier::FailureStep::Changed:
+        return "changed";
+    case copier::FailureStep::ReadFolder:
+        return "read folder";
+    }
+    return "";
 }
 
 } // namespace
@@ -144,9 +157,12 @@ int main(int argc, char** argv) {
     for (const copier::CounterInfo& counter : copier::ShownCounters())
         std::printf("%s=%d\n", counter.name, job.Counters().*(counter.field));
     std::printf("Failures=%lld\n", static_cast<long long>(result.failures.Count()));
+    // A path is printed with its control bytes escaped: a name holding a line break must not
+    // add lines of its own (a counter, say), nor an escape sequence reach the terminal.
     for (const copier::CopyFailure& failure : result.failures.Named())
-        std::printf("Failed=%s (%s: %s)\n", failure.path.c_str(), StepName(failure.step),
-                    failure.reason.c_str());
+        std::printf("Failed=%s (%s: %s)\n", shared::cli::EscapeControlBytes(failure.path).c_str(),
+                    StepName(failure.step),
+                    shared::cli::EscapeControlBytes(failure.reason).c_str());
     std::fflush(stdout);
 
     int status = 0;
@@ -156,7 +172,7 @@ int main(int argc, char** argv) {
     }
     if (!result.failures.Empty()) {
         host.Message("mirvane-cli: " + std::to_string(result.failures.Count()) +
-                     " file(s) could not be read or copied");
+                     " file(s) or folder(s) could not be read or copied");
         status = 1;
     }
     if (!result.savedPath.empty() && result.saveStatus != copier::CopyListFileStatus::Done) {

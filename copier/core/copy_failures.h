@@ -1,6 +1,6 @@
-// Files a job met but could not place or digest. Such a file is neither counted as copied nor
-// entered in the copy list, so a later job tries it again; the job goes on with the next file and
-// reports the failures when it ends.
+// Files a job met but could not place or digest, and source folders it could not read. Such a
+// file is neither counted as copied nor entered in the copy list, so a later job tries it again;
+// the job goes on with the next file or folder and reports the failures when it ends.
 #pragma once
 
 #include <cstddef>
@@ -11,12 +11,14 @@
 namespace copier {
 
 enum class FailureStep {
-    Digest, // the file could not be read (for the probe or its CRC), or its entry was gone
-    Copy,   // the copy into the destination failed (full disk, no permission, source gone...)
+    Digest,     // the file could not be read (for the probe or its CRC), or its entry was gone
+    Copy,       // the copy into the destination failed (full disk, no permission, source gone...)
+    Changed,    // the file changed between its checks and its copy; the copy was removed
+    ReadFolder, // a source folder could not be listed (no permission, path too long...)
 };
 
 struct CopyFailure {
-    std::string path; // the source file
+    std::string path; // the source file (the folder for ReadFolder)
     FailureStep step = FailureStep::Copy;
     std::string reason; // the system's error text
 };

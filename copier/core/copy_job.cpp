@@ -16,6 +16,8 @@ namespace {
 // Names longer than this cannot be made on the file systems we run on (NAME_MAX).
 constexpr int64_t kLongestName = 255;
 
+constexpr const char* kChangedText = "changed while it was being copied";
+
 std::string ErrorText(int error) {
     return error ? std::strerror(error) : std::string();
 }
@@ -103,7 +105,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         try {
             host_.JobStarted(filePhase);
             host_.PhaseStarted(CopyPhase::CollectingFolders);
-            folders = CollectSourceFolders(host_.SourceFolder(), host_);
+            folders = CollectSourceFolders(host_.SourceFolder(), host_, result.failures);
             host_.PhaseEnded(CopyPhase::CollectingFolders);
         } catch (const std::bad_alloc&) {
             host_.PhaseEnded(CopyPhase::CollectingFolders);
@@ -116,7 +118,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         const auto folderCount = static_cast<int32_t>(folders.size());
         host_.Progress(0, folderCount);
         host_.PhaseStarted(filePhase);
-        CopyPlacement placement(settings_, counters_, host_, kind);
+        CopyPlacement placement(settings_, counters_, host_, kind, crc_);
         FileCheckAhead checks(kind, settings_, crc_);
         for (int32_t i = 0; i < folderCount; ++i) {
             host_.ProcessPendingMessages();
@@ -148,12 +150,17 @@ CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobK
                                                  bool listOnly, CopyJobResult& result,
                                                  CopyPlacement& placement, FileCheckAhead& checks) {
     std::vector<std::string> files;
+    int listError = 0;
     try {
-        files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_);
+        files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_, &listError);
     } catch (const std::bad_alloc&) {
         host_.AllocationFailed();
         return FolderStep::StopJob;
     }
+    // A folder that cannot be read (no permission, path too long, gone) is reported with the
+    // files that failed: whatever it holds was not looked at.
+    if (listError)
+        result.failures.Add({folder, FailureStep::ReadFolder, ErrorText(listError)});
     if (abortRequested_)
         return FolderStep::StopJob;
     if (files.empty())
@@ -222,6 +229,14 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
                              placed.copy.status == FileCopyStatus::TargetExists
                                  ? ErrorText(EEXIST)
                                  : ErrorText(placed.copy.error)});
+        return abortRequested_ ? FileStep::StopJob : FileStep::Next;
+    }
+    // The entry must describe the bytes copied. A source that changed after its checks (being
+    // written, replaced, appended to) was copied in flux: its copy is taken back and the file
+    // reported, to be copied once it has settled, never registered under the key it had.
+    if (!listOnly && CopiedFileKey(placed.copy, placed.destination, placement.Kind()) != entry) {
+        placement.WithdrawCopy(placed);
+        result.failures.Add({path, FailureStep::Changed, kChangedText});
         return abortRequested_ ? FileStep::StopJob : FileStep::Next;
     }
     if (!listOnly)

@@ -42,7 +42,7 @@ enum class RefusalReason {
 
 enum class JobOutcome {
     Completed,      // every folder handled and every new file placed
-    CopiesFailed,   // handled to the end, but some files could not be digested or copied
+    CopiesFailed,   // handled to the end, but some files or folders failed (see `failures`)
     Aborted,        // stopped by RequestAbort (failures may be listed too)
     Refused,        // not started: see `refusal`; nothing was changed or written
     AlreadyRunning, // another job is running: nothing was changed
@@ -51,7 +51,7 @@ enum class JobOutcome {
 struct CopyJobResult {
     JobOutcome outcome = JobOutcome::Completed;
     RefusalReason refusal = RefusalReason::None; // why a job was refused
-    CopyFailureList failures; // files not placed because a digest or a copy failed
+    CopyFailureList failures; // files not placed, source folders not read (copy_failures.h)
     bool saveOffered = false; // the host was asked for a copy-list path
     std::string savedPath;    // the path chosen ("" when cancelled)
     CopyListFileStatus saveStatus = CopyListFileStatus::Done; // when a path was chosen

@@ -1,7 +1,9 @@
 #include "copier/core/copy_placement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "copier/core/copy_host.h"
 #include "shared/folder_listing.h"
@@ -54,9 +56,18 @@ std::string MakeNumberName(std::string_view sourceName, CopySettings& settings) 
     // "%0Nd", from 10 on "%Nd" padded with spaces, and a negative value "%-Nd", left-aligned.
     const int64_t digit = settings.RenumberDigit;
     const std::string number = std::to_string(settings.RenameNumber);
+    const std::size_t dot = sourceName.rfind('.');
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : sourceName.substr(dot);
+    // A width that would make the name longer than a file name may be is narrowed to the room
+    // the extension leaves: the copy is made under a shorter padding instead of failing. The
+    // number itself is never cut.
+    const std::size_t room =
+        extension.size() < kLongestFileName ? kLongestFileName - extension.size() : 0;
+    const auto padded = [&](std::size_t width) { return std::min(width, room); };
     std::string name;
     if (digit >= 0 && digit < 10) {
-        const std::size_t width = static_cast<std::size_t>(digit);
+        const std::size_t width = padded(static_cast<std::size_t>(digit));
         if (number.size() < width) {
             // Zeros go after the sign, as printf puts them.
             const bool negative = settings.RenameNumber < 0;
@@ -68,20 +79,18 @@ std::string MakeNumberName(std::string_view sourceName, CopySettings& settings) 
             name = number;
         }
     } else {
-        const std::size_t width = static_cast<std::size_t>(digit < 0 ? -digit : digit);
+        const std::size_t width = padded(static_cast<std::size_t>(digit < 0 ? -digit : digit));
         const std::string padding(number.size() < width ? width - number.size() : 0, ' ');
         name = digit < 0 ? number + padding : padding + number;
     }
-    const std::size_t dot = sourceName.rfind('.');
-    if (dot != std::string_view::npos)
-        name += sourceName.substr(dot);
+    name += extension;
     settings.RenameNumber = Next(settings.RenameNumber);
     return name;
 }
 
 CopyPlacement::CopyPlacement(CopySettings& settings, CopyCounters& counters, CopyHost& host,
-                             JobKind kind)
-    : settings_(settings), counters_(counters), host_(host), kind_(kind) {}
+                             JobKind kind, const ChCRC32& crc)
+    : settings_(settings), counters_(counters), host_(host), kind_(kind), crc_(crc) {}
 
 bool CopyPlacement::Nested() const {
     return kind_ == JobKind::ImageJob && settings_.ImageCopy && settings_.UnderMakedFolder;
@@ -110,7 +119,14 @@ void CopyPlacement::CountFolderFiles() {
 
 void CopyPlacement::AdvanceDestFolder() {
     for (;;) {
-        CountFolderFiles();
+        // A folder is counted from disk when the job first enters it; from then on the count
+        // is kept here, so that list mode, which creates nothing, moves on exactly as a copy
+        // would.
+        const std::string folder = CurrentFolder();
+        if (folder != countedFolder_) {
+            CountFolderFiles();
+            countedFolder_ = folder;
+        }
         if (counters_.FolderFileCount < settings_.CopyFilesInFolder)
             return;
         settings_.DestFolderNumber = Next(settings_.DestFolderNumber);
@@ -148,7 +164,7 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
         for (int attempt = 0;; ++attempt) {
             result.destination = MakeFreeName(shared::JoinPath(folder, name));
             host_.FileTargetChosen(result.destination);
-            result.copy = CopyFileNoOverwrite(sourcePath, result.destination);
+            result.copy = CopyFileNoOverwrite(sourcePath, result.destination, crc_);
             if (result.copy.status != FileCopyStatus::TargetExists || attempt >= 100)
                 break;
         }
@@ -159,6 +175,15 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
     ++counters_.FolderFileCount;
     ++counters_.CopyCount;
     return result;
+}
+
+void CopyPlacement::WithdrawCopy(const PlaceResult& placed) {
+    if (!placed.placed)
+        return;
+    if (!placed.destination.empty())
+        ::unlink(placed.destination.c_str());
+    --counters_.FolderFileCount;
+    --counters_.CopyCount;
 }
 
 } // namespace copier

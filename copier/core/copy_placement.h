@@ -5,6 +5,7 @@
 // character cuts the name; an existing name gets "(n)" added; nothing is ever overwritten.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,12 +13,16 @@
 #include "copier/core/copy_counters.h"
 #include "copier/core/copy_failures.h"
 #include "copier/core/copy_settings.h"
+#include "copier/core/crc32.h"
 #include "copier/core/file_copy.h"
 #include "copier/core/source_scan.h"
 
 namespace copier {
 
 class CopyHost;
+
+// The longest file name the file systems we run on can make (NAME_MAX), in bytes.
+inline constexpr std::size_t kLongestFileName = 255;
 
 // The ten bytes a destination name is cut at.
 inline constexpr std::string_view kReservedChars = "&@?=|^%$#!";
@@ -31,8 +36,9 @@ std::string CutAtReservedChar(std::string_view name);
 std::string MakeFreeName(const std::string& path);
 
 // The numeric name: RenameNumber formatted with RenumberDigit as the width ("%0Nd" below 10,
-// space-padded "%Nd" from 10 on), then the name's extension with its "." if it has one.
-// RenameNumber grows by 1.
+// space-padded "%Nd" from 10 on), then the name's extension with its "." if it has one. When
+// number, padding and extension would exceed kLongestFileName, the padding is narrowed so that
+// the name fits (the number is never cut). RenameNumber grows by 1.
 std::string MakeNumberName(std::string_view sourceName, CopySettings& settings);
 
 // The outcome of placing one file.
@@ -44,8 +50,11 @@ struct PlaceResult {
 
 class CopyPlacement {
 public:
-    CopyPlacement(CopySettings& settings, CopyCounters& counters, CopyHost& host, JobKind kind);
+    // `crc` digests each copy as it is written.
+    CopyPlacement(CopySettings& settings, CopyCounters& counters, CopyHost& host, JobKind kind,
+                  const ChCRC32& crc);
 
+    JobKind Kind() const { return kind_; }
     // Nested layout in force: image job with ImageCopy and UnderMakedFolder both set.
     bool Nested() const;
     // Numeric names in force: image job with ImageCopy and FlagRenameNumber both set.
@@ -56,8 +65,10 @@ public:
 
     // FolderFileCount = the plain files (not hidden, not system) in the current folder.
     void CountFolderFiles();
-    // Moves DestFolderNumber on until the current folder has room. The caller guarantees
-    // CopyFilesInFolder >= 1.
+    // Moves DestFolderNumber on until the current folder has room. A folder is counted from
+    // disk (CountFolderFiles) the first time this placement enters it; after that its count is
+    // the one kept in FolderFileCount, which PlaceFile raises for each file placed, in list mode
+    // too. The caller guarantees CopyFilesInFolder >= 1.
     void AdvanceDestFolder();
     // Makes root/N (telling the host when it was new) and, when nested, root/N/N. Existing
     // folders and failures are passed over.
@@ -71,12 +82,17 @@ public:
     // and copies.
     // Only a copy that succeeded, or list mode, adds 1 to FolderFileCount and CopyCount.
     PlaceResult PlaceFile(const std::string& sourcePath, bool listOnly);
+    // Takes back a placed copy that must not stay (its source changed while it was copied):
+    // removes the file and takes 1 off FolderFileCount and CopyCount again.
+    void WithdrawCopy(const PlaceResult& placed);
 
 private:
     CopySettings& settings_;
     CopyCounters& counters_;
     CopyHost& host_;
     JobKind kind_;
+    const ChCRC32& crc_;
+    std::string countedFolder_; // the folder FolderFileCount counts ("" before the first)
 };
 
 } // namespace copier

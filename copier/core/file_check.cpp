@@ -72,6 +72,17 @@ FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& s
     return check;
 }
 
+CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind) {
+    CopyListEntry key{copy.crc, static_cast<uint32_t>(copy.size), 0, 0};
+    if (kind == JobKind::ImageJob) {
+        const shared::ProbeResult image =
+            shared::ProbeImage(copyPath, shared::GifAnimationSearch::Skip);
+        key.Width = image.kind == shared::NotAnImage ? 0 : image.width;
+        key.Height = image.kind == shared::NotAnImage ? 0 : image.height;
+    }
+    return key;
+}
+
 FileCheckAhead::FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc)
     : kind_(kind), settings_(settings), crc_(crc) {
     try {

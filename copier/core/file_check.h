@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "copier/core/copy_list.h"
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
+#include "copier/core/file_copy.h"
 #include "copier/core/source_scan.h"
 
 namespace copier {
@@ -49,6 +51,11 @@ struct FileCheck {
 // The chain's reading tests in the chain's order, stopping at the first that fails.
 FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
                     const ChCRC32& crc);
+
+// The copy-list key of what a finished copy holds: the CRC-32 and size of the bytes written, and
+// for the image job the pixel size probed from the copy itself, which no longer changes (0 by 0
+// when it is no image). A source that changed after its checks gives another key than they did.
+CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind);
 
 class FileCheckAhead {
 public:

@@ -1,11 +1,9 @@
 #include "copier/core/file_copy.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -44,52 +42,26 @@ private:
     int fd_;
 };
 
-// Copies `size` bytes from the start of `in` to `out`: in the kernel where it can
-// (copy_file_range, then sendfile), through a buffer otherwise. 0 or an errno value.
-int CopyData(int in, int out, off_t size, const std::string& destination) {
+// Copies `in` from its start to its real end into `out`, folding every byte written into the
+// CRC: one read serves the copy and the digest of what the copy holds, which may differ from
+// what an earlier look at the source saw if the source changed meanwhile. 0 or an errno value.
+int CopyData(int in, int out, const ChCRC32& crc, const std::string& destination,
+             FileCopyResult& result) {
+#ifdef POSIX_FADV_SEQUENTIAL
+    ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    static constexpr std::size_t kBlock = 256 * 1024;
+    static thread_local char buffer[kBlock];
+    uint32_t value = 0xFFFFFFFFu;
     long long copied = 0;
-    const auto fault = [&]() -> int {
-        const FileCopyFaultHook& hook = FaultHook();
-        return hook ? hook(destination, copied) : 0;
-    };
-    bool kernelCopy = true;
-    bool useSendfile = false;
-    while (kernelCopy && copied < size) {
-        const std::size_t want =
-            static_cast<std::size_t>(std::min<long long>(size - copied, 1 << 30));
-        const ssize_t n = useSendfile ? ::sendfile(out, in, nullptr, want)
-                                      : ::copy_file_range(in, nullptr, out, nullptr, want, 0);
-        if (n > 0) {
-            copied += n;
-            if (const int e = fault())
-                return e;
-            continue;
-        }
-        if (n == 0)
-            break; // the source got shorter; the rest is read below until its real end
-        if (errno == EINTR)
-            continue;
-        if (!useSendfile && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                             errno == EOPNOTSUPP || errno == EBADF)) {
-            useSendfile = true;
-            continue;
-        }
-        if (useSendfile && (errno == EINVAL || errno == ENOSYS)) {
-            kernelCopy = false;
-            break;
-        }
-        return errno;
-    }
-    // The buffered path: a file system without kernel copies, or a source that changed size.
-    static thread_local char buffer[1 << 17];
     for (;;) {
-        const ssize_t got = ::pread(in, buffer, sizeof buffer, copied);
+        const ssize_t got = ::read(in, buffer, kBlock);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return errno;
         if (got == 0)
-            return 0;
+            break;
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
             if (put < 0 && errno == EINTR)
@@ -98,10 +70,15 @@ int CopyData(int in, int out, off_t size, const std::string& destination) {
                 return errno;
             done += put;
         }
+        value = crc.UpdateCrc(static_cast<std::size_t>(got), value, buffer);
         copied += got;
-        if (const int e = fault())
-            return e;
+        if (const FileCopyFaultHook& hook = FaultHook())
+            if (const int e = hook(destination, copied))
+                return e;
     }
+    result.crc = value ^ 0xFFFFFFFFu;
+    result.size = static_cast<uint64_t>(copied);
+    return 0;
 }
 
 bool ProcFdAvailable() {
@@ -123,7 +100,8 @@ void SetFileCopyFaultHook(FileCopyFaultHook hook) {
     FaultHook() = std::move(hook);
 }
 
-FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination) {
+FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
+                                   const ChCRC32& crc) {
     const auto failed = [](int error) { return FileCopyResult{FileCopyStatus::Failed, error}; };
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.Valid())
@@ -165,7 +143,8 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
         return failed(error);
     };
 
-    if (const int e = CopyData(in.Get(), out.Get(), st.st_size, destination))
+    FileCopyResult copied{FileCopyStatus::Copied, 0};
+    if (const int e = CopyData(in.Get(), out.Get(), crc, destination, copied))
         return discard(e);
     // The access bits only: a set-user-ID or set-group-ID program would run as the copier's user
     // (root, say) rather than its owner, and a sticky bit means nothing on an archived file.
@@ -184,13 +163,13 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
             ::unlink(destination.c_str()); // the data may not have reached the disk
             return failed(e);
         }
-        return {FileCopyStatus::Copied, 0};
+        return copied;
     }
     if (const int e = out.Close())
         return discard(e);
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) ==
         0)
-        return {FileCopyStatus::Copied, 0};
+        return copied;
     if (errno == EEXIST) {
         ::unlink(temporary.c_str());
         return {FileCopyStatus::TargetExists, EEXIST};
@@ -204,7 +183,7 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
         return e == EEXIST ? FileCopyResult{FileCopyStatus::TargetExists, EEXIST} : failed(e);
     }
     ::unlink(temporary.c_str());
-    return {FileCopyStatus::Copied, 0};
+    return copied;
 }
 
 } // namespace copier

@@ -1,5 +1,9 @@
 #include "copier/core/source_scan.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 #include "copier/core/copy_host.h"
 #include "shared/ascii_case.h"
 #include "shared/folder_listing.h"
@@ -10,7 +14,7 @@ namespace copier {
 namespace {
 
 void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolders& visited,
-                std::vector<std::string>& folders) {
+                std::vector<std::string>& folders, CopyFailureList& failures) {
     const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesAndFolders);
     if (!entries)
         return;
@@ -19,10 +23,16 @@ void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolder
         if (!entry.isFolder)
             continue;
         const std::string path = shared::JoinPath(folder, entry.name);
-        // A folder met again through a link is neither walked nor listed a second time.
-        if (!visited.FirstVisit(path))
+        // A folder met again through a link is neither walked nor listed a second time. One
+        // that cannot even be looked up by its path (longer than the system takes, gone) is
+        // reported here, as the job never gets to it.
+        if (!visited.FirstVisit(path)) {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0)
+                failures.Add({path, FailureStep::ReadFolder, std::strerror(errno)});
             continue;
-        WalkFolder(path, host, visited, folders);
+        }
+        WalkFolder(path, host, visited, folders, failures);
         folders.push_back(path);
         host.FolderGathered(path);
     }
@@ -37,23 +47,28 @@ bool MatchesAny(std::string_view extension, const std::vector<std::string>& entr
 
 } // namespace
 
-std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host) {
+std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
+                                              CopyFailureList& failures) {
     std::vector<std::string> folders;
     const std::string root = shared::WithoutTrailingSeparator(sourceFolder);
-    if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders))
+    if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders)) {
+        failures.Add({root, FailureStep::ReadFolder, std::strerror(errno)});
         return folders;
+    }
     host.SourceWalkStarted();
     shared::VisitedFolders visited;
     visited.FirstVisit(root); // a link back up to the source itself ends there too
-    WalkFolder(root, host, visited, folders);
+    WalkFolder(root, host, visited, folders, failures);
     return folders;
 }
 
 std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
                                          const CopySettings& settings, CopyHost& host,
-                                         const bool& abortRequested) {
+                                         const bool& abortRequested, int* error) {
     std::vector<std::string> files;
     const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesOnly);
+    if (error)
+        *error = entries ? 0 : errno;
     if (!entries)
         return files;
     for (const shared::FolderEntry& entry : *entries) {

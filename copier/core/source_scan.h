@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "copier/core/copy_failures.h"
 #include "copier/core/copy_settings.h"
 
 namespace copier {
@@ -26,15 +27,20 @@ enum class JobKind {
 // before their parent, siblings in listing order); the source folder itself is not included. A
 // folder reached twice (a link loop, two links to one place) is walked only the first time.
 // Lets pending messages through per entry and reports each folder added; reports the start of
-// the walk once the source folder could be opened.
-std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host);
+// the walk once the source folder could be opened. A source folder that cannot be opened, and a
+// folder below it that cannot be looked up (its path too long, gone), is added to `failures`
+// (ReadFolder); a folder that is found but cannot be opened is still collected (without what
+// lies inside it), and listing its files then fails where the job reports it.
+std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
+                                              CopyFailureList& failures);
 
 // The full paths of the folder's plain files that pass the kind's name filter, in listing order.
 // Lets pending messages through per file and stops listing once `abortRequested` is set (after
-// the file just listed).
+// the file just listed). A folder that cannot be opened gives no files and, when `error` is
+// given, sets it to the errno of the attempt (0 otherwise).
 std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
                                          const CopySettings& settings, CopyHost& host,
-                                         const bool& abortRequested);
+                                         const bool& abortRequested, int* error = nullptr);
 
 // The text after the last "." of the name; false when the name has no ".".
 bool NameExtension(std::string_view name, std::string_view& extension);

@@ -712,7 +712,10 @@ void TMainForm::CopyFailures(const CopyFailureList& failures) {
             .arg(failures.Count());
     for (const CopyFailure& failure : failures.Named()) {
         const QString step = failure.step == FailureStep::Digest ? QStringLiteral("読み込み")
-                                                                 : QStringLiteral("ｺﾋﾟｰ");
+                             : failure.step == FailureStep::ReadFolder
+                                 ? QStringLiteral("ﾌｫﾙﾀﾞの読み込み")
+                             : failure.step == FailureStep::Changed ? QStringLiteral("ｺﾋﾟｰ中に変更")
+                                                                    : QStringLiteral("ｺﾋﾟｰ");
         text += QStringLiteral("\n%1 (%2: %3)")
                     .arg(FromPath(failure.path), step, QString::fromUtf8(failure.reason));
     }

@@ -3,30 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "shared/cli/escaped_text.h"
 #include "shared/image_probe.h"
 
 namespace lister::cli {
-
-namespace {
-
-// A probe text as a field: its bytes as held, with tab, line breaks and other control bytes
-// written as \xNN so that a field never splits the line.
-std::string Field(const std::string& text) {
-    std::string field;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || b == '\\') {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-            field += escaped;
-        } else {
-            field += c;
-        }
-    }
-    return field;
-}
-
-} // namespace
 
 int RunProbeCommand(int argc, char** argv, int first) {
     if (first >= argc) {
@@ -35,12 +15,17 @@ int RunProbeCommand(int argc, char** argv, int first) {
     }
     // One probe for all files: every line shows all three texts, and a text the file did not
     // rewrite is the one an earlier file left.
+    // The path and the texts are fields of a tab-separated line: control bytes in them are
+    // written as \xNN so that a field never splits the line.
+    using shared::cli::EscapeControlBytes;
     shared::ChGetImgSize probe;
     for (int i = first; i < argc; ++i) {
         const shared::ProbeResult result = probe.ProbeImage(argv[i]);
-        std::printf("%s\t%d\t%d\t%d\t%s\t%s\t%s\n", argv[i], static_cast<int>(result.kind),
-                    result.width, result.height, Field(result.jpegType).c_str(),
-                    Field(result.gifVersion).c_str(), Field(result.gifAnimation).c_str());
+        std::printf("%s\t%d\t%d\t%d\t%s\t%s\t%s\n", EscapeControlBytes(argv[i]).c_str(),
+                    static_cast<int>(result.kind), result.width, result.height,
+                    EscapeControlBytes(result.jpegType).c_str(),
+                    EscapeControlBytes(result.gifVersion).c_str(),
+                    EscapeControlBytes(result.gifAnimation).c_str());
     }
     return std::fflush(stdout) == 0 ? 0 : 2;
 }

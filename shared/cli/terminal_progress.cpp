@@ -4,6 +4,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "shared/cli/escaped_text.h"
+
 namespace shared::cli {
 
 namespace {
@@ -39,7 +41,8 @@ void TerminalProgress::Update(const std::string& label, int64_t done, int64_t to
                                  : 0;
     std::string line = label + " [" + std::string(static_cast<std::size_t>(filled), '#') +
                        std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " +
-                       std::to_string(done) + "/" + std::to_string(total) + " " + detail;
+                       std::to_string(done) + "/" + std::to_string(total) + " " +
+                       EscapeControlBytes(detail); // a name must not drive the terminal
     const auto width = static_cast<std::size_t>(TerminalWidth() - 1);
     if (line.size() > width)
         line.resize(

@@ -15,7 +15,8 @@ public:
     ~TerminalProgress(); // ends the line so later output starts on a fresh one
 
     bool Enabled() const { return enabled_; }
-    // `label` is shown before a bar of `done` out of `total`; `detail` after it, cut to fit.
+    // `label` is shown before a bar of `done` out of `total`; `detail` after it, its control
+    // bytes escaped (EscapeControlBytes), cut to fit.
     void Update(const std::string& label, int64_t done, int64_t total, const std::string& detail);
     // Clears the progress line (before printing a message of its own).
     void Clear();

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 #include "test_files.h"
@@ -87,6 +89,41 @@ TEST(MirvaneCliTest, OtherFilesJobTakesItsSearchListFromSet) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("CopyCount=2\n"), std::string::npos);
     EXPECT_TRUE(testsupport::Exists(f.dst + "/00000/y(0).zip"));
+}
+
+TEST(MirvaneCliTest, FailedLinesEscapeControlBytesSoANameAddsNoLinesOrTerminalCommands) {
+    CliFixture f;
+    // A name that would add a counter line of its own and clear the screen.
+    const std::string name = "x\nCopyCount=999999\n\x1B[2J\\.jpg";
+    WriteFile(f.src + "/c/" + name, JpegBytes(300, 300, "c"));
+    WriteFile(f.dst + "/00000", "a file where the folder should be: every copy fails");
+    const CliRun r = Cli("copy " + f.Common());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("\x1B"), std::string::npos);
+    EXPECT_EQ(r.out.find("\nCopyCount=999999"), std::string::npos);
+    EXPECT_NE(r.out.find("\nCopyCount=0\n"), std::string::npos);
+    EXPECT_NE(r.out.find("\nFailed=" + f.src +
+                         "/c/x\\x0ACopyCount=999999\\x0A\\x1B[2J\\x5C.jpg (copy: " +
+                         std::strerror(ENOTDIR) + ")\n"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(MirvaneCliTest, SourceFoldersThatCannotBeReadAreFailures) {
+    CliFixture f;
+    testsupport::MakeFolders(f.src + "/deep");
+    const std::string name(200, 'd');
+    copiertest::DeepFolderChain chain(f.src + "/deep", name, 24); // past the path-length limit
+    ASSERT_TRUE(chain.Made());
+    const CliRun r = Cli("copy " + f.Common());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("CopyCount=2\nNotCopiedCount=0\nOutOfSizeCount=1\nErrorSizeCount=0\n"
+                         "SkipCount=1\nFailures=1\nFailed=" +
+                         f.src + "/deep/" + name + "/"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(" (read folder: " + std::string(std::strerror(ENAMETOOLONG)) + ")\n"),
+              std::string::npos);
 }
 
 TEST(MirvaneCliTest, BadArgumentsAndRefusedRunsGiveStatusTwo) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,6 +158,74 @@ TEST(CopyJobTest, ListModeRegistersCountsAndMovesTheFolderNumberWithoutCopying) 
     f.job.RunCopyJob(JobKind::ImageJob, false);
     EXPECT_EQ(f.C().SkipCount, 3);
     EXPECT_EQ(f.C().CopyCount, 0);
+}
+
+TEST(CopyJobTest, ListModeEndsWithTheNumbersACopyEndsWith) {
+    // Two source folders of two new images each, three files to a folder. A folder is counted
+    // from disk when the job first enters it (files already there take room in both modes);
+    // after that the job's own count rules, so list mode, which creates nothing, moves on
+    // exactly as the copy does.
+    struct Case {
+        int alreadyThere; // files in 00000 before the job
+        int32_t folder;   // DestFolderNumber at the end
+        int32_t inFolder; // FolderFileCount at the end
+        std::vector<std::string> copies;
+    };
+    const Case cases[] = {
+        {0, 1, 1, {"00000/1.jpg", "00000/2.jpg", "00000/3.jpg", "00001/4.jpg"}},
+        {1, 1, 2, {"00000/1.jpg", "00000/2.jpg", "00000/old0", "00001/3.jpg", "00001/4.jpg"}},
+        {3,
+         2,
+         1,
+         {"00000/old0", "00000/old1", "00000/old2", "00001/1.jpg", "00001/2.jpg", "00001/3.jpg",
+          "00002/4.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alreadyThere);
+        for (const bool listOnly : {true, false}) {
+            SCOPED_TRACE(listOnly ? "list" : "copy");
+            JobFixture f;
+            f.job.Settings().CopyFilesInFolder = 3;
+            f.job.Settings().FlagRenameNumber = false;
+            for (int i = 0; i < c.alreadyThere; ++i)
+                WriteFile(f.host.dest + "/00000/old" + std::to_string(i), "old");
+            WriteFile(f.host.source + "/a/1.jpg", JpegBytes(300, 300, "1"));
+            WriteFile(f.host.source + "/a/2.jpg", JpegBytes(300, 300, "2"));
+            WriteFile(f.host.source + "/b/3.jpg", JpegBytes(300, 300, "3"));
+            WriteFile(f.host.source + "/b/4.jpg", JpegBytes(300, 300, "4"));
+            EXPECT_EQ(f.job.RunCopyJob(JobKind::ImageJob, listOnly).outcome, JobOutcome::Completed);
+            EXPECT_EQ(f.C().CopyCount, 4);
+            EXPECT_EQ(f.job.Settings().DestFolderNumber, c.folder);
+            EXPECT_EQ(f.C().FolderFileCount, c.inFolder);
+            EXPECT_NE(f.Ini().find("[Parameters]\r\nDestFolderNumber=" + std::to_string(c.folder) +
+                                   "\r\nRenameNumber=0\r\n"),
+                      std::string::npos);
+            if (!listOnly) {
+                EXPECT_EQ(FilesUnder(f.host.dest), c.copies);
+            }
+        }
+    }
+}
+
+TEST(CopyJobTest, NumericNamesTooWideForAFileNameAreNarrowedToFit) {
+    // 252 digits and ".JPG" would make a 256-byte name, which no file may have: the padding is
+    // narrowed so that number and extension make a name of 255 bytes.
+    JobFixture f;
+    f.job.Settings().RenumberDigit = 252;
+    f.job.Settings().RenameNumber = 7;
+    WriteFile(f.host.source + "/a/x.JPG", JpegBytes(300, 300, "x"));
+    WriteFile(f.host.source + "/a/y.jpeg", JpegBytes(300, 300, "y"));
+    const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(result.outcome, JobOutcome::Completed);
+    EXPECT_EQ(FilesUnder(f.host.dest),
+              (std::vector<std::string>{"00000/" + std::string(250, ' ') + "7.JPG",
+                                        "00000/" + std::string(249, ' ') + "8.jpeg"}));
+    EXPECT_EQ(f.C().CopyListCount, 2);
+    // Left-aligned numbers are padded after the number instead.
+    f.job.Settings().RenumberDigit = -252;
+    WriteFile(f.host.source + "/a/z.JPG", JpegBytes(300, 300, "z"));
+    EXPECT_EQ(f.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    EXPECT_TRUE(testsupport::Exists(f.host.dest + "/00000/9" + std::string(250, ' ') + ".JPG"));
 }
 
 TEST(CopyJobTest, OtherFilesJobCopiesSearchedFilesFlatUnderTheirOwnNames) {
@@ -395,6 +465,65 @@ TEST(CopyJobFaultTest, UnreadableSourceFileIsReportedAndLeftForLater) {
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
+TEST(CopyJobFaultTest, UnreadableSourceFoldersAreReportedWithTheFailures) {
+    TempFolder dir;
+    // As root every folder is readable, so the job runs in a child process without privileges.
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
+    WriteFile(dir / "src/a/open.jpg", JpegBytes(300, 300, "open"));
+    WriteFile(dir / "src/locked/inside.jpg", JpegBytes(300, 300, "inside"));
+    WriteFile(dir / "src/listless/inside.jpg", JpegBytes(300, 300, "listless"));
+    MakeFolders(dir / "dst");
+    std::system(("chmod -R a+rwX '" + dir.Path() + "'").c_str());
+    ASSERT_EQ(chmod((dir / "src/locked").c_str(), 0), 0);
+    ASSERT_EQ(chmod((dir / "src/listless").c_str(), 0311), 0); // can enter, cannot list
+    const auto run = [&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        copiertest::RecordingHost host;
+        host.source = dir / "src";
+        host.dest = dir / "dst";
+        shared::TProfile profile;
+        profile.SetFileName(dir / "m.INI");
+        CopyJob job(host, profile);
+        const auto result = job.RunCopyJob(JobKind::ImageJob, false);
+        const auto named = result.failures.Named();
+        const bool ok = result.outcome == JobOutcome::CopiesFailed && named.size() == 2 &&
+                        named[0].path == dir / "src/listless" &&
+                        named[0].step == copier::FailureStep::ReadFolder &&
+                        named[0].reason == std::strerror(EACCES) &&
+                        named[1].path == dir / "src/locked" &&
+                        named[1].step == copier::FailureStep::ReadFolder && host.failuresReported &&
+                        job.Counters().CopyCount == 1 &&
+                        FilesUnder(dir / "dst") == std::vector<std::string>{"00000/00000000.jpg"};
+        // A source folder that cannot be read at all is a failure too, not an empty tree.
+        host.source = dir / "src/locked";
+        const auto locked = job.RunCopyJob(JobKind::ImageJob, false);
+        const bool lockedOk = locked.outcome == JobOutcome::CopiesFailed &&
+                              locked.failures.Count() == 1 &&
+                              locked.failures.Named()[0].path == dir / "src/locked";
+        _exit(ok && lockedOk ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CopyJobFaultTest, SourceFoldersPastThePathLengthLimitAreReported) {
+    JobFixture f;
+    WriteFile(f.host.source + "/a/open.jpg", JpegBytes(300, 300, "open"));
+    MakeFolders(f.host.source + "/deep");
+    const std::string name(200, 'd');
+    copiertest::DeepFolderChain chain(f.host.source + "/deep", name, 24); // past 4096 bytes
+    ASSERT_TRUE(chain.Made());
+    const auto result = f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(result.outcome, JobOutcome::CopiesFailed);
+    ASSERT_EQ(result.failures.Count(), 1);
+    const copier::CopyFailure& failure = result.failures.Named()[0];
+    EXPECT_EQ(failure.step, copier::FailureStep::ReadFolder);
+    EXPECT_EQ(failure.reason, std::strerror(ENAMETOOLONG));
+    EXPECT_GE(failure.path.size(), 4096u);
+    EXPECT_EQ(failure.path.rfind(f.host.source + "/deep/" + name + "/", 0), 0u);
+    EXPECT_EQ(f.C().CopyCount, 1);
+}
+
 TEST(CopyJobFaultTest, SourceFoldersRemovedMidJobEndInAFinishedJobWithAReport) {
     JobFixture f;
     auto& s = f.job.Settings();
@@ -412,8 +541,11 @@ TEST(CopyJobFaultTest, SourceFoldersRemovedMidJobEndInAFinishedJobWithAReport) {
     };
     const auto result = f.job.RunCopyJob(JobKind::OtherFilesJob, false);
     EXPECT_EQ(result.outcome, JobOutcome::CopiesFailed);
-    EXPECT_EQ(result.failures.Count(), 2); // 2.dat and 3.dat vanished after listing
-    EXPECT_EQ(f.C().CopyCount, 2);         // 1.dat and 5.dat
+    // 2.dat and 3.dat vanished after listing, folder b before it was taken up.
+    ASSERT_EQ(result.failures.Count(), 3);
+    EXPECT_EQ(result.failures.Named()[2].path, f.host.source + "/b");
+    EXPECT_EQ(result.failures.Named()[2].step, copier::FailureStep::ReadFolder);
+    EXPECT_EQ(f.C().CopyCount, 2); // 1.dat and 5.dat
     EXPECT_EQ(f.C().CopyListCount, 2);
     EXPECT_EQ(FilesUnder(f.host.dest), (std::vector<std::string>{"00000/1.dat", "00000/5.dat"}));
     EXPECT_EQ(f.host.saveOffers, 1);

@@ -4,6 +4,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "copier/core/file_copy.h"
 #include "scratch_mount.h"
@@ -12,11 +13,16 @@
 
 namespace {
 
-using copier::CopyFileNoOverwrite;
+using copier::FileCopyResult;
 using copier::FileCopyStatus;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
+
+FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination) {
+    static const copier::ChCRC32 crc;
+    return copier::CopyFileNoOverwrite(source, destination, crc);
+}
 
 struct HookReset {
     ~HookReset() { copier::SetFileCopyFaultHook(nullptr); }
@@ -34,6 +40,10 @@ TEST(FileCopyTest, CopiesContentsPermissionBitsAndLastWriteTime) {
     const auto r = CopyFileNoOverwrite(dir / "src/a.bin", dir / "dst/a.bin");
     ASSERT_EQ(r.status, FileCopyStatus::Copied) << r.error;
     EXPECT_EQ(ReadFile(dir / "dst/a.bin"), big);
+    // The copy tells which bytes it holds.
+    EXPECT_EQ(r.size, big.size());
+    EXPECT_EQ(r.crc,
+              crc32(0, reinterpret_cast<const Bytef*>(big.data()), static_cast<uInt>(big.size())));
     struct stat st {};
     ASSERT_EQ(stat((dir / "dst/a.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -88,6 +98,30 @@ TEST(FileCopyTest, FailuresPartWayLeaveNoFileAtAll) {
     EXPECT_EQ(r.status, FileCopyStatus::Failed);
     EXPECT_EQ(r.error, ENOSPC);
     EXPECT_TRUE(copiertest::NamesIn(dir / "dst").empty());
+}
+
+TEST(FileCopyTest, ASourceGrowingDuringTheCopyIsCopiedToItsRealEndAndDigestedAsCopied) {
+    TempFolder dir;
+    HookReset reset;
+    const std::string first(600 * 1024, 'a');
+    WriteFile(dir / "src", first);
+    testsupport::MakeFolders(dir / "dst");
+    // After the first block has gone in, the source is appended to and its first byte rewritten
+    // (already copied, so the copy keeps the old one).
+    const std::string tail(100 * 1024, 'b');
+    copier::SetFileCopyFaultHook([&](const std::string&, long long copied) {
+        if (copied > 0 && ReadFile(dir / "src").size() == first.size()) {
+            WriteFile(dir / "src", "Z" + first.substr(1) + tail);
+        }
+        return 0;
+    });
+    const auto r = CopyFileNoOverwrite(dir / "src", dir / "dst/out");
+    ASSERT_EQ(r.status, FileCopyStatus::Copied) << r.error;
+    const std::string copy = ReadFile(dir / "dst/out");
+    EXPECT_EQ(copy, first + tail);
+    EXPECT_EQ(r.size, copy.size());
+    EXPECT_EQ(r.crc, crc32(0, reinterpret_cast<const Bytef*>(copy.data()),
+                           static_cast<uInt>(copy.size())));
 }
 
 TEST(FileCopyTest, MissingSourceOrFolderFails) {

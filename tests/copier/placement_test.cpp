@@ -30,13 +30,14 @@ struct Placer {
     CopySettings settings;
     CopyCounters counters;
     copiertest::RecordingHost host;
+    copier::ChCRC32 crc;
     Placer() {
         host.dest = dir / "dst";
         MakeFolders(host.dest);
         settings.FlagRenameNumber = false;
     }
     CopyPlacement Make(JobKind kind = JobKind::ImageJob) {
-        return CopyPlacement(settings, counters, host, kind);
+        return CopyPlacement(settings, counters, host, kind, crc);
     }
     // Places `n` new source files the way the job does, moving on when a folder fills.
     void PlaceMany(int n, bool listOnly = false) {
@@ -123,15 +124,28 @@ TEST(PlacementTest, NumberNames) {
     struct Case {
         int digit;
         int number;
-        const char* source;
-        const char* name;
+        std::string source;
+        std::string name;
     };
+    const std::string longExtension = "." + std::string(250, 'e');
     const Case cases[] = {
-        {8, 12, "a.JPG", "00000012.JPG"},   {8, 12, "README", "00000012"},
-        {5, 12, "x.tar.gz", "00012.gz"},    {12, 12, "a.jpg", "          12.jpg"},
-        {10, 7, "b.gif", "         7.gif"}, {0, 12, "a.jpg", "12.jpg"},
-        {2, 12345, "a.jpg", "12345.jpg"},   {5, -12, "a.jpg", "-0012.jpg"},
-        {-5, 12, "a.jpg", "12   .jpg"},     {8, 2147483647, "a.", "2147483647."},
+        {8, 12, "a.JPG", "00000012.JPG"},
+        {8, 12, "README", "00000012"},
+        {5, 12, "x.tar.gz", "00012.gz"},
+        {12, 12, "a.jpg", "          12.jpg"},
+        {10, 7, "b.gif", "         7.gif"},
+        {0, 12, "a.jpg", "12.jpg"},
+        {2, 12345, "a.jpg", "12345.jpg"},
+        {5, -12, "a.jpg", "-0012.jpg"},
+        {-5, 12, "a.jpg", "12   .jpg"},
+        {8, 2147483647, "a.", "2147483647."},
+        // A name longer than 255 bytes cannot be made: the padding is narrowed to fit.
+        {251, 12, "a.JPG", std::string(249, ' ') + "12.JPG"},
+        {252, 12, "a.JPG", std::string(249, ' ') + "12.JPG"},
+        {-255, 12, "a.JPG", "12" + std::string(249, ' ') + ".JPG"},
+        {255, 7, "README", std::string(254, ' ') + "7"},
+        {9, 12, "a" + longExtension, "0012" + longExtension},
+        {9, 123456, "a" + longExtension, "123456" + longExtension}, // the number is never cut
     };
     for (const Case& c : cases) {
         CopySettings s;

@@ -30,7 +30,10 @@ TEST(CollectSourceFoldersTest, ChildrenComeBeforeTheirParentAndTheSourceIsLeftOu
     MakeFolders(dir / "src/.hidden/x");
     WriteFile(dir / "src/file.jpg", "x");
     copiertest::RecordingHost host;
-    const auto folders = copier::CollectSourceFolders(dir / "src/", host); // trailing "/" dropped
+    copier::CopyFailureList failures;
+    const auto folders =
+        copier::CollectSourceFolders(dir / "src/", host, failures); // trailing "/" dropped
+    EXPECT_TRUE(failures.Empty());
     EXPECT_EQ(Relative(folders, dir / "src"),
               (std::vector<std::string>{".hidden/x", ".hidden", "a/b", "a/c", "a", "B2"}));
     // The walk's start first, then each folder as it is added.
@@ -46,8 +49,14 @@ TEST(CollectSourceFoldersTest, SourceWithoutSubFoldersOrMissingGivesNothing) {
     TempFolder dir;
     WriteFile(dir / "src/only.jpg", "x");
     copiertest::RecordingHost host;
-    EXPECT_TRUE(copier::CollectSourceFolders(dir / "src", host).empty());
-    EXPECT_TRUE(copier::CollectSourceFolders(dir / "missing", host).empty());
+    copier::CopyFailureList failures;
+    EXPECT_TRUE(copier::CollectSourceFolders(dir / "src", host, failures).empty());
+    EXPECT_TRUE(failures.Empty());
+    // A source that cannot be opened is a failure to report, not an empty tree.
+    EXPECT_TRUE(copier::CollectSourceFolders(dir / "missing", host, failures).empty());
+    ASSERT_EQ(failures.Count(), 1);
+    EXPECT_EQ(failures.Named()[0].path, dir / "missing");
+    EXPECT_EQ(failures.Named()[0].step, copier::FailureStep::ReadFolder);
     // Only the source that could be opened began a walk.
     EXPECT_EQ(host.events, std::vector<std::string>{"walk started"});
 }
@@ -59,7 +68,8 @@ TEST(CollectSourceFoldersTest, LinkLoopsEndTheirBranchAndNoFolderIsListedTwice) 
     ASSERT_EQ(symlink("../..", (dir / "src/a/b/top").c_str()), 0); // back to the source
     ASSERT_EQ(symlink("a", (dir / "src/z-alias").c_str()), 0);     // a second way into a
     copiertest::RecordingHost host;
-    const auto folders = copier::CollectSourceFolders(dir / "src", host);
+    copier::CopyFailureList failures;
+    const auto folders = copier::CollectSourceFolders(dir / "src", host, failures);
     EXPECT_EQ(Relative(folders, dir / "src"), (std::vector<std::string>{"a/b", "a"}));
 }
 

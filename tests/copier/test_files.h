@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace copiertest {
@@ -55,5 +58,37 @@ inline std::vector<std::string> FilesUnder(const std::string& folder) {
     std::sort(files.begin(), files.end());
     return files;
 }
+
+// A chain of folders, each named `name`, one inside the other below `base`, deep enough that the
+// full path of the deepest ones passes the system's path-length limit. Made and removed through
+// folder descriptors, since no path reaches its deep end.
+class DeepFolderChain {
+public:
+    DeepFolderChain(const std::string& base, const std::string& name, int levels) : name_(name) {
+        int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int i = 0; i < levels && fd >= 0; ++i) {
+            fds_.push_back(fd);
+            ::mkdirat(fd, name.c_str(), 0755);
+            fd = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~DeepFolderChain() {
+        // Deepest first: each folder is empty by the time its parent removes it.
+        for (auto it = fds_.rbegin(); it != fds_.rend(); ++it) {
+            ::unlinkat(*it, name_.c_str(), AT_REMOVEDIR);
+            ::close(*it);
+        }
+    }
+    DeepFolderChain(const DeepFolderChain&) = delete;
+    DeepFolderChain& operator=(const DeepFolderChain&) = delete;
+
+    bool Made() const { return !fds_.empty(); }
+
+private:
+    std::string name_;
+    std::vector<int> fds_; // fds_[i] is the folder that holds level i
+};
 
 } // namespace copiertest
