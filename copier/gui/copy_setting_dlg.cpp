@@ -218,8 +218,9 @@ void TFormCopySettingDlg::BuildControls() {
     digitLabel->setToolTip(QStringLiteral("数値名桁数を指定します。"));
     renumberDigitEdit_ = MakeEdit("Edit6", imageFrame, 194, 152, 32);
 
-    auto* errorLabel1 = MakeLabel(QStringLiteral("これ以上のｻｲｽﾞは収集対象外"), imageFrame, 8, 180);
-    auto* errorLabel2 = MakeLabel(QStringLiteral("(ｴﾗｰｻｲｽﾞ)"), imageFrame, 8, 194);
+    auto* errorSizeLabel =
+        MakeLabel(QStringLiteral("これ以上のｻｲｽﾞは収集対象外"), imageFrame, 8, 180);
+    auto* errorSizeNameLabel = MakeLabel(QStringLiteral("(ｴﾗｰｻｲｽﾞ)"), imageFrame, 8, 194);
     auto* xLabel = MakeLabel(QStringLiteral("X"), imageFrame, 164, 186);
     errorSizeXEdit_ = MakeEdit("Edit7", imageFrame, 176, 182, 56);
     auto* yLabel = MakeLabel(QStringLiteral("Y"), imageFrame, 240, 186);
@@ -300,8 +301,8 @@ void TFormCopySettingDlg::BuildControls() {
                    renameNumberEdit_,
                    digitLabel,
                    renumberDigitEdit_,
-                   errorLabel1,
-                   errorLabel2,
+                   errorSizeLabel,
+                   errorSizeNameLabel,
                    xLabel,
                    errorSizeXEdit_,
                    yLabel,
