@@ -120,14 +120,19 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         host_.PhaseStarted(filePhase);
         CopyPlacement placement(settings_, counters_, host_, kind, crc_);
         FileCheckAhead checks(kind, settings_, crc_);
-        for (int32_t i = 0; i < folderCount; ++i) {
+        int32_t i = 0;
+        for (; i < folderCount; ++i) {
             host_.ProcessPendingMessages();
             if (ProcessSourceFolder(folders[static_cast<std::size_t>(i)], kind, listOnly, result,
                                     placement, checks) == FolderStep::StopJob)
                 break;
             host_.Progress(i, folderCount);
         }
-        host_.Progress(folderCount, folderCount);
+        // A job stopped part-way reports where it stopped: the counters as they are, the files
+        // of the folder in hand included, and the folders handled rather than all of them.
+        if (i < folderCount)
+            PublishCounters();
+        host_.Progress(i, folderCount);
         host_.PhaseEnded(filePhase);
     }
 

@@ -50,10 +50,6 @@ TFormAboutDlg::TFormAboutDlg(QWidget* owner) : QDialog(owner) {
 
 void TFormAboutDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
-}
-
-void TFormAboutDlg::FormShow() {
     CentreDialogOver(this, parentWidget());
 }
 

@@ -18,8 +18,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
-
     QPushButton* okButton_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "copier/gui/copy_setting_dlg.h"
 
 #include "copier/core/search_list.h"
-#include "copier/gui/about_dlg.h"
+#include "copier/gui/refusal_text.h"
 #include "shared/ascii_case.h"
 #include "shared/gui/file_names.h"
 #include "shared/gui/window_look.h"
@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -75,6 +76,29 @@ QToolButton* MakeArrowButton(const char* name, const QString& text, const QStrin
     return button;
 }
 
+// "->": the field's text goes into the list at its sorted place and the field is emptied; an
+// empty field adds nothing.
+void AddFieldToList(QLineEdit* field, QListWidget* listBox) {
+    if (field->text().isEmpty())
+        return;
+    AddSorted(listBox, field->text().toStdString());
+    field->clear();
+}
+
+// "<-": the selected entry leaves the list and goes back into the field.
+void MoveSelectionToField(QListWidget* listBox, QLineEdit* field) {
+    QListWidgetItem* item = listBox->currentItem();
+    if (item == nullptr || !item->isSelected())
+        return;
+    field->setText(item->text());
+    delete listBox->takeItem(listBox->row(item));
+}
+
+// A number field read by the dialogs' number rule.
+int32_t FieldNumber(const QLineEdit* field) {
+    return shared::ReadDialogNumber(field->text().toStdString());
+}
+
 } // namespace
 
 TTitleCheckBox::TTitleCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
@@ -126,196 +150,249 @@ TFormCopySettingDlg::TFormCopySettingDlg(QWidget* owner, CopySettings& settings,
     SetUpFixedDialog(this, QStringLiteral("FormCopySettingDlg"), QStringLiteral("ｺﾋﾟｰ動作設定"),
                      {448, 358});
     BuildControls();
-    FormCreate();
+    ShowSettings();
 }
 
 void TFormCopySettingDlg::BuildControls() {
-    // The image group: a frame with a blank caption whose title is CheckBox1, sitting in the gap
-    // of the frame's top edge.
-    auto* groupBox1 = new QGroupBox(this);
-    groupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    groupBox1->setGeometry(8, 8, 353, 213);
+    // The image group: a frame with a blank caption whose title is the image copy check box,
+    // sitting in the gap of the frame's top edge.
+    auto* imageFrame = new QGroupBox(this);
+    imageFrame->setObjectName(QStringLiteral("GroupBox1"));
+    imageFrame->setGeometry(8, 8, 353, 213);
 
-    auto* sizeFrame = new QGroupBox(groupBox1);
+    auto* sizeFrame = new QGroupBox(imageFrame);
     sizeFrame->setObjectName(QStringLiteral("GroupBox3"));
     sizeFrame->setGeometry(8, 16, 337, 46);
-    radioButton1_ = new QRadioButton(QStringLiteral("指定ｻｲｽﾞ以上の画像をｺﾋﾟｰする"), sizeFrame);
-    radioButton1_->setObjectName(QStringLiteral("RadioButton1"));
-    radioButton1_->setGeometry(8, 6, 248, 18);
-    radioButton1_->setToolTip(QStringLiteral("縦横共、指定されたｻｲｽﾞ以上のﾌｧｲﾙを収集します。"));
-    radioButton2_ =
+    largeImagesRadio_ = new QRadioButton(QStringLiteral("指定ｻｲｽﾞ以上の画像をｺﾋﾟｰする"), sizeFrame);
+    largeImagesRadio_->setObjectName(QStringLiteral("RadioButton1"));
+    largeImagesRadio_->setGeometry(8, 6, 248, 18);
+    largeImagesRadio_->setToolTip(QStringLiteral("縦横共、指定されたｻｲｽﾞ以上のﾌｧｲﾙを収集します。"));
+    smallImagesRadio_ =
         new QRadioButton(QStringLiteral("上記以外の指定ｻｲｽﾞ未満の画像をｺﾋﾟｰする"), sizeFrame);
-    radioButton2_->setObjectName(QStringLiteral("RadioButton2"));
-    radioButton2_->setGeometry(8, 24, 248, 18);
-    radioButton2_->setToolTip(QStringLiteral("縦横のどれか1つでも小さいｻｲｽﾞがあれば収集します。"));
-    edit1_ = MakeEdit("Edit1", sizeFrame, 258, 14, 40);
+    smallImagesRadio_->setObjectName(QStringLiteral("RadioButton2"));
+    smallImagesRadio_->setGeometry(8, 24, 248, 18);
+    smallImagesRadio_->setToolTip(
+        QStringLiteral("縦横のどれか1つでも小さいｻｲｽﾞがあれば収集します。"));
+    imageSizeEdit_ = MakeEdit("Edit1", sizeFrame, 258, 14, 40);
     auto* pixelLabel = MakeLabel(QStringLiteral("ﾋﾟｸｾﾙ"), sizeFrame, 302, 18);
 
-    auto* startLabel = MakeLabel(QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ開始数値"), groupBox1, 8, 72);
+    auto* startLabel = MakeLabel(QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ開始数値"), imageFrame, 8, 72);
     const QString startHint = QStringLiteral("5桁の数値でﾌｫﾙﾀﾞを作成する初期値を指定します。");
     startLabel->setToolTip(startHint);
-    edit2_ = MakeEdit("Edit2", groupBox1, 126, 68, 48);
-    auto* perFolderLabel = MakeLabel(QStringLiteral("1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数"), groupBox1, 184, 72);
+    destFolderNumberEdit_ = MakeEdit("Edit2", imageFrame, 126, 68, 48);
+    auto* perFolderLabel = MakeLabel(QStringLiteral("1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数"), imageFrame, 184, 72);
     perFolderLabel->setToolTip(QStringLiteral("1つのﾌｫﾙﾀﾞ内に入るﾌｧｲﾙ数を指定します。"));
-    edit3_ = MakeEdit("Edit3", groupBox1, 297, 68, 48);
+    filesInFolderEdit_ = MakeEdit("Edit3", imageFrame, 297, 68, 48);
 
-    checkBox2_ = new QCheckBox(QStringLiteral("1つ階層下を作成しｺﾋﾟｰ"), groupBox1);
-    checkBox2_->setObjectName(QStringLiteral("CheckBox2"));
-    checkBox2_->setGeometry(8, 96, 170, 18);
-    checkBox2_->setToolTip(QStringLiteral("画像ﾘｽﾄ作成用に1つ階層化へﾌｧｲﾙを収集します。"));
-    checkBox3_ = new QCheckBox(QStringLiteral("拡張子の無いのは収集しない"), groupBox1);
-    checkBox3_->setObjectName(QStringLiteral("CheckBox3"));
-    checkBox3_->setGeometry(8, 114, 170, 18);
-    checkBox3_->setToolTip(QStringLiteral("拡張子の無いﾌｧｲﾙは収集の対象から外します。"));
-    checkBox5_ = new QCheckBox(QStringLiteral("数値ﾘﾈｰﾑする"), groupBox1);
-    checkBox5_->setObjectName(QStringLiteral("CheckBox5"));
-    checkBox5_->setGeometry(8, 132, 170, 18);
-    checkBox5_->setToolTip(QStringLiteral("ｺﾋﾟｰするﾌｧｲﾙ名を数値名に変更します。"));
+    underMadeFolderCheck_ = new QCheckBox(QStringLiteral("1つ階層下を作成しｺﾋﾟｰ"), imageFrame);
+    underMadeFolderCheck_->setObjectName(QStringLiteral("CheckBox2"));
+    underMadeFolderCheck_->setGeometry(8, 96, 170, 18);
+    underMadeFolderCheck_->setToolTip(
+        QStringLiteral("画像ﾘｽﾄ作成用に1つ階層化へﾌｧｲﾙを収集します。"));
+    noExtensionNoCopyCheck_ =
+        new QCheckBox(QStringLiteral("拡張子の無いのは収集しない"), imageFrame);
+    noExtensionNoCopyCheck_->setObjectName(QStringLiteral("CheckBox3"));
+    noExtensionNoCopyCheck_->setGeometry(8, 114, 170, 18);
+    noExtensionNoCopyCheck_->setToolTip(
+        QStringLiteral("拡張子の無いﾌｧｲﾙは収集の対象から外します。"));
+    renameNumberCheck_ = new QCheckBox(QStringLiteral("数値ﾘﾈｰﾑする"), imageFrame);
+    renameNumberCheck_->setObjectName(QStringLiteral("CheckBox5"));
+    renameNumberCheck_->setGeometry(8, 132, 170, 18);
+    renameNumberCheck_->setToolTip(QStringLiteral("ｺﾋﾟｰするﾌｧｲﾙ名を数値名に変更します。"));
 
-    auto* excludedLabel = MakeLabel(QStringLiteral("収集除外拡張子ﾘｽﾄ"), groupBox1, 190, 96);
+    auto* excludedLabel = MakeLabel(QStringLiteral("収集除外拡張子ﾘｽﾄ"), imageFrame, 190, 96);
     excludedLabel->setToolTip(QStringLiteral("指定されている拡張子を持つﾌｧｲﾙを除外します。"));
-    edit4_ = MakeEdit("Edit4", groupBox1, 190, 114, 56);
-    auto* speedButton1 = MakeArrowButton("SpeedButton1", QStringLiteral("->"),
-                                         QStringLiteral("ﾘｽﾄへ追加"), groupBox1, 250, 114);
-    auto* speedButton2 = MakeArrowButton("SpeedButton2", QStringLiteral("<-"),
-                                         QStringLiteral("ﾘｽﾄから削除"), groupBox1, 250, 140);
-    listBox1_ = new QListWidget(groupBox1);
-    listBox1_->setObjectName(QStringLiteral("ListBox1"));
-    listBox1_->setGeometry(278, 114, 67, 62);
+    excludedExtensionEdit_ = MakeEdit("Edit4", imageFrame, 190, 114, 56);
+    addExcludedButton_ = MakeArrowButton("SpeedButton1", QStringLiteral("->"),
+                                         QStringLiteral("ﾘｽﾄへ追加"), imageFrame, 250, 114);
+    auto* takeExcludedButton = MakeArrowButton("SpeedButton2", QStringLiteral("<-"),
+                                               QStringLiteral("ﾘｽﾄから削除"), imageFrame, 250, 140);
+    excludedExtensionList_ = new QListWidget(imageFrame);
+    excludedExtensionList_->setObjectName(QStringLiteral("ListBox1"));
+    excludedExtensionList_->setGeometry(278, 114, 67, 62);
 
-    auto* renameLabel = MakeLabel(QStringLiteral("ﾘﾈｰﾑ開始番号"), groupBox1, 24, 156);
+    auto* renameLabel = MakeLabel(QStringLiteral("ﾘﾈｰﾑ開始番号"), imageFrame, 24, 156);
     renameLabel->setToolTip(QStringLiteral("数値の開始番号を指定します。"));
-    edit5_ = MakeEdit("Edit5", groupBox1, 96, 152, 64);
-    auto* digitLabel = MakeLabel(QStringLiteral("桁数"), groupBox1, 168, 156);
+    renameNumberEdit_ = MakeEdit("Edit5", imageFrame, 96, 152, 64);
+    auto* digitLabel = MakeLabel(QStringLiteral("桁数"), imageFrame, 168, 156);
     digitLabel->setToolTip(QStringLiteral("数値名桁数を指定します。"));
-    edit6_ = MakeEdit("Edit6", groupBox1, 194, 152, 32);
+    renumberDigitEdit_ = MakeEdit("Edit6", imageFrame, 194, 152, 32);
 
-    auto* errorLabel1 = MakeLabel(QStringLiteral("これ以上のｻｲｽﾞは収集対象外"), groupBox1, 8, 180);
-    auto* errorLabel2 = MakeLabel(QStringLiteral("(ｴﾗｰｻｲｽﾞ)"), groupBox1, 8, 194);
-    auto* xLabel = MakeLabel(QStringLiteral("X"), groupBox1, 164, 186);
-    edit7_ = MakeEdit("Edit7", groupBox1, 176, 182, 56);
-    auto* yLabel = MakeLabel(QStringLiteral("Y"), groupBox1, 240, 186);
-    edit8_ = MakeEdit("Edit8", groupBox1, 252, 182, 56);
+    auto* errorSizeLabel =
+        MakeLabel(QStringLiteral("これ以上のｻｲｽﾞは収集対象外"), imageFrame, 8, 180);
+    auto* errorSizeNameLabel = MakeLabel(QStringLiteral("(ｴﾗｰｻｲｽﾞ)"), imageFrame, 8, 194);
+    auto* xLabel = MakeLabel(QStringLiteral("X"), imageFrame, 164, 186);
+    errorSizeXEdit_ = MakeEdit("Edit7", imageFrame, 176, 182, 56);
+    auto* yLabel = MakeLabel(QStringLiteral("Y"), imageFrame, 240, 186);
+    errorSizeYEdit_ = MakeEdit("Edit8", imageFrame, 252, 182, 56);
 
-    checkBox1_ = new TTitleCheckBox(QStringLiteral("画像ﾌｧｲﾙ(GIF/JPEG)のｺﾋﾟｰ"), this);
-    checkBox1_->setObjectName(QStringLiteral("CheckBox1"));
-    checkBox1_->setGeometry(16, 1, 170, 16);
-    checkBox1_->setAutoFillBackground(true);
+    imageCopyTitle_ = new TTitleCheckBox(QStringLiteral("画像ﾌｧｲﾙ(GIF/JPEG)のｺﾋﾟｰ"), this);
+    imageCopyTitle_->setObjectName(QStringLiteral("CheckBox1"));
+    imageCopyTitle_->setGeometry(16, 1, 170, 16);
+    imageCopyTitle_->setAutoFillBackground(true);
 
     // The other-files group below it across the whole width.
-    auto* groupBox2 = new QGroupBox(this);
-    groupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    groupBox2->setGeometry(8, 226, 433, 125);
+    auto* otherFilesFrame = new QGroupBox(this);
+    otherFilesFrame->setObjectName(QStringLiteral("GroupBox2"));
+    otherFilesFrame->setGeometry(8, 226, 433, 125);
 
-    auto* searchLabel = MakeLabel(QStringLiteral("検索対象拡張子"), groupBox2, 8, 18);
-    edit9_ = MakeEdit("Edit9", groupBox2, 8, 40, 80);
-    auto* speedButton3 = MakeArrowButton("SpeedButton3", QStringLiteral("->"),
-                                         QStringLiteral("ﾘｽﾄへ追加"), groupBox2, 92, 40);
-    auto* speedButton4 = MakeArrowButton("SpeedButton4", QStringLiteral("<-"),
-                                         QStringLiteral("ﾘｽﾄから削除"), groupBox2, 92, 66);
-    listBox2_ = new QListWidget(groupBox2);
-    listBox2_->setObjectName(QStringLiteral("ListBox2"));
-    listBox2_->setGeometry(120, 16, 96, 100);
+    auto* searchLabel = MakeLabel(QStringLiteral("検索対象拡張子"), otherFilesFrame, 8, 18);
+    searchExtensionEdit_ = MakeEdit("Edit9", otherFilesFrame, 8, 40, 80);
+    addSearchButton_ = MakeArrowButton("SpeedButton3", QStringLiteral("->"),
+                                       QStringLiteral("ﾘｽﾄへ追加"), otherFilesFrame, 92, 40);
+    auto* takeSearchButton =
+        MakeArrowButton("SpeedButton4", QStringLiteral("<-"), QStringLiteral("ﾘｽﾄから削除"),
+                        otherFilesFrame, 92, 66);
+    searchExtensionList_ = new QListWidget(otherFilesFrame);
+    searchExtensionList_->setObjectName(QStringLiteral("ListBox2"));
+    searchExtensionList_->setGeometry(120, 16, 96, 100);
 
-    auto* listFrame = new QGroupBox(QStringLiteral("拡張子ﾘｽﾄ"), groupBox2);
-    listFrame->setObjectName(QStringLiteral("GroupBox4"));
-    listFrame->setGeometry(224, 16, 91, 88);
-    bitBtn4_ = new QPushButton(QStringLiteral("読み込み..."), listFrame);
-    bitBtn4_->setObjectName(QStringLiteral("BitBtn4"));
-    bitBtn4_->setGeometry(8, 22, 75, 25);
-    bitBtn4_->setAutoDefault(false);
-    bitBtn5_ = new QPushButton(QStringLiteral("保存..."), listFrame);
-    bitBtn5_->setObjectName(QStringLiteral("BitBtn5"));
-    bitBtn5_->setGeometry(8, 54, 75, 25);
-    bitBtn5_->setAutoDefault(false);
+    auto* listFileFrame = new QGroupBox(QStringLiteral("拡張子ﾘｽﾄ"), otherFilesFrame);
+    listFileFrame->setObjectName(QStringLiteral("GroupBox4"));
+    listFileFrame->setGeometry(224, 16, 91, 88);
+    loadSearchListButton_ = new QPushButton(QStringLiteral("読み込み..."), listFileFrame);
+    loadSearchListButton_->setObjectName(QStringLiteral("BitBtn4"));
+    loadSearchListButton_->setGeometry(8, 22, 75, 25);
+    loadSearchListButton_->setAutoDefault(false);
+    saveSearchListButton_ = new QPushButton(QStringLiteral("保存..."), listFileFrame);
+    saveSearchListButton_->setObjectName(QStringLiteral("BitBtn5"));
+    saveSearchListButton_->setGeometry(8, 54, 75, 25);
+    saveSearchListButton_->setAutoDefault(false);
 
     auto* noteLabel = new QLabel(
         QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ開始数値と1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は、上記の欄の設定を使用します。"),
-        groupBox2);
+        otherFilesFrame);
     noteLabel->setObjectName(QStringLiteral("NoteLabel"));
     noteLabel->setWordWrap(true);
     noteLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     noteLabel->setGeometry(324, 20, 101, 96);
     noteLabel->setToolTip(startHint);
 
-    checkBox4_ = new TTitleCheckBox(QStringLiteral("その他のﾌｧｲﾙ"), this);
-    checkBox4_->setObjectName(QStringLiteral("CheckBox4"));
-    checkBox4_->setGeometry(16, 219, 100, 16);
-    checkBox4_->setAutoFillBackground(true);
+    otherFilesTitle_ = new TTitleCheckBox(QStringLiteral("その他のﾌｧｲﾙ"), this);
+    otherFilesTitle_->setObjectName(QStringLiteral("CheckBox4"));
+    otherFilesTitle_->setGeometry(16, 219, 100, 16);
+    otherFilesTitle_->setAutoFillBackground(true);
 
     // The three buttons in a column at the right edge.
-    bitBtn1_ = new QPushButton(QStringLiteral("ｺﾋﾟｰ開始"), this);
-    bitBtn1_->setObjectName(QStringLiteral("BitBtn1"));
-    bitBtn1_->setGeometry(365, 8, 75, 25);
-    bitBtn1_->setDefault(true);
-    bitBtn3_ = new QPushButton(QStringLiteral("設定のみ"), this);
-    bitBtn3_->setObjectName(QStringLiteral("BitBtn3"));
-    bitBtn3_->setGeometry(365, 40, 75, 25);
-    bitBtn3_->setAutoDefault(false);
-    bitBtn2_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
-    bitBtn2_->setObjectName(QStringLiteral("BitBtn2"));
-    bitBtn2_->setGeometry(365, 72, 75, 25);
-    bitBtn2_->setAutoDefault(false);
+    startButton_ = new QPushButton(QStringLiteral("ｺﾋﾟｰ開始"), this);
+    startButton_->setObjectName(QStringLiteral("BitBtn1"));
+    startButton_->setGeometry(365, 8, 75, 25);
+    startButton_->setDefault(true);
+    settingsOnlyButton_ = new QPushButton(QStringLiteral("設定のみ"), this);
+    settingsOnlyButton_->setObjectName(QStringLiteral("BitBtn3"));
+    settingsOnlyButton_->setGeometry(365, 40, 75, 25);
+    settingsOnlyButton_->setAutoDefault(false);
+    cancelButton_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancelButton_->setObjectName(QStringLiteral("BitBtn2"));
+    cancelButton_->setGeometry(365, 72, 75, 25);
+    cancelButton_->setAutoDefault(false);
 
-    for (QLineEdit* numberField : {edit1_, edit2_, edit3_})
+    for (QLineEdit* numberField : {imageSizeEdit_, destFolderNumberEdit_, filesInFolderEdit_})
         numberField->setFont(FixedPitchFont());
 
-    imageGroup_ = {radioButton1_, edit1_,      pixelLabel,    radioButton2_, checkBox2_,
-                   checkBox3_,    checkBox5_,  renameLabel,   edit5_,        digitLabel,
-                   edit6_,        errorLabel1, errorLabel2,   xLabel,        edit7_,
-                   yLabel,        edit8_,      excludedLabel, edit4_,        speedButton1,
-                   speedButton2,  listBox1_};
-    otherFilesGroup_ = {searchLabel, edit9_,    speedButton3, speedButton4, listBox2_,
-                        noteLabel,   listFrame, bitBtn4_,     bitBtn5_};
+    imageGroup_ = {largeImagesRadio_,
+                   imageSizeEdit_,
+                   pixelLabel,
+                   smallImagesRadio_,
+                   underMadeFolderCheck_,
+                   noExtensionNoCopyCheck_,
+                   renameNumberCheck_,
+                   renameLabel,
+                   renameNumberEdit_,
+                   digitLabel,
+                   renumberDigitEdit_,
+                   errorSizeLabel,
+                   errorSizeNameLabel,
+                   xLabel,
+                   errorSizeXEdit_,
+                   yLabel,
+                   errorSizeYEdit_,
+                   excludedLabel,
+                   excludedExtensionEdit_,
+                   addExcludedButton_,
+                   takeExcludedButton,
+                   excludedExtensionList_};
+    otherFilesGroup_ = {searchLabel,      searchExtensionEdit_,  addSearchButton_,
+                        takeSearchButton, searchExtensionList_,  noteLabel,
+                        listFileFrame,    loadSearchListButton_, saveSearchListButton_};
 
-    connect(bitBtn1_, &QPushButton::clicked, this, &TFormCopySettingDlg::BitBtn1Click);
-    connect(bitBtn3_, &QPushButton::clicked, this, &TFormCopySettingDlg::BitBtn3Click);
-    connect(bitBtn2_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(checkBox1_, &TTitleCheckBox::MouseDown, this, &TFormCopySettingDlg::CheckBox1MouseDown);
-    connect(checkBox1_, &TTitleCheckBox::MouseUp, this, &TFormCopySettingDlg::CheckBox1MouseUp);
-    connect(checkBox4_, &TTitleCheckBox::MouseDown, this, &TFormCopySettingDlg::CheckBox4MouseDown);
-    connect(checkBox4_, &TTitleCheckBox::MouseUp, this, &TFormCopySettingDlg::CheckBox4MouseUp);
-    connect(speedButton1, &QToolButton::clicked, this, &TFormCopySettingDlg::SpeedButton1Click);
-    connect(speedButton2, &QToolButton::clicked, this, &TFormCopySettingDlg::SpeedButton2Click);
-    connect(speedButton3, &QToolButton::clicked, this, &TFormCopySettingDlg::SpeedButton3Click);
-    connect(speedButton4, &QToolButton::clicked, this, &TFormCopySettingDlg::SpeedButton4Click);
-    connect(bitBtn4_, &QPushButton::clicked, this, &TFormCopySettingDlg::BitBtn4Click);
-    connect(bitBtn5_, &QPushButton::clicked, this, &TFormCopySettingDlg::BitBtn5Click);
+    connect(startButton_, &QPushButton::clicked, this, [this] { StoreAndClose(StartResult); });
+    connect(settingsOnlyButton_, &QPushButton::clicked, this,
+            [this] { StoreAndClose(SettingsOnlyResult); });
+    connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(imageCopyTitle_, &TTitleCheckBox::MouseDown, this,
+            &TFormCopySettingDlg::ImageTitlePressed);
+    connect(imageCopyTitle_, &TTitleCheckBox::MouseUp, this,
+            &TFormCopySettingDlg::ImageTitleReleased);
+    connect(otherFilesTitle_, &TTitleCheckBox::MouseDown, this,
+            &TFormCopySettingDlg::OtherFilesTitlePressed);
+    connect(otherFilesTitle_, &TTitleCheckBox::MouseUp, this,
+            &TFormCopySettingDlg::OtherFilesTitleReleased);
+    connect(addExcludedButton_, &QToolButton::clicked, this,
+            [this] { AddFieldToList(excludedExtensionEdit_, excludedExtensionList_); });
+    connect(takeExcludedButton, &QToolButton::clicked, this,
+            [this] { MoveSelectionToField(excludedExtensionList_, excludedExtensionEdit_); });
+    connect(addSearchButton_, &QToolButton::clicked, this,
+            [this] { AddFieldToList(searchExtensionEdit_, searchExtensionList_); });
+    connect(takeSearchButton, &QToolButton::clicked, this,
+            [this] { MoveSelectionToField(searchExtensionList_, searchExtensionEdit_); });
+    connect(loadSearchListButton_, &QPushButton::clicked, this,
+            &TFormCopySettingDlg::LoadSearchList);
+    connect(saveSearchListButton_, &QPushButton::clicked, this,
+            &TFormCopySettingDlg::SaveSearchList);
+
+    // Enter in an extension field adds what was typed to its list, as "->" does, instead of
+    // reaching the start button and running a whole job with the text lost.
+    excludedExtensionEdit_->installEventFilter(this);
+    searchExtensionEdit_->installEventFilter(this);
 }
 
-void TFormCopySettingDlg::FormCreate() {
+bool TFormCopySettingDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == excludedExtensionEdit_) {
+                addExcludedButton_->click();
+                return true;
+            }
+            if (watched == searchExtensionEdit_) {
+                addSearchButton_->click();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormCopySettingDlg::ShowSettings() {
     const CopySettings& s = settings_;
-    (s.SmallImageCopy ? radioButton2_ : radioButton1_)->setChecked(true);
-    edit1_->setText(QString::number(s.CopyImageSize));
-    edit2_->setText(QString::number(s.DestFolderNumber));
-    edit3_->setText(QString::number(s.CopyFilesInFolder));
-    checkBox1_->setChecked(s.ImageCopy);
-    checkBox4_->setChecked(!s.ImageCopy);
-    checkBox2_->setChecked(s.UnderMakedFolder);
-    checkBox3_->setChecked(s.NoExtensionNoCopy);
-    edit4_->clear();
-    checkBox5_->setChecked(s.FlagRenameNumber);
-    edit5_->setText(QString::number(s.RenameNumber));
-    edit6_->setText(QString::number(s.RenumberDigit));
-    edit7_->setText(QString::number(s.ErrorSizeX));
-    edit8_->setText(QString::number(s.ErrorSizeY));
-    listBox1_->clear();
+    (s.SmallImageCopy ? smallImagesRadio_ : largeImagesRadio_)->setChecked(true);
+    imageSizeEdit_->setText(QString::number(s.CopyImageSize));
+    destFolderNumberEdit_->setText(QString::number(s.DestFolderNumber));
+    filesInFolderEdit_->setText(QString::number(s.CopyFilesInFolder));
+    imageCopyTitle_->setChecked(s.ImageCopy);
+    otherFilesTitle_->setChecked(!s.ImageCopy);
+    underMadeFolderCheck_->setChecked(s.UnderMakedFolder);
+    noExtensionNoCopyCheck_->setChecked(s.NoExtensionNoCopy);
+    excludedExtensionEdit_->clear();
+    renameNumberCheck_->setChecked(s.FlagRenameNumber);
+    renameNumberEdit_->setText(QString::number(s.RenameNumber));
+    renumberDigitEdit_->setText(QString::number(s.RenumberDigit));
+    errorSizeXEdit_->setText(QString::number(s.ErrorSizeX));
+    errorSizeYEdit_->setText(QString::number(s.ErrorSizeY));
+    excludedExtensionList_->clear();
     for (const std::string& entry : s.NoCollectionExtensions)
-        AddSorted(listBox1_, entry);
-    listBox2_->clear();
+        AddSorted(excludedExtensionList_, entry);
+    searchExtensionList_->clear();
     for (const std::string& entry : s.SearchExtensions)
-        AddSorted(listBox2_, entry);
-    edit9_->clear();
+        AddSorted(searchExtensionList_, entry);
+    searchExtensionEdit_->clear();
     SetImageGroupEnabled(s.ImageCopy);
     SetOtherFilesGroupEnabled(!s.ImageCopy);
 }
 
 void TFormCopySettingDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
-}
-
-void TFormCopySettingDlg::FormShow() {
     CentreDialogOver(this, parentWidget());
 }
 
@@ -329,100 +406,71 @@ void TFormCopySettingDlg::SetOtherFilesGroupEnabled(bool enabled) {
         control->setEnabled(enabled);
 }
 
-std::vector<std::string> TFormCopySettingDlg::ListBox1Entries() const {
-    return Entries(listBox1_);
+std::vector<std::string> TFormCopySettingDlg::ExcludedExtensions() const {
+    return Entries(excludedExtensionList_);
 }
-std::vector<std::string> TFormCopySettingDlg::ListBox2Entries() const {
-    return Entries(listBox2_);
+std::vector<std::string> TFormCopySettingDlg::SearchExtensions() const {
+    return Entries(searchExtensionList_);
 }
 
 void TFormCopySettingDlg::StoreSettings() {
     // The record takes the controls' values, then the core writes every key in its fixed order.
     CopySettings& s = settings_;
-    auto number = [](const QLineEdit* edit) {
-        return shared::ReadDialogNumber(edit->text().toStdString());
-    };
-    s.SmallImageCopy = radioButton2_->isChecked();
-    s.CopyImageSize = number(edit1_);
-    s.DestFolderNumber = number(edit2_);
-    s.CopyFilesInFolder = number(edit3_);
-    s.UnderMakedFolder = checkBox2_->isChecked();
-    s.NoExtensionNoCopy = checkBox3_->isChecked();
-    s.ImageCopy = checkBox1_->isChecked();
-    s.FlagRenameNumber = checkBox5_->isChecked();
-    s.RenameNumber = number(edit5_);
-    s.RenumberDigit = number(edit6_);
-    s.ErrorSizeX = number(edit7_);
-    s.ErrorSizeY = number(edit8_);
-    s.NoCollectionExtensions = ListBox1Entries();
-    s.SearchExtensions = ListBox2Entries();
+    s.SmallImageCopy = smallImagesRadio_->isChecked();
+    s.CopyImageSize = FieldNumber(imageSizeEdit_);
+    s.DestFolderNumber = FieldNumber(destFolderNumberEdit_);
+    s.CopyFilesInFolder = FieldNumber(filesInFolderEdit_);
+    s.UnderMakedFolder = underMadeFolderCheck_->isChecked();
+    s.NoExtensionNoCopy = noExtensionNoCopyCheck_->isChecked();
+    s.ImageCopy = imageCopyTitle_->isChecked();
+    s.FlagRenameNumber = renameNumberCheck_->isChecked();
+    s.RenameNumber = FieldNumber(renameNumberEdit_);
+    s.RenumberDigit = FieldNumber(renumberDigitEdit_);
+    s.ErrorSizeX = FieldNumber(errorSizeXEdit_);
+    s.ErrorSizeY = FieldNumber(errorSizeYEdit_);
+    s.NoCollectionExtensions = ExcludedExtensions();
+    s.SearchExtensions = SearchExtensions();
     copier::StoreSettings(s, profile_);
 }
 
-void TFormCopySettingDlg::BitBtn1Click() {
+void TFormCopySettingDlg::StoreAndClose(Result result) {
+    // No folder would ever have room for a file: the job would refuse to start, so the value is
+    // refused here, where it can still be corrected, and nothing is stored.
+    if (FieldNumber(filesInFolderEdit_) < 1) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Mirvane"),
+                        RefusalText(RefusalReason::FilesInFolderBelowOne), QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("SettingRefused"));
+        box.exec();
+        filesInFolderEdit_->setFocus(Qt::OtherFocusReason);
+        filesInFolderEdit_->selectAll();
+        return;
+    }
     StoreSettings();
-    done(StartResult);
+    done(result);
 }
 
-void TFormCopySettingDlg::BitBtn3Click() {
-    StoreSettings();
-    done(SettingsOnlyResult);
-}
-
-void TFormCopySettingDlg::CheckBox1MouseDown() {
-    checkBox4_->setChecked(false);
+void TFormCopySettingDlg::ImageTitlePressed() {
+    otherFilesTitle_->setChecked(false);
     SetImageGroupEnabled(true);
     SetOtherFilesGroupEnabled(false);
 }
 
-void TFormCopySettingDlg::CheckBox1MouseUp() {
-    checkBox1_->setChecked(true);
+void TFormCopySettingDlg::ImageTitleReleased() {
+    imageCopyTitle_->setChecked(true);
 }
 
-void TFormCopySettingDlg::CheckBox4MouseDown() {
-    checkBox1_->setChecked(false);
-    checkBox4_->setChecked(true);
+void TFormCopySettingDlg::OtherFilesTitlePressed() {
+    imageCopyTitle_->setChecked(false);
+    otherFilesTitle_->setChecked(true);
     SetImageGroupEnabled(false);
     SetOtherFilesGroupEnabled(true);
 }
 
-void TFormCopySettingDlg::CheckBox4MouseUp() {
-    checkBox4_->setChecked(true);
+void TFormCopySettingDlg::OtherFilesTitleReleased() {
+    otherFilesTitle_->setChecked(true);
 }
 
-namespace {
-
-void AddFieldToList(QLineEdit* field, QListWidget* listBox) {
-    if (field->text().isEmpty())
-        return;
-    AddSorted(listBox, field->text().toStdString());
-    field->clear();
-}
-
-void MoveSelectionToField(QListWidget* listBox, QLineEdit* field) {
-    QListWidgetItem* item = listBox->currentItem();
-    if (item == nullptr || !item->isSelected())
-        return;
-    field->setText(item->text());
-    delete listBox->takeItem(listBox->row(item));
-}
-
-} // namespace
-
-void TFormCopySettingDlg::SpeedButton1Click() {
-    AddFieldToList(edit4_, listBox1_);
-}
-void TFormCopySettingDlg::SpeedButton2Click() {
-    MoveSelectionToField(listBox1_, edit4_);
-}
-void TFormCopySettingDlg::SpeedButton3Click() {
-    AddFieldToList(edit9_, listBox2_);
-}
-void TFormCopySettingDlg::SpeedButton4Click() {
-    MoveSelectionToField(listBox2_, edit9_);
-}
-
-void TFormCopySettingDlg::BitBtn4Click() {
+void TFormCopySettingDlg::LoadSearchList() {
     QFileDialog openDialog(this);
     openDialog.setObjectName(QStringLiteral("OpenDialog1"));
     openDialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -437,12 +485,12 @@ void TFormCopySettingDlg::BitBtn4Click() {
         ShowPlainMessage(this, QStringLiteral("ﾌｧｲﾙ読み込みｴﾗｰ"));
         return;
     }
-    listBox2_->clear();
+    searchExtensionList_->clear();
     for (const std::string& entry : entries)
-        AddSorted(listBox2_, entry);
+        AddSorted(searchExtensionList_, entry);
 }
 
-void TFormCopySettingDlg::BitBtn5Click() {
+void TFormCopySettingDlg::SaveSearchList() {
     QFileDialog saveDialog(this, QStringLiteral("拡張子検索ﾘｽﾄの保存"));
     saveDialog.setObjectName(QStringLiteral("SaveDialog1"));
     saveDialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -453,7 +501,7 @@ void TFormCopySettingDlg::BitBtn5Click() {
     if (saveDialog.exec() != QDialog::Accepted || saveDialog.selectedFiles().isEmpty())
         return;
     const std::string path = ToPath(saveDialog.selectedFiles().front());
-    if (WriteSearchListFile(path, ListBox2Entries()) != SearchListStatus::Done)
+    if (WriteSearchListFile(path, SearchExtensions()) != SearchListStatus::Done)
         ShowPlainMessage(this, QStringLiteral("ﾌｧｲﾙ保存ｴﾗｰ"));
 }
 

@@ -59,63 +59,62 @@ public:
     TFormCopySettingDlg(QWidget* owner, CopySettings& settings, shared::TProfile& profile);
 
     // The start button, whose caption the list command changes to "ﾘｽﾄ作成".
-    QPushButton* StartButton() const { return bitBtn1_; }
+    QPushButton* StartButton() const { return startButton_; }
 
     void SetImageGroupEnabled(bool enabled);
     void SetOtherFilesGroupEnabled(bool enabled);
     // The store step of both "ｺﾋﾟｰ開始" and "設定のみ".
     void StoreSettings();
 
-    // The two list boxes' entries, top to bottom.
-    std::vector<std::string> ListBox1Entries() const;
-    std::vector<std::string> ListBox2Entries() const;
+    // The two extension lists' entries, top to bottom.
+    std::vector<std::string> ExcludedExtensions() const;
+    std::vector<std::string> SearchExtensions() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
-    void FormCreate();
-    void FormShow();
-    void BitBtn1Click();
-    void BitBtn3Click();
-    void CheckBox1MouseDown();
-    void CheckBox1MouseUp();
-    void CheckBox4MouseDown();
-    void CheckBox4MouseUp();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void SpeedButton3Click();
-    void SpeedButton4Click();
-    void BitBtn4Click();
-    void BitBtn5Click();
+    void ShowSettings();
+    // Stores the settings and ends with `result`, unless a value the job would refuse is in a
+    // field: then that is said, the field has the focus and the dialog stays open.
+    void StoreAndClose(Result result);
+    void ImageTitlePressed();
+    void ImageTitleReleased();
+    void OtherFilesTitlePressed();
+    void OtherFilesTitleReleased();
+    void LoadSearchList();
+    void SaveSearchList();
 
     CopySettings& settings_;
     shared::TProfile& profile_;
 
-    TTitleCheckBox* checkBox1_ = nullptr;
-    TTitleCheckBox* checkBox4_ = nullptr;
-    QRadioButton* radioButton1_ = nullptr;
-    QRadioButton* radioButton2_ = nullptr;
-    QLineEdit* edit1_ = nullptr;
-    QLineEdit* edit2_ = nullptr;
-    QLineEdit* edit3_ = nullptr;
-    QLineEdit* edit4_ = nullptr;
-    QLineEdit* edit5_ = nullptr;
-    QLineEdit* edit6_ = nullptr;
-    QLineEdit* edit7_ = nullptr;
-    QLineEdit* edit8_ = nullptr;
-    QLineEdit* edit9_ = nullptr;
-    QCheckBox* checkBox2_ = nullptr;
-    QCheckBox* checkBox3_ = nullptr;
-    QCheckBox* checkBox5_ = nullptr;
-    QListWidget* listBox1_ = nullptr;
-    QListWidget* listBox2_ = nullptr;
-    QPushButton* bitBtn1_ = nullptr;
-    QPushButton* bitBtn2_ = nullptr;
-    QPushButton* bitBtn3_ = nullptr;
-    QPushButton* bitBtn4_ = nullptr;
-    QPushButton* bitBtn5_ = nullptr;
+    TTitleCheckBox* imageCopyTitle_ = nullptr;
+    TTitleCheckBox* otherFilesTitle_ = nullptr;
+    QRadioButton* largeImagesRadio_ = nullptr;
+    QRadioButton* smallImagesRadio_ = nullptr;
+    QLineEdit* imageSizeEdit_ = nullptr;
+    QLineEdit* destFolderNumberEdit_ = nullptr;
+    QLineEdit* filesInFolderEdit_ = nullptr;
+    QLineEdit* excludedExtensionEdit_ = nullptr;
+    QLineEdit* renameNumberEdit_ = nullptr;
+    QLineEdit* renumberDigitEdit_ = nullptr;
+    QLineEdit* errorSizeXEdit_ = nullptr;
+    QLineEdit* errorSizeYEdit_ = nullptr;
+    QLineEdit* searchExtensionEdit_ = nullptr;
+    QCheckBox* underMadeFolderCheck_ = nullptr;
+    QCheckBox* noExtensionNoCopyCheck_ = nullptr;
+    QCheckBox* renameNumberCheck_ = nullptr;
+    QListWidget* excludedExtensionList_ = nullptr;
+    QListWidget* searchExtensionList_ = nullptr;
+    QToolButton* addExcludedButton_ = nullptr;
+    QToolButton* addSearchButton_ = nullptr;
+    QPushButton* startButton_ = nullptr;
+    QPushButton* settingsOnlyButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* loadSearchListButton_ = nullptr;
+    QPushButton* saveSearchListButton_ = nullptr;
     std::vector<QWidget*> imageGroup_;
     std::vector<QWidget*> otherFilesGroup_;
 };

@@ -2,6 +2,7 @@
 
 #include "copier/gui/about_dlg.h"
 #include "copier/gui/copy_setting_dlg.h"
+#include "copier/gui/refusal_text.h"
 #include "shared/app_paths.h"
 #include "shared/gui/cgauge.h"
 #include "shared/gui/file_names.h"
@@ -16,6 +17,7 @@
 #include <QFrame>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <vector>
 
 #ifndef APP_DATA_DIR
 #define APP_DATA_DIR "/usr/local/share"
@@ -48,45 +51,31 @@ QString FilePhaseCaption(CopyPhase phase) {
                                             : QStringLiteral("ﾌｧｲﾙのｺﾋﾟｰ");
 }
 
-QString AllocationErrorText() {
-    return QStringLiteral("領域確保ｴﾗｰ");
-}
-
-// Why a job was not started, as the warning box says it.
-QString RefusalText(RefusalReason reason) {
-    switch (reason) {
-    case RefusalReason::FilesInFolderBelowOne:
-        return QStringLiteral("1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。");
-    case RefusalReason::RenumberDigitOutOfRange:
-        return QStringLiteral("数値名桁数は-255から255の間で指定してください。");
-    case RefusalReason::OutOfMemory:
-        return AllocationErrorText();
-    case RefusalReason::None:
-        break;
-    }
-    return {};
-}
-
 QLabel* MakeIndicator(const char* name, const QString& caption, QWidget* parent) {
-    auto* panel = new QLabel(caption, parent);
-    panel->setObjectName(QString::fromLatin1(name));
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setLineWidth(1);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setAutoFillBackground(true);
-    panel->setFixedHeight(20);
-    return panel;
+    auto* indicator = new QLabel(caption, parent);
+    indicator->setObjectName(QString::fromLatin1(name));
+    indicator->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    indicator->setLineWidth(1);
+    indicator->setAlignment(Qt::AlignCenter);
+    indicator->setAutoFillBackground(true);
+    indicator->setFixedHeight(20);
+    return indicator;
+}
+
+// The status bar's word for a job that was stopped before it had handled every folder.
+QString StoppedText() {
+    return QStringLiteral("中止しました");
 }
 
 } // namespace
 
 TMainForm::TMainForm(Options options, QWidget* parent)
-    : QMainWindow(parent), options_(std::move(options)), job_(*this, profile1_) {
+    : QMainWindow(parent), options_(std::move(options)), job_(*this, profile_) {
     setObjectName(QStringLiteral("MainForm"));
     InstallFontSubstitutes();
-    BuildControls();
     BuildMenus();
-    FormCreate();
+    BuildControls();
+    ReadStartState();
 }
 
 TMainForm::~TMainForm() = default;
@@ -104,74 +93,69 @@ void TMainForm::BuildControls() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Toolbar strip: four flat buttons, 64 x 22, at fixed places.
-    auto* panel1 = new QFrame(central);
-    panel1->setObjectName(QStringLiteral("Panel1"));
-    panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    panel1->setFixedHeight(30);
-    column->addWidget(panel1);
-
-    actionAbort_ = new QAction(QStringLiteral("中止"), this);
-    actionAbort_->setObjectName(QStringLiteral("ActionAbort"));
-    actionAbort_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    actionAbort_->setShortcutContext(Qt::WindowShortcut);
-    connect(actionAbort_, &QAction::triggered, this, [this] { ActionAbortExecute(); });
-    addAction(actionAbort_);
-
-    const struct {
-        const char* name;
-        QString caption;
-        int left;
-    } buttons[] = {{"SpeedButton1", QStringLiteral("ﾘｽﾄ読込..."), 4},
-                   {"SpeedButton2", QStringLiteral("ｺﾋﾟｰ..."), 72},
-                   {"SpeedButton3", QString(), 140},
-                   {"SpeedButton4", QStringLiteral("終了"), 208}};
-    for (const auto& b : buttons) {
-        auto* button = new QToolButton(panel1);
-        button->setObjectName(QString::fromLatin1(b.name));
-        button->setAutoRaise(true);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setGeometry(b.left, 4, 64, 22);
-        button->setFocusPolicy(Qt::NoFocus);
-        if (b.caption.isEmpty())
-            button->setDefaultAction(actionAbort_);
-        else
-            button->setText(b.caption);
-        if (b.left == 4)
-            connect(button, &QToolButton::clicked, this,
-                    [this] { RunCommand([this] { N3Click(); }); });
-        else if (b.left == 72)
-            connect(button, &QToolButton::clicked, this,
-                    [this] { RunCommand([this] { C1Click(); }); });
-        else if (b.left == 208)
-            connect(button, &QToolButton::clicked, this, [this] { Exit1Click(); });
-    }
+    auto* toolbar = new QFrame(central);
+    toolbar->setObjectName(QStringLiteral("Panel1"));
+    toolbar->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    toolbar->setFixedHeight(30);
+    BuildToolbar(toolbar);
+    column->addWidget(toolbar);
 
     // Main area: source pane, splitter, centre pane, splitter, destination pane.
     splitter_ = new QSplitter(Qt::Horizontal, central);
     splitter_->setObjectName(QStringLiteral("MainArea"));
     splitter_->setHandleWidth(3);
     splitter_->setChildrenCollapsible(false);
-    splitter_->addWidget(BuildFolderPane(QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ"), driveComboBox1_,
-                                         directoryListBox1_, "DriveComboBox1",
-                                         "DirectoryListBox1"));
+    splitter_->addWidget(BuildFolderPane(QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ"), sourceDriveCombo_,
+                                         sourceFolderList_, "DriveComboBox1", "DirectoryListBox1"));
     splitter_->addWidget(BuildCentrePane());
-    splitter_->addWidget(BuildFolderPane(QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ"), driveComboBox2_,
-                                         directoryListBox2_, "DriveComboBox2",
-                                         "DirectoryListBox2"));
+    splitter_->addWidget(BuildFolderPane(QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ"), destDriveCombo_,
+                                         destFolderList_, "DriveComboBox2", "DirectoryListBox2"));
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 0);
     splitter_->setSizes({200, kOuterWidth - 406, 200});
     column->addWidget(splitter_, 1);
 
-    statusBar1_ = new TStatusBar(central);
-    statusBar1_->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar1_->SetPanelWidths({320, 50});
-    statusBar1_->installEventFilter(this);
-    column->addWidget(statusBar1_);
+    statusBar_ = new TStatusBar(central);
+    statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar_->SetPanelWidths({320, 50});
+    statusBar_->installEventFilter(this);
+    column->addWidget(statusBar_);
 
     setCentralWidget(central);
+}
+
+void TMainForm::BuildToolbar(QWidget* strip) {
+    // Four flat buttons, 64 x 22, at fixed places. The abort button shows the abort action
+    // itself, so that it reads and works like the menu item and Ctrl+A.
+    const struct {
+        const char* name;
+        QString text;
+        int left;
+        Handler handler;
+        QAction* TMainForm::*action;
+    } buttons[] = {
+        {"SpeedButton1", QStringLiteral("ﾘｽﾄ読込..."), 4, &TMainForm::N3Click, nullptr},
+        {"SpeedButton2", QStringLiteral("ｺﾋﾟｰ..."), 72, &TMainForm::C1Click, nullptr},
+        {"SpeedButton3", QString(), 140, nullptr, &TMainForm::abortAction_},
+        {"SpeedButton4", QStringLiteral("終了"), 208, &TMainForm::CloseWindow, nullptr},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QToolButton(strip);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setAutoRaise(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setGeometry(b.left, 4, 64, 22);
+        button->setFocusPolicy(Qt::NoFocus);
+        if (b.action != nullptr) {
+            button->setDefaultAction(this->*b.action);
+            continue;
+        }
+        button->setText(b.text);
+        connect(button, &QToolButton::clicked, this, [this, handler = b.handler] {
+            commands_.Run([this, handler] { (this->*handler)(); });
+        });
+    }
 }
 
 QWidget* TMainForm::BuildFolderPane(const QString& title, TDriveComboBox*& drive,
@@ -218,29 +202,37 @@ QWidget* TMainForm::BuildCentrePane() {
     auto* heading = new QLabel(QStringLiteral("進行状況ｲﾝｼﾞｹｰﾀ"), progressBox);
     heading->setObjectName(QStringLiteral("Label1"));
     progressColumn->addWidget(heading);
-    panel3_ = MakeIndicator("Panel3", QStringLiteral("ﾌｫﾙﾀﾞの収集"), progressBox);
-    progressColumn->addWidget(panel3_);
-    panel4_ = MakeIndicator("Panel4", FilePhaseCaption(CopyPhase::CopyingFiles), progressBox);
-    progressColumn->addWidget(panel4_);
-    cGauge1_ = new TCGauge(progressBox);
-    cGauge1_->setObjectName(QStringLiteral("CGauge1"));
-    cGauge1_->setFixedHeight(22);
+    collectIndicator_ = MakeIndicator("Panel3", QStringLiteral("ﾌｫﾙﾀﾞの収集"), progressBox);
+    progressColumn->addWidget(collectIndicator_);
+    copyIndicator_ =
+        MakeIndicator("Panel4", FilePhaseCaption(CopyPhase::CopyingFiles), progressBox);
+    progressColumn->addWidget(copyIndicator_);
+    folderGauge_ = new TCGauge(progressBox);
+    folderGauge_->setObjectName(QStringLiteral("CGauge1"));
+    folderGauge_->setFixedHeight(22);
     // Black on white inside a black frame.
-    cGauge1_->SetForeColor(Qt::black);
-    cGauge1_->SetBorderVisible(true);
-    cGauge1_->SetMaxValue(0);
-    progressColumn->addWidget(cGauge1_);
+    folderGauge_->SetForeColor(Qt::black);
+    folderGauge_->SetBorderVisible(true);
+    folderGauge_->SetMaxValue(0);
+    progressColumn->addWidget(folderGauge_);
     progressColumn->addStretch(1);
-    SetIndicator(panel3_, false);
-    SetIndicator(panel4_, false);
+    SetIndicator(collectIndicator_, false);
+    SetIndicator(copyIndicator_, false);
     column->addWidget(progressBox);
 
-    // Counter box: seven rows 16 pixels apart; captions at the left edge, values 64 and notes
-    // 124 pixels from it.
-    auto* counterBox = new QFrame(pane);
+    column->addWidget(BuildCounterBox(pane));
+    column->addStretch(1);
+    return pane;
+}
+
+QWidget* TMainForm::BuildCounterBox(QWidget* parent) {
+    // Seven rows 16 pixels apart; captions at the left edge, values 64 and notes 124 pixels
+    // from it. An eighth row below them counts the files that could not be copied, so that the
+    // rows add up to the scanned count; the box grows downwards for it and nothing above moves.
+    auto* counterBox = new QFrame(parent);
     counterBox->setObjectName(QStringLiteral("Panel6"));
     counterBox->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    counterBox->setFixedHeight(121);
+    counterBox->setFixedHeight(137);
     const struct {
         const char* captionName;
         QString caption;
@@ -255,7 +247,10 @@ QWidget* TMainForm::BuildCentrePane() {
         {"Label15", QStringLiteral("ｻｲｽﾞ外数"), "Label16", "Label19", QStringLiteral("指定ｻｲｽﾞ外")},
         {"Label17", QStringLiteral("ｴﾗｰｻｲｽﾞ"), "Label18", nullptr, {}},
         {"Label5", QStringLiteral("ｽｷｯﾌﾟ数"), "Label6", "Label11", QStringLiteral("同一ﾃﾞｰﾀ存在")},
+        {"FailureCaption", QStringLiteral("ｺﾋﾟｰ失敗"), "FailureCount", "FailureNote",
+         QStringLiteral("未登録")},
     };
+    static_assert(std::size(rows) == std::tuple_size_v<decltype(counterLabels_)> + 1);
     constexpr int kLeft = 8;
     constexpr int kTop = 6;
     constexpr int kRowStep = 16;
@@ -267,92 +262,107 @@ QWidget* TMainForm::BuildCentrePane() {
         auto* value = new QLabel(QStringLiteral("0"), counterBox);
         value->setObjectName(QString::fromLatin1(rows[i].valueName));
         value->setGeometry(kLeft + 64, top, 58, 14);
-        counterLabels_[i] = value;
+        if (i < counterLabels_.size())
+            counterLabels_[i] = value;
+        else
+            failureCountLabel_ = value;
         if (rows[i].noteName != nullptr) {
             auto* note = new QLabel(rows[i].note, counterBox);
             note->setObjectName(QString::fromLatin1(rows[i].noteName));
             note->setGeometry(kLeft + 124, top, 90, 14);
         }
     }
-    // The busy label is the first row's note.
-    label4_ = new QLabel(counterBox);
-    label4_->setObjectName(QStringLiteral("Label4"));
+    // The copy-list busy label is the first row's note.
+    listBusyLabel_ = new QLabel(counterBox);
+    listBusyLabel_->setObjectName(QStringLiteral("Label4"));
     QFont bold = WindowFont();
     bold.setBold(true);
-    label4_->setFont(bold);
-    label4_->setGeometry(kLeft + 124, kTop, 90, 14);
-    label4_->hide();
-    column->addWidget(counterBox);
-    column->addStretch(1);
-    return pane;
+    listBusyLabel_->setFont(bold);
+    listBusyLabel_->setGeometry(kLeft + 124, kTop, 90, 14);
+    listBusyLabel_->hide();
+    return counterBox;
 }
 
 void TMainForm::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->setFont(WindowFont());
-    auto addItem = [this](QMenu* menu, const char* name, const QString& text,
-                          const QKeySequence& shortcut, auto handler) {
-        QAction* action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
-        action->setShortcut(shortcut);
-        connect(action, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
-        return action;
+    // An item with no name is a separator. The abort item is kept as the abort action, which
+    // the toolbar shows too, and it is the window's own as well, so Ctrl+A reaches it wherever
+    // the focus is.
+    struct Item {
+        const char* name;
+        QString text;
+        QKeySequence shortcut;
+        Handler handler;
+        QAction* TMainForm::*keep;
     };
-
-    QMenu* fileMenu = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    fileMenu->setObjectName(QStringLiteral("File1"));
-    addItem(fileMenu, "N3", QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み..."),
-            QKeySequence(Qt::CTRL | Qt::Key_O), [this] { N3Click(); });
-    addItem(fileMenu, "N2", QStringLiteral("ｺﾋﾟｰ元ﾘｽﾄの作成..."), QKeySequence(),
-            [this] { N2Click(); });
-    addItem(fileMenu, "N4", QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存..."), QKeySequence(),
-            [this] { N4Click(); });
-    fileMenu->addSeparator();
-    addItem(fileMenu, "Exit1", QStringLiteral("終了(&X)"), QKeySequence(),
-            [this] { Exit1Click(); });
-
-    QMenu* actionMenu = bar->addMenu(QStringLiteral("動作(&A)"));
-    actionMenu->setObjectName(QStringLiteral("A1"));
-    addItem(actionMenu, "C1", QStringLiteral("ｺﾋﾟｰ(&C)..."), QKeySequence(Qt::CTRL | Qt::Key_C),
-            [this] { C1Click(); });
-    actionMenu->addSeparator();
-    actionMenu->addAction(actionAbort_);
-
-    QMenu* helpMenu = bar->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
-    helpMenu->setObjectName(QStringLiteral("Help1"));
-    addItem(helpMenu, "Help2", QStringLiteral("ﾍﾙﾌﾟ(&H)..."), QKeySequence(),
-            [this] { Help2Click(); });
-    helpMenu->addSeparator();
-    addItem(helpMenu, "About1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), QKeySequence(),
-            [this] { About1Click(); });
+    const Item separator{nullptr, {}, {}, nullptr, nullptr};
+    const struct {
+        const char* name;
+        QString title;
+        std::vector<Item> items;
+    } menus[] = {
+        {"File1",
+         QStringLiteral("ﾌｧｲﾙ(&F)"),
+         {{"N3", QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+           &TMainForm::N3Click, nullptr},
+          {"N2", QStringLiteral("ｺﾋﾟｰ元ﾘｽﾄの作成..."), {}, &TMainForm::N2Click, nullptr},
+          {"N4", QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存..."), {}, &TMainForm::N4Click, nullptr},
+          separator,
+          {"Exit1", QStringLiteral("終了(&X)"), {}, &TMainForm::CloseWindow, nullptr}}},
+        {"A1",
+         QStringLiteral("動作(&A)"),
+         {{"C1", QStringLiteral("ｺﾋﾟｰ(&C)..."), QKeySequence(Qt::CTRL | Qt::Key_C),
+           &TMainForm::C1Click, nullptr},
+          separator,
+          {"ActionAbort", QStringLiteral("中止"), QKeySequence(Qt::CTRL | Qt::Key_A),
+           &TMainForm::AbortJob, &TMainForm::abortAction_}}},
+        {"Help1",
+         QStringLiteral("ﾍﾙﾌﾟ(&H)"),
+         {{"Help2", QStringLiteral("ﾍﾙﾌﾟ(&H)..."), {}, &TMainForm::Help2Click, nullptr},
+          separator,
+          {"About1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), {}, &TMainForm::About1Click, nullptr}}},
+    };
+    for (const auto& m : menus) {
+        QMenu* menu = bar->addMenu(m.title);
+        menu->setObjectName(QString::fromLatin1(m.name));
+        for (const Item& item : m.items) {
+            if (item.name == nullptr) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(item.text);
+            action->setObjectName(QString::fromLatin1(item.name));
+            action->setShortcut(item.shortcut);
+            connect(action, &QAction::triggered, this, [this, handler = item.handler] {
+                commands_.Run([this, handler] { (this->*handler)(); });
+            });
+            if (item.keep != nullptr) {
+                this->*item.keep = action;
+                addAction(action);
+            }
+        }
+    }
 }
 
-template <typename Command> void TMainForm::RunCommand(Command command) {
-    commands_.Run(command);
-}
-
-void TMainForm::FormCreate() {
-    // 1. The INI file.
+void TMainForm::ReadStartState() {
+    // The INI file: the one the caller named, or the usual place.
     std::string iniPath = options_.iniPath;
     if (iniPath.empty())
         iniPath = shared::LocateIniFile(
             "mirvane", shared::ExecutableFolder(),
             ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
-    profile1_.SetFileName(iniPath);
+    profile_.SetFileName(iniPath);
     helpPath_ = options_.helpPath.empty()
                     ? shared::LocateHelpFile("mirvane", shared::ExecutableFolder(), APP_DATA_DIR)
                     : options_.helpPath;
 
-    // 2 and 4. The settings record and both extension lists.
+    // The settings record and both extension lists, then the stored folders: a folder that
+    // cannot be opened empties its key.
     job_.LoadSettings();
-    // 3. The stored folders; a folder that cannot be opened empties its key.
-    SelectStoredFolder(directoryListBox1_, job_.Settings().CopyFromDir, "CopyFromDir");
-    SelectStoredFolder(directoryListBox2_, job_.Settings().CopyToDir, "CopyToDir");
-    // 5. The counters.
-    for (QLabel* label : counterLabels_)
-        label->setText(QStringLiteral("0"));
-    // 6 and 7: the job starts with its abort flag clear and its copy list's buckets made.
-    // 8. Coming back to the program re-reads both folder trees.
+    SelectStoredFolder(sourceFolderList_, job_.Settings().CopyFromDir, "CopyFromDir");
+    SelectStoredFolder(destFolderList_, job_.Settings().CopyToDir, "CopyToDir");
+    // Coming back to the program re-reads both folder trees.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
                 if (state == Qt::ApplicationActive)
@@ -364,17 +374,17 @@ void TMainForm::SelectStoredFolder(TDirectoryListBox* list, const std::string& f
                                    const char* key) {
     if (folder.empty() || list->SetDirectory(folder))
         return;
-    profile1_.SetSection(kCopierSection);
-    profile1_.SetEntry(key);
-    profile1_.SetText("");
+    profile_.SetSection(kCopierSection);
+    profile_.SetEntry(key);
+    profile_.SetText("");
 }
 
 void TMainForm::ApplicationActivated() {
     // Volumes mounted meanwhile show up in the drive selectors too.
-    driveComboBox1_->ReadVolumes();
-    driveComboBox2_->ReadVolumes();
-    directoryListBox1_->Update();
-    directoryListBox2_->Update();
+    sourceDriveCombo_->ReadVolumes();
+    destDriveCombo_->ReadVolumes();
+    sourceFolderList_->Update();
+    destFolderList_->Update();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -404,21 +414,21 @@ void TMainForm::PlaceOnScreen() {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    FormResize();
+    SplitStatusBar();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == statusBar1_ && event->type() == QEvent::Resize)
-        FormResize();
+    if (watched == statusBar_ && event->type() == QEvent::Resize)
+        SplitStatusBar();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::FormResize() {
-    if (statusBar1_ == nullptr)
+void TMainForm::SplitStatusBar() {
+    if (statusBar_ == nullptr)
         return;
-    const int width = statusBar1_->width();
-    statusBar1_->SetPanelWidth(0, width / 2);
-    statusBar1_->SetPanelWidth(1, width - width / 2);
+    const int width = statusBar_->width();
+    statusBar_->SetPanelWidth(0, width / 2);
+    statusBar_->SetPanelWidth(1, width - width / 2);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -454,7 +464,7 @@ void TMainForm::C1Click() {
     }
     int result = TFormCopySettingDlg::CancelResult;
     {
-        TFormCopySettingDlg dialog(this, job_.Settings(), profile1_);
+        TFormCopySettingDlg dialog(this, job_.Settings(), profile_);
         result = dialog.exec();
     }
     if (result != TFormCopySettingDlg::StartResult)
@@ -467,7 +477,7 @@ void TMainForm::N2Click() {
         return;
     int result = TFormCopySettingDlg::CancelResult;
     {
-        TFormCopySettingDlg dialog(this, job_.Settings(), profile1_);
+        TFormCopySettingDlg dialog(this, job_.Settings(), profile_);
         dialog.StartButton()->setText(FilePhaseCaption(CopyPhase::ListingFiles));
         result = dialog.exec();
     }
@@ -480,14 +490,15 @@ void TMainForm::RunJob(JobKind kind, bool listOnly) {
     {
         // Both folder lists stay on the job's folders until it has ended, however it ends.
         CommandGuard::Job running(commands_, [this](bool locked) {
-            directoryListBox1_->SetLocked(locked);
-            directoryListBox2_->SetLocked(locked);
+            sourceFolderList_->SetLocked(locked);
+            destFolderList_->SetLocked(locked);
         });
         lastJobResult_ = job_.RunCopyJob(kind, listOnly);
     }
     if (lastJobResult_.outcome == JobOutcome::Refused) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), RefusalText(lastJobResult_.refusal),
                         QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("JobRefused"));
         box.exec();
     } else if (lastJobResult_.saveOffered && !lastJobResult_.savedPath.empty() &&
                ReportSaveFailure(lastJobResult_.saveStatus)) {
@@ -501,10 +512,10 @@ void TMainForm::RunJob(JobKind kind, bool listOnly) {
 void TMainForm::N3Click() {
     if (Busy())
         return;
-    QFileDialog* openDialog1 = OpenDialog1();
-    if (openDialog1->exec() != QDialog::Accepted || openDialog1->selectedFiles().isEmpty())
+    QFileDialog* openDialog = OpenListDialog();
+    if (openDialog->exec() != QDialog::Accepted || openDialog->selectedFiles().isEmpty())
         return;
-    const std::string path = ToPath(openDialog1->selectedFiles().front());
+    const std::string path = ToPath(openDialog->selectedFiles().front());
     {
         CommandGuard::Job loading(commands_);
         job_.LoadCopyList(path); // a file that cannot be opened changes nothing and shows nothing
@@ -539,11 +550,11 @@ bool TMainForm::ReportSaveFailure(CopyListFileStatus status) {
     return true;
 }
 
-void TMainForm::Exit1Click() {
+void TMainForm::CloseWindow() {
     close();
 }
 
-void TMainForm::ActionAbortExecute() {
+void TMainForm::AbortJob() {
     job_.RequestAbort();
 }
 
@@ -559,21 +570,22 @@ void TMainForm::About1Click() {
 
 // ---- the job's host ----
 
-void TMainForm::SetIndicator(QLabel* panel, bool highlighted) {
-    QPalette colours = panel->palette();
+void TMainForm::SetIndicator(QLabel* indicator, bool highlighted) {
+    QPalette colours = indicator->palette();
     colours.setColor(QPalette::Window,
                      highlighted ? kIndicatorOn : palette().color(QPalette::Button));
-    panel->setPalette(colours);
-    panel->repaint();
+    indicator->setPalette(colours);
+    indicator->repaint();
 }
 
 QLabel* TMainForm::PhaseIndicator(CopyPhase phase) const {
-    return phase == CopyPhase::CollectingFolders ? panel3_ : panel4_;
+    return phase == CopyPhase::CollectingFolders ? collectIndicator_ : copyIndicator_;
 }
 
 void TMainForm::JobStarted(CopyPhase filePhase) {
-    panel4_->setText(FilePhaseCaption(filePhase));
-    panel4_->repaint();
+    copyIndicator_->setText(FilePhaseCaption(filePhase));
+    copyIndicator_->repaint();
+    ShowFailureCount(0);
 }
 
 void TMainForm::PhaseStarted(CopyPhase phase) {
@@ -582,15 +594,22 @@ void TMainForm::PhaseStarted(CopyPhase phase) {
 
 void TMainForm::PhaseEnded(CopyPhase phase) {
     SetIndicator(PhaseIndicator(phase), false);
+    // The file phase ends the job's work however it ends. A job that took the abort request
+    // ends as stopped, which the status bar says instead of the last file in hand; the counters
+    // and the gauge already show where it stopped.
+    if (phase != CopyPhase::CollectingFolders && job_.AbortRequested()) {
+        ShowStatusText(0, StoppedText());
+        ShowStatusText(1, {});
+    }
 }
 
 // Status panel 0 shows the folder gathered or the source file in hand, panel 1 the path the
 // file is being copied to.
-void TMainForm::ShowStatusText(int panel, const std::string& text) {
-    if (panel >= statusBar1_->PanelCount())
+void TMainForm::ShowStatusText(int panel, const QString& text) {
+    if (panel >= statusBar_->PanelCount())
         return;
-    statusBar1_->SetPanelText(panel, FromPath(text));
-    statusBar1_->repaint();
+    statusBar_->SetPanelText(panel, text);
+    statusBar_->repaint();
 }
 
 void TMainForm::SourceWalkStarted() {
@@ -598,15 +617,15 @@ void TMainForm::SourceWalkStarted() {
 }
 
 void TMainForm::FolderGathered(const std::string& folder) {
-    ShowStatusText(0, folder);
+    ShowStatusText(0, FromPath(folder));
 }
 
 void TMainForm::FileStarted(const std::string& source) {
-    ShowStatusText(0, source);
+    ShowStatusText(0, FromPath(source));
 }
 
 void TMainForm::FileTargetChosen(const std::string& target) {
-    ShowStatusText(1, target);
+    ShowStatusText(1, FromPath(target));
 }
 
 void TMainForm::CountersChanged(const CopyCounters& counters) {
@@ -622,26 +641,26 @@ void TMainForm::CountersChanged(const CopyCounters& counters) {
 }
 
 void TMainForm::Progress(int32_t position, int32_t maximum) {
-    cGauge1_->SetMaxValue(maximum);
-    cGauge1_->SetProgress(position);
-    cGauge1_->repaint();
+    folderGauge_->SetMaxValue(maximum);
+    folderGauge_->SetProgress(position);
+    folderGauge_->repaint();
 }
 
 void TMainForm::CopyListBusy(CopyListWork work) {
-    // Label4: "読み込み中" in blue while a list loads, "保存中" in red while one is saved.
+    // "読み込み中" in blue while a list loads, "保存中" in red while one is saved.
     if (work == CopyListWork::None) {
-        label4_->hide();
-        if (QWidget* box = label4_->parentWidget())
-            box->repaint(label4_->geometry());
+        listBusyLabel_->hide();
+        if (QWidget* box = listBusyLabel_->parentWidget())
+            box->repaint(listBusyLabel_->geometry());
         return;
     }
     const bool loading = work == CopyListWork::Loading;
-    label4_->setText(loading ? QStringLiteral("読み込み中") : QStringLiteral("保存中"));
-    QPalette colours = label4_->palette();
+    listBusyLabel_->setText(loading ? QStringLiteral("読み込み中") : QStringLiteral("保存中"));
+    QPalette colours = listBusyLabel_->palette();
     colours.setColor(QPalette::WindowText, loading ? QColor(Qt::blue) : QColor(Qt::red));
-    label4_->setPalette(colours);
-    label4_->show();
-    label4_->repaint();
+    listBusyLabel_->setPalette(colours);
+    listBusyLabel_->show();
+    listBusyLabel_->repaint();
 }
 
 void TMainForm::ProcessPendingMessages() {
@@ -649,17 +668,17 @@ void TMainForm::ProcessPendingMessages() {
 }
 
 std::string TMainForm::SourceFolder() {
-    return directoryListBox1_->Directory();
+    return sourceFolderList_->Directory();
 }
 
 std::string TMainForm::DestFolder() {
-    return directoryListBox2_->Directory();
+    return destFolderList_->Directory();
 }
 
 void TMainForm::DestFolderMade(const std::string&) {
     // The destination list shows the new folder at once.
-    directoryListBox2_->Update();
-    directoryListBox2_->repaint();
+    destFolderList_->Update();
+    destFolderList_->repaint();
 }
 
 void TMainForm::AllocationFailed() {
@@ -670,40 +689,46 @@ void TMainForm::AllocationFailed() {
 
 std::string TMainForm::AskSaveCopyListPath() {
     // "CopyList" at first; afterwards the list last saved, as the dialog remembers its file.
-    QFileDialog* saveDialog1 = SaveDialog1();
-    saveDialog1->selectFile(lastSavedList_.isEmpty() ? QStringLiteral("CopyList") : lastSavedList_);
-    if (saveDialog1->exec() != QDialog::Accepted || saveDialog1->selectedFiles().isEmpty())
+    QFileDialog* saveDialog = SaveListDialog();
+    saveDialog->selectFile(lastSavedList_.isEmpty() ? QStringLiteral("CopyList") : lastSavedList_);
+    if (saveDialog->exec() != QDialog::Accepted || saveDialog->selectedFiles().isEmpty())
         return {};
-    lastSavedList_ = saveDialog1->selectedFiles().front();
+    lastSavedList_ = saveDialog->selectedFiles().front();
     return ToPath(lastSavedList_);
 }
 
 // The two file dialogs are made when first needed and then kept, so they remember their folder.
-QFileDialog* TMainForm::OpenDialog1() {
-    if (openDialog1_ == nullptr) {
-        openDialog1_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み"));
-        openDialog1_->setObjectName(QStringLiteral("OpenDialog1"));
-        openDialog1_->setAcceptMode(QFileDialog::AcceptOpen);
-        openDialog1_->setFileMode(QFileDialog::ExistingFile);
-        openDialog1_->setNameFilter(kCopyListFilter);
-        openDialog1_->setDefaultSuffix(QStringLiteral("FLS"));
+QFileDialog* TMainForm::OpenListDialog() {
+    if (openListDialog_ == nullptr) {
+        openListDialog_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み"));
+        openListDialog_->setObjectName(QStringLiteral("OpenDialog1"));
+        openListDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        openListDialog_->setFileMode(QFileDialog::ExistingFile);
+        openListDialog_->setNameFilter(kCopyListFilter);
+        openListDialog_->setDefaultSuffix(QStringLiteral("FLS"));
     }
-    return openDialog1_;
+    return openListDialog_;
 }
 
-QFileDialog* TMainForm::SaveDialog1() {
-    if (saveDialog1_ == nullptr) {
-        saveDialog1_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存"));
-        saveDialog1_->setObjectName(QStringLiteral("SaveDialog1"));
-        saveDialog1_->setAcceptMode(QFileDialog::AcceptSave);
-        saveDialog1_->setFileMode(QFileDialog::AnyFile);
-        saveDialog1_->setNameFilter(kCopyListFilter);
-        saveDialog1_->setDefaultSuffix(QStringLiteral("FLS"));
+QFileDialog* TMainForm::SaveListDialog() {
+    if (saveListDialog_ == nullptr) {
+        saveListDialog_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存"));
+        saveListDialog_->setObjectName(QStringLiteral("SaveDialog1"));
+        saveListDialog_->setAcceptMode(QFileDialog::AcceptSave);
+        saveListDialog_->setFileMode(QFileDialog::AnyFile);
+        saveListDialog_->setNameFilter(kCopyListFilter);
+        saveListDialog_->setDefaultSuffix(QStringLiteral("FLS"));
     }
-    return saveDialog1_;
+    return saveListDialog_;
+}
+
+void TMainForm::ShowFailureCount(int64_t count) {
+    failureCountLabel_->setText(QString::number(count));
+    failureCountLabel_->repaint();
 }
 
 void TMainForm::CopyFailures(const CopyFailureList& failures) {
+    ShowFailureCount(failures.Count());
     if (failures.Empty())
         return;
     QString text =

@@ -5,9 +5,10 @@
 // because the job runs on this window's thread.
 //
 // One job at a time: while a job, a list load or a list save runs, the commands that would start
-// another one (copy, make list, load, save) are ignored, and both folder lists stay where they
-// are. Closing the window meanwhile asks the job to stop at its next test point; the window
-// closes once the job has written its settings and offered to save the copy list.
+// another one (copy, make list, load, save) are ignored. While a copy or list job runs, both
+// folder lists also stay on the job's folders; a list load or save uses neither folder, so they
+// stay free then. Closing the window meanwhile asks the job to stop at its next test point; the
+// window closes once the job has written its settings and offered to save the copy list.
 #pragma once
 
 #include <QMainWindow>
@@ -40,19 +41,16 @@ public:
     explicit TMainForm(Options options = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    // Commands, by the names the menus and buttons are bound to.
-    void N3Click();    // load a copy list
-    void N2Click();    // make the copy-source list
-    void N4Click();    // save the copy list
-    void Exit1Click(); // close the window
-    void C1Click();    // copy
-    void ActionAbortExecute();
+    // The commands the tests drive, by the names of their menu items.
+    void N3Click(); // load a copy list
+    void N2Click(); // make the copy-source list
+    void N4Click(); // save the copy list
+    void C1Click(); // copy
     void Help2Click();
     void About1Click();
-    void FormResize();
 
     CopyJob& Job() { return job_; }
-    shared::TProfile& Profile1() { return profile1_; }
+    shared::TProfile& Profile() { return profile_; }
     // True while a job, a list load or a list save runs.
     bool Busy() const { return job_.Running() || commands_.Busy(); }
     // The outcome of the last job started from the window.
@@ -89,31 +87,38 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using Handler = void (TMainForm::*)();
+
     void BuildControls();
+    void BuildToolbar(QWidget* strip);
     void BuildMenus();
     QWidget* BuildFolderPane(const QString& title, shared::gui::TDriveComboBox*& drive,
                              shared::gui::TDirectoryListBox*& list, const char* driveName,
                              const char* listName);
     QWidget* BuildCentrePane();
-    void FormCreate();
+    QWidget* BuildCounterBox(QWidget* parent);
+    void ReadStartState();
     void SelectStoredFolder(shared::gui::TDirectoryListBox* list, const std::string& folder,
                             const char* key);
     void ApplicationActivated();
     void PlaceOnScreen();
+    void SplitStatusBar();
+    void CloseWindow();
+    void AbortJob();
     void RunJob(JobKind kind, bool listOnly);
     // True when the save failed (and the user was told).
     bool ReportSaveFailure(CopyListFileStatus status);
-    void SetIndicator(QLabel* panel, bool highlighted);
+    void SetIndicator(QLabel* indicator, bool highlighted);
     // The phase's indicator: the collection one, or the file one for either file phase.
     QLabel* PhaseIndicator(CopyPhase phase) const;
-    void ShowStatusText(int panel, const std::string& text);
+    void ShowStatusText(int panel, const QString& text);
+    void ShowFailureCount(int64_t count);
     void EndOfBusyStep();
-    QFileDialog* OpenDialog1();
-    QFileDialog* SaveDialog1();
-    template <typename Command> void RunCommand(Command command);
+    QFileDialog* OpenListDialog();
+    QFileDialog* SaveListDialog();
 
     Options options_;
-    shared::TProfile profile1_;
+    shared::TProfile profile_;
     CopyJob job_;
     std::string helpPath_;
     bool closePending_ = false;
@@ -123,20 +128,21 @@ private:
     // Runs the commands and marks the window busy while a job, a list load or a list save runs.
     shared::gui::CommandGuard commands_{this, [this] { AllocationFailed(); }};
 
-    shared::gui::TDriveComboBox* driveComboBox1_ = nullptr;
-    shared::gui::TDirectoryListBox* directoryListBox1_ = nullptr;
-    shared::gui::TDriveComboBox* driveComboBox2_ = nullptr;
-    shared::gui::TDirectoryListBox* directoryListBox2_ = nullptr;
-    QLabel* panel3_ = nullptr;
-    QLabel* panel4_ = nullptr;
-    shared::gui::TCGauge* cGauge1_ = nullptr;
-    QLabel* label4_ = nullptr;
+    shared::gui::TDriveComboBox* sourceDriveCombo_ = nullptr;
+    shared::gui::TDirectoryListBox* sourceFolderList_ = nullptr;
+    shared::gui::TDriveComboBox* destDriveCombo_ = nullptr;
+    shared::gui::TDirectoryListBox* destFolderList_ = nullptr;
+    QLabel* collectIndicator_ = nullptr;
+    QLabel* copyIndicator_ = nullptr;
+    shared::gui::TCGauge* folderGauge_ = nullptr;
+    QLabel* listBusyLabel_ = nullptr;
     std::array<QLabel*, 7> counterLabels_{};
-    shared::gui::TStatusBar* statusBar1_ = nullptr;
+    QLabel* failureCountLabel_ = nullptr;
+    shared::gui::TStatusBar* statusBar_ = nullptr;
     QSplitter* splitter_ = nullptr;
-    QAction* actionAbort_ = nullptr;
-    QFileDialog* openDialog1_ = nullptr;
-    QFileDialog* saveDialog1_ = nullptr;
+    QAction* abortAction_ = nullptr;
+    QFileDialog* openListDialog_ = nullptr;
+    QFileDialog* saveListDialog_ = nullptr;
     QString lastSavedList_;
 };
 

@@ -273,9 +273,14 @@ TEST(CopyJobTest, AbortStopsAfterTheFileJustRegisteredAndStillWritesAndOffers) {
     EXPECT_EQ(f.C().CopyCount, 1);
     EXPECT_EQ(f.C().CopyListCount, 1);
     EXPECT_EQ(FilesUnder(f.host.dest), std::vector<std::string>{"00000/00000000.jpg"});
-    // The folder's outcome was not published; the settings were written; the save was offered.
+    // The counters are published as they stood when the job stopped, the file copied in the
+    // unfinished folder included, and the gauge stays on the folders handled (none of the two)
+    // instead of jumping to the end; the settings were written; the save was offered.
     EXPECT_EQ(f.host.EventsStartingWith("counters"),
-              std::vector<std::string>{copiertest::CountersEvent(0, 5, 0, 0, 0, 0, 0)});
+              (std::vector<std::string>{copiertest::CountersEvent(0, 5, 0, 0, 0, 0, 0),
+                                        copiertest::CountersEvent(1, 5, 1, 0, 0, 0, 0)}));
+    EXPECT_EQ(f.host.EventsStartingWith("progress"),
+              (std::vector<std::string>{"progress 0 of 2", "progress 0 of 2"}));
     EXPECT_NE(f.Ini().find("RenameNumber=1\r\n"), std::string::npos);
     EXPECT_EQ(f.host.saveOffers, 1);
     EXPECT_EQ(f.host.EventsStartingWith("phase").back(), "phase end copying");

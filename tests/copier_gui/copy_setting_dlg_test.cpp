@@ -128,7 +128,7 @@ TEST(CopySettingDialog, StartAndSettingsOnlyStoreTheSameKeysInOrder) {
         Find<QRadioButton>(&dialog, "RadioButton2")->setChecked(true);
         Find<QLineEdit>(&dialog, "Edit1")->setText("12abc");
         Find<QLineEdit>(&dialog, "Edit2")->setText(" -7");
-        Find<QLineEdit>(&dialog, "Edit3")->setText("");
+        Find<QLineEdit>(&dialog, "Edit3")->setText("2x");
         Find<QCheckBox>(&dialog, "CheckBox2")->setChecked(true);
         Find<QCheckBox>(&dialog, "CheckBox3")->setChecked(false);
         Find<QCheckBox>(&dialog, "CheckBox5")->setChecked(false);
@@ -152,7 +152,7 @@ TEST(CopySettingDialog, StartAndSettingsOnlyStoreTheSameKeysInOrder) {
                                    "SmallImageCopy=1\r\n"
                                    "CopyImageSize=12\r\n"
                                    "DestFolderNumber=-7\r\n"
-                                   "CopyFilesInFolder=0\r\n"
+                                   "CopyFilesInFolder=2\r\n"
                                    "UnderMakedFolder=1\r\n"
                                    "NoExtensionNoCopy=0\r\n"
                                    "ImageCopy=1\r\n"
@@ -381,4 +381,90 @@ TEST(CopySettingDialog, PlacedOverItsOwner) {
     EXPECT_EQ(own.left(), outer.left() + (outer.width() - own.width()) / 2);
     EXPECT_EQ(own.top(), outer.top() + (outer.height() - own.height()) / 2);
     dialog.reject();
+}
+
+TEST(CopySettingDialog, EnterInAnExtensionFieldAddsItToItsListInsteadOfStartingTheJob) {
+    const struct {
+        bool imageCopy;
+        const char* field;
+        const char* list;
+        Qt::Key key;
+    } cases[] = {{true, "Edit4", "ListBox1", Qt::Key_Return},
+                 {false, "Edit9", "ListBox2", Qt::Key_Return},
+                 {false, "Edit9", "ListBox2", Qt::Key_Enter}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Fixture f;
+        f.settings.ImageCopy = c.imageCopy;
+        f.settings.SearchExtensions = {"txt"};
+        TFormCopySettingDlg dialog(nullptr, f.settings, f.profile);
+        dialog.show();
+        auto* field = Find<QLineEdit>(&dialog, c.field);
+        auto* list = Find<QListWidget>(&dialog, c.list);
+        const int before = list->count();
+        field->setFocus();
+        QTest::keyClicks(field, "bmp2");
+        QTest::keyClick(field, c.key);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 0);
+        EXPECT_TRUE(field->text().isEmpty());
+        EXPECT_EQ(list->count(), before + 1);
+        EXPECT_TRUE(Texts(list).contains("bmp2"));
+        EXPECT_FALSE(testsupport::Exists(f.ini)); // nothing stored
+        // An empty field adds nothing and still does not start the job.
+        QTest::keyClick(field, c.key);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(list->count(), before + 1);
+        dialog.reject();
+    }
+
+    // Enter anywhere else still presses the start button, the dialog's default.
+    Fixture f;
+    TFormCopySettingDlg dialog(nullptr, f.settings, f.profile);
+    dialog.show();
+    auto* destFolderNumber = Find<QLineEdit>(&dialog, "Edit2");
+    destFolderNumber->setFocus();
+    QTest::keyClick(destFolderNumber, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), TFormCopySettingDlg::StartResult);
+}
+
+TEST(CopySettingDialog, FilesPerFolderBelowOneIsRefusedInTheDialog) {
+    // Whatever reads as less than 1, with either button that stores: the job's own refusal text,
+    // the focus on the field, the dialog still open and nothing stored.
+    for (const char* button : {"BitBtn1", "BitBtn3"}) {
+        for (const char* text : {"0", "", "-3", "abc"}) {
+            SCOPED_TRACE(std::string(button) + " '" + text + "'");
+            Fixture f(kStoredIni);
+            const CopySettings before = f.settings;
+            const std::string iniBefore = ReadFile(f.ini);
+            TFormCopySettingDlg dialog(nullptr, f.settings, f.profile);
+            dialog.show();
+            auto* filesInFolder = Find<QLineEdit>(&dialog, "Edit3");
+            filesInFolder->setText(QString::fromLatin1(text));
+            Find<QLineEdit>(&dialog, "Edit2")->setFocus();
+            ModalScript script;
+            script.Then<QMessageBox>([](QMessageBox* box) {
+                EXPECT_EQ(box->text(), "1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。");
+                EXPECT_EQ(box->windowTitle(), "Mirvane");
+                EXPECT_EQ(box->icon(), QMessageBox::Warning);
+                guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+            });
+            Find<QPushButton>(&dialog, button)->click();
+            EXPECT_TRUE(script.Done());
+            EXPECT_TRUE(script.Unexpected().isEmpty());
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), 0);
+            EXPECT_EQ(dialog.focusWidget(), filesInFolder);
+            EXPECT_TRUE(SameSettings(f.settings, before));
+            EXPECT_EQ(ReadFile(f.ini), iniBefore);
+
+            // Corrected, the same button stores and closes.
+            filesInFolder->setText("1");
+            Find<QPushButton>(&dialog, button)->click();
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(f.settings.CopyFilesInFolder, 1);
+            EXPECT_EQ(Read(f.ini, "CopyFilesInFolder"), "1");
+        }
+    }
 }

@@ -90,6 +90,16 @@ protected:
         return label == nullptr ? QString() : label->text();
     }
 
+    // The rows under the scanned count: copied, not image data, out of size, error size,
+    // skipped, failed. Together they make the scanned count once every folder is handled.
+    static int RowsTotal(TMainForm& form) {
+        int total = 0;
+        for (const char* name :
+             {"Label10", "Label13", "Label16", "Label18", "Label6", "FailureCount"})
+            total += LabelText(form, name).toInt();
+        return total;
+    }
+
     static QColor PanelColour(TMainForm& form, const char* name) {
         return form.findChild<QLabel*>(QString::fromLatin1(name))
             ->palette()
@@ -338,6 +348,8 @@ TEST_F(MainFormTest, CopyJobShowsCountersAndIndicators) {
     EXPECT_EQ(LabelText(*form, "Label16"), "1"); // out of size
     EXPECT_EQ(LabelText(*form, "Label18"), "0"); // error size
     EXPECT_EQ(LabelText(*form, "Label6"), "1");  // skipped
+    EXPECT_EQ(LabelText(*form, "FailureCount"), "0");
+    EXPECT_EQ(RowsTotal(*form), 6);
     auto* gauge = form->findChild<shared::gui::TCGauge*>("CGauge1");
     EXPECT_EQ(gauge->MaxValue(), 2);
     EXPECT_EQ(gauge->Progress(), 2);
@@ -641,6 +653,8 @@ TEST_F(MainFormTest, CopyFailuresAreShownBeforeTheSaveOffer) {
         .Then<QMessageBox>([&](QMessageBox* box) {
             EXPECT_EQ(box->objectName(), "CopyFailures");
             EXPECT_EQ(box->windowTitle(), "Mirvane");
+            // The count stands beside the counters by the time the failures are told.
+            EXPECT_EQ(LabelText(*form, "FailureCount"), "2");
             EXPECT_TRUE(box->text().contains("2件")) << box->text().toStdString();
             EXPECT_TRUE(box->text().contains(QString::fromStdString(source + "/a/one.jpg")));
             guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
@@ -652,10 +666,93 @@ TEST_F(MainFormTest, CopyFailuresAreShownBeforeTheSaveOffer) {
     EXPECT_EQ(form->LastJobResult().outcome, copier::JobOutcome::CopiesFailed);
     EXPECT_EQ(LabelText(*form, "Label10"), "0");
     EXPECT_EQ(LabelText(*form, "Label3"), "0"); // failed files are not registered
+    EXPECT_EQ(LabelText(*form, "FailureCaption"), "ｺﾋﾟｰ失敗");
+    EXPECT_EQ(LabelText(*form, "FailureCount"), "2");
+    EXPECT_EQ(RowsTotal(*form), LabelText(*form, "Label8").toInt()); // 2 scanned, 2 failed
+
+    // The next job starts the count again.
+    std::filesystem::remove(dest + "/00000");
+    ModalScript again;
+    again
+        .Then<QMessageBox>(
+            [](QMessageBox* box) { guitest::ClickMessageBoxButton(box, QMessageBox::Yes); })
+        .Then<TFormCopySettingDlg>(Press("BitBtn1"))
+        .Then<QFileDialog>([](QFileDialog* d) { guitest::CancelDialog(d); });
+    form->C1Click();
+    EXPECT_TRUE(again.Done());
+    EXPECT_EQ(LabelText(*form, "Label10"), "2");
+    EXPECT_EQ(LabelText(*form, "FailureCount"), "0");
+}
+
+TEST_F(MainFormTest, AnAbortShowsWhereTheJobStoppedAndSaysSo) {
+    WriteIni();
+    // Three folders of four new images each; the abort comes while the first folder is copied.
+    for (int i = 0; i < 12; ++i)
+        guitest::WriteJpeg(source + "/f" + std::to_string(i / 4) + "/img" + std::to_string(i) +
+                               ".jpg",
+                           210, 210, 300 + i);
+    auto form = MakeForm();
+    auto* status = form->findChild<shared::gui::TStatusBar*>("StatusBar1");
+    auto* gauge = form->findChild<shared::gui::TCGauge*>("CGauge1");
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (form->Job().Running() && form->Job().Counters().CopyCount >= 2)
+            form->findChild<QAction*>("ActionAbort")->trigger();
+    });
+    QString statusAtSaveOffer;
+    QString copiedAtSaveOffer;
+    ModalScript script;
+    script
+        .Then<QMessageBox>([&](QMessageBox* box) {
+            during.start();
+            guitest::ClickMessageBoxButton(box, QMessageBox::Yes);
+        })
+        .Then<TFormCopySettingDlg>(Press("BitBtn1"))
+        .Then<QFileDialog>([&](QFileDialog* d) {
+            statusAtSaveOffer = status->PanelText(0);
+            copiedAtSaveOffer = LabelText(*form, "Label10");
+            guitest::CancelDialog(d);
+        });
+    form->C1Click();
+    during.stop();
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    ASSERT_EQ(form->LastJobResult().outcome, copier::JobOutcome::Aborted);
+
+    // The counters show the files copied in the unfinished folder, not the last finished one.
+    const int copied = form->Job().Counters().CopyCount;
+    EXPECT_EQ(copied, 2);
+    EXPECT_EQ(copiedAtSaveOffer, QString::number(copied));
+    EXPECT_EQ(LabelText(*form, "Label10"), QString::number(copied));
+    EXPECT_EQ(LabelText(*form, "Label3"), QString::number(copied));
+    EXPECT_EQ(LabelText(*form, "Label8"), "4");
+    // The gauge stays on the folders handled instead of jumping to the end.
+    EXPECT_EQ(gauge->MaxValue(), 3);
+    EXPECT_EQ(gauge->Progress(), 0);
+    EXPECT_LT(gauge->PercentDone(), 100);
+    // The status bar says the job was stopped, already while the save is offered.
+    EXPECT_EQ(statusAtSaveOffer, "中止しました");
+    EXPECT_EQ(status->PanelText(0), "中止しました");
+    EXPECT_EQ(status->PanelText(1), "");
+
+    // A job that runs to its end says nothing of the kind.
+    ModalScript again;
+    again.Then<TFormCopySettingDlg>(Press("BitBtn1")).Then<QFileDialog>([](QFileDialog* d) {
+        guitest::CancelDialog(d);
+    });
+    form->C1Click();
+    EXPECT_TRUE(again.Done());
+    EXPECT_EQ(form->LastJobResult().outcome, copier::JobOutcome::Completed);
+    EXPECT_NE(status->PanelText(0), "中止しました");
+    EXPECT_EQ(gauge->PercentDone(), 100);
+    EXPECT_EQ(LabelText(*form, "Label10"), "10");
 }
 
 TEST_F(MainFormTest, AJobRefusedForItsSettingsSaysWhyAndOffersNoSave) {
-    WriteIni("CopyFilesInFolder=0\r\n");
+    // The settings dialog refuses a files-per-folder count below 1 itself; a numeric name width
+    // no name can have gets past it and is refused by the job.
+    WriteIni("RenumberDigit=300\r\n");
     MakeCollection();
     auto form = MakeForm();
     const std::string iniBefore = ReadFile(ini);
@@ -664,11 +761,13 @@ TEST_F(MainFormTest, AJobRefusedForItsSettingsSaysWhyAndOffersNoSave) {
         .Then<QMessageBox>(
             [](QMessageBox* box) { guitest::ClickMessageBoxButton(box, QMessageBox::Yes); })
         .Then<TFormCopySettingDlg>([](TFormCopySettingDlg* dialog) {
-            dialog->findChild<QLineEdit*>("Edit3")->setText("0");
+            dialog->findChild<QCheckBox*>("CheckBox5")->setChecked(true);
             dialog->StartButton()->click();
         })
         .Then<QMessageBox>([](QMessageBox* box) {
-            EXPECT_EQ(box->text(), "1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。");
+            EXPECT_EQ(box->objectName(), "JobRefused");
+            EXPECT_EQ(box->text(), "数値名桁数は-255から255の間で指定してください。");
+            EXPECT_EQ(box->windowTitle(), "Mirvane");
             guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
         });
     form->C1Click();

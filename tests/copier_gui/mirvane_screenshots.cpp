@@ -5,15 +5,14 @@
 //
 //   mirvane_screenshots SAMPLES_FOLDER OUTPUT_FOLDER
 #include "copier/gui/about_dlg.h"
+#include "copier/gui/application_setup.h"
 #include "copier/gui/copy_setting_dlg.h"
 #include "copier/gui/main_form.h"
-#include "shared/gui/window_look.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
-#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -65,8 +64,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: mirvane_screenshots SAMPLES_FOLDER OUTPUT_FOLDER\n");
         return 2;
     }
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/mirvane/mirvane.png")));
-    shared::gui::InstallFontSubstitutes();
+    copier::gui::SetUpApplication();
     namespace fs = std::filesystem;
     const fs::path root = QFile::encodeName(work.path()).toStdString();
     const fs::path source = root / "collection";
@@ -95,7 +93,7 @@ int main(int argc, char* argv[]) {
     QCoreApplication::processEvents();
     bool ok = Save(&form, output + "/mirvane-main.png");
 
-    copier::gui::TFormCopySettingDlg dialog(&form, form.Job().Settings(), form.Profile1());
+    copier::gui::TFormCopySettingDlg dialog(&form, form.Job().Settings(), form.Profile());
     dialog.show();
     QCoreApplication::processEvents();
     ok = Save(&dialog, output + "/mirvane-settings.png") && ok;
