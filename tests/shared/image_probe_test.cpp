@@ -112,6 +112,33 @@ TEST(ImageProbe, TruncatedGifKeepsItsHeaderTextsButIsNoImage) {
     EXPECT_EQ(probed.height, 24);
 }
 
+TEST(ImageProbe, ExifOrientationFromRealWriters) {
+    const struct {
+        const char* name;
+        int32_t orientation;
+    } cases[] = {
+        {"exiftool-orientation-6-big-endian.jpg", 6},
+        // The tag stands among others in IFD0, before an Exif sub-directory and a thumbnail.
+        {"exiftool-camera-tags-thumbnail-orientation-8-little-endian.jpg", 8},
+        {"imagemagick-jfif-then-exif.jpg", 1},
+        {"progressive-exif-only-exif2.jpg", 1},
+        {"cjpeg-baseline-jfif-640x480.jpg", 1},
+        {"imagemagick-animated-netscape.gif", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProbeResult probed = shared::ProbeImage(FixturePath(c.name));
+        ASSERT_NE(probed.kind, NotAnImage);
+        EXPECT_EQ(probed.orientation, c.orientation);
+        if (probed.kind == JpegImage && c.orientation != 1) {
+            // The size and texts are the stored picture's, as before.
+            EXPECT_EQ(probed.width, 64);
+            EXPECT_EQ(probed.height, 48);
+            EXPECT_EQ(probed.jpegType, "Exif");
+        }
+    }
+}
+
 // --- Files built byte by byte ---------------------------------------------------------------
 
 std::string Bytes(std::initializer_list<int> values) {
