@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 static_assert(sizeof(off_t) >= 8, "the probe needs 64-bit file offsets");
 
@@ -100,12 +101,98 @@ constexpr unsigned char kNetscapeSignature[kSignatureLength + 1] = "\x21\xFF\x0B
 constexpr unsigned char kAnimextsSignature[kSignatureLength + 1] = "\x21\xFF\x0B"
                                                                    "ANIMEXTS1.0";
 
+// An Exif block: the APP1 identifier, then a TIFF header (byte order "II" or "MM", 42, the
+// offset of IFD0 from the header's start) and IFD0: a 2-byte entry count, then 12-byte entries
+// of tag (2), type (2), count (4) and value (4, the value itself when it fits).
+constexpr unsigned char kExifIdentifier[] = {'E', 'x', 'i', 'f', 0, 0};
+constexpr size_t kExifIdentifierLength = sizeof kExifIdentifier;
+constexpr size_t kTiffHeaderLength = 8;
+constexpr size_t kIfdEntryLength = 12;
+constexpr uint16_t kTiffMagic = 42;
+constexpr uint16_t kOrientationTag = 0x0112;
+constexpr uint16_t kShortType = 3;
+constexpr int32_t kAsStored = 1;
+
+// Reads 2- and 4-byte numbers of a TIFF block in its byte order. Each range is checked with
+// Holds before it is read; offsets and counts are 64-bit there, so none from the file can wrap
+// around.
+class TiffBytes {
+public:
+    TiffBytes(const unsigned char* data, size_t size, bool bigEndian)
+        : data_(data), size_(size), bigEndian_(bigEndian) {}
+
+    bool Holds(uint64_t offset, uint64_t count) const {
+        return offset <= size_ && count <= size_ - offset;
+    }
+    uint16_t Read16(uint64_t offset) const {
+        const unsigned char* p = data_ + offset;
+        return static_cast<uint16_t>(bigEndian_ ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+    }
+    uint32_t Read32(uint64_t offset) const {
+        const uint32_t high = Read16(offset + (bigEndian_ ? 0 : 2));
+        const uint32_t low = Read16(offset + (bigEndian_ ? 2 : 0));
+        return (high << 16) | low;
+    }
+
+private:
+    const unsigned char* data_;
+    size_t size_;
+    bool bigEndian_;
+};
+
 // The bytes up to the first NUL among count bytes, as the texts are read.
 std::string TextOf(const unsigned char* bytes, size_t count) {
     return std::string(bytes, std::find(bytes, bytes + count, 0));
 }
 
+// Reads the Exif APP1 segment whose payload (the bytes after its length field) is `count` bytes
+// from `start`, in one read, and gives its orientation. A segment cut short by the end of the
+// file is read as far as it goes.
+int32_t ReadExifSegmentOrientation(ByteFile& file, off_t start, size_t count) {
+    std::vector<unsigned char> segment(count);
+    if (!file.SeekTo(start))
+        return kAsStored;
+    segment.resize(file.Read(segment.data(), count));
+    return ExifOrientation(segment.data(), segment.size());
+}
+
 } // namespace
+
+int32_t ExifOrientation(const unsigned char* segment, size_t size) {
+    if (segment == nullptr || size < kExifIdentifierLength + kTiffHeaderLength ||
+        std::memcmp(segment, kExifIdentifier, kExifIdentifierLength) != 0)
+        return kAsStored;
+    const unsigned char* tiffData = segment + kExifIdentifierLength;
+    const size_t tiffSize = size - kExifIdentifierLength;
+    bool bigEndian = false;
+    if (tiffData[0] == 'M' && tiffData[1] == 'M')
+        bigEndian = true;
+    else if (!(tiffData[0] == 'I' && tiffData[1] == 'I'))
+        return kAsStored;
+    const TiffBytes tiff(tiffData, tiffSize, bigEndian);
+    if (tiff.Read16(2) != kTiffMagic)
+        return kAsStored;
+
+    // Only IFD0 is read, so no chain of offsets is followed (a loop of them costs nothing) and
+    // the work is bounded by the segment's size.
+    const uint64_t ifd = tiff.Read32(4);
+    if (!tiff.Holds(ifd, 2))
+        return kAsStored;
+    const uint64_t entries = tiff.Read16(ifd);
+    // A directory whose entries run past the block is damaged as a whole.
+    if (!tiff.Holds(ifd + 2, entries * kIfdEntryLength))
+        return kAsStored;
+    for (uint64_t i = 0; i < entries; ++i) {
+        const uint64_t entry = ifd + 2 + i * kIfdEntryLength;
+        if (tiff.Read16(entry) != kOrientationTag)
+            continue;
+        if (tiff.Read16(entry + 2) != kShortType || tiff.Read32(entry + 4) != 1)
+            return kAsStored;
+        const int32_t value = tiff.Read16(entry + 8);
+        return value >= 1 && value <= 8 ? value : kAsStored;
+    }
+    return kAsStored;
+}
 
 bool ChGetImgSize::ReadJpeg(const std::string& path, ProbeResult& result) {
     gifAnimation_.clear();
@@ -121,6 +208,9 @@ bool ChGetImgSize::ReadJpeg(const std::string& path, ProbeResult& result) {
         return false;
 
     jpegType_.clear();
+    // Only the first Exif segment is read for the orientation, as browsers do.
+    bool exifRead = false;
+    int32_t orientation = kAsStored;
     for (;;) {
         // Every marker is taken to carry a length: a fill byte FF before a marker, or scan data
         // where a marker should be, ends the walk with no.
@@ -136,6 +226,7 @@ bool ChGetImgSize::ReadJpeg(const std::string& path, ProbeResult& result) {
             result.width = (int32_t{bytes[5]} << 8) | bytes[6];
             if (marker != kSof0)
                 jpegType_ += marker == kSof1 ? '1' : '2';
+            result.orientation = orientation;
             return true;
         }
 
@@ -146,6 +237,14 @@ bool ChGetImgSize::ReadJpeg(const std::string& path, ProbeResult& result) {
             if (!file.ReadExactly(bytes, 10))
                 return false;
             jpegType_ = TextOf(bytes + 2, 8);
+            // The identifier must lie inside the segment (the 8 bytes above may run past a
+            // short one into the next).
+            const size_t length = (size_t{bytes[0]} << 8) | bytes[1];
+            if (marker == kApp1 && !exifRead && length >= 2 + kExifIdentifierLength &&
+                std::memcmp(bytes + 2, kExifIdentifier, kExifIdentifierLength) == 0) {
+                exifRead = true;
+                orientation = ReadExifSegmentOrientation(file, segmentStart + 2, length - 2);
+            }
             if (!file.SeekTo(segmentStart))
                 return false;
         }

@@ -2,6 +2,7 @@
 // without decoding the picture. Every file either program meets goes through ProbeImage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,11 @@ struct ProbeResult {
     std::string jpegType;
     std::string gifVersion;
     std::string gifAnimation;
+    // The Exif orientation of a JPEG (1 to 8): how the stored pixels are to be turned or
+    // mirrored to show the picture the right way up, as browsers do. 1 (as stored) for a GIF,
+    // for a JPEG without a readable Orientation tag, for a value outside 1..8 and for a file
+    // that is no image.
+    int32_t orientation = 1;
 };
 
 // Whether the GIF reader looks for an animation extension. The copier never shows the texts,
@@ -60,6 +66,13 @@ private:
     std::string gifVersion_;
     std::string gifAnimation_;
 };
+
+// The Orientation tag (0x0112) of IFD0 in the bytes of an APP1 segment that follow its length
+// field: "Exif" 00 00, then the TIFF header in either byte order and IFD0. Only the first
+// Orientation entry of IFD0 counts (type SHORT, count 1); no other IFD is followed. Reads
+// nothing outside the `size` bytes given. 1 when the bytes are no Exif block, when IFD0 or its
+// entries do not lie wholly inside them, and when the value lies outside 1..8.
+int32_t ExifOrientation(const unsigned char* segment, size_t size);
 
 // One file on its own, as a probe that has seen no file before: a text the file did not set is
 // empty. The list job and the copier use this; what they read of a result never depends on the

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "lister/core/list_host.h"
+#include "lister/core/orientation.h"
 #include "lister/core/page_text.h"
 #include "shared/ascii_case.h"
 #include "shared/image_probe.h"
@@ -96,7 +97,10 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     const auto insert = [&](const std::string& text) { lines.InsertBefore(RowEndLine, text); };
 
     const shared::ProbeResult& image = entry.Probe;
-    host_.ImageListed({entry.ImageName, image.width, image.height, entry.FileSize});
+    // Every size shown or fitted is the picture's as a browser shows it (turned by its Exif
+    // orientation), so a rotated photograph gets a box of its own shape.
+    const DisplayedSize shown = DisplayedSizeOf(image);
+    host_.ImageListed({entry.ImageName, shown.width, shown.height, entry.FileSize});
 
     insert("<td>");
     insert("<center>");
@@ -114,7 +118,7 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     if (settings_.ImageInfo && !image.gifAnimation.empty())
         insert("<br>Animation");
 
-    const FittedSize size = FitSize(image.width, image.height, limit, settings_.ZoomImage);
+    const FittedSize size = FitSize(shown.width, shown.height, limit, settings_.ZoomImage);
     const std::string source = PercentEncoded(entry.ImageName);
     if (reduced || size.unchanged)
         insert("<br><img SRC=\"" + source + "\" NOSAVE>");
@@ -136,7 +140,7 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     }
 
     if (settings_.DisplayImageSize)
-        insert("<br>(" + std::to_string(image.width) + "x" + std::to_string(image.height) + ")");
+        insert("<br>(" + std::to_string(shown.width) + "x" + std::to_string(shown.height) + ")");
     if (settings_.DisplayFileSize)
         insert("<br>" + shared::GroupThousands(entry.FileSize) + "Byte");
     if (settings_.DisplayDateTime) {

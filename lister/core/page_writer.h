@@ -23,7 +23,8 @@ struct PageRunState {
     std::string ParentFolder;      // the listed folder without its last component
 };
 
-// A reduced-image request: kind, source path, width, height, target path.
+// A reduced-image request: kind, source path, width and height (as the picture shows, turned by
+// its Exif orientation), target path.
 using ReducedImageRequest =
     std::function<void(int32_t kind, const std::string& sourcePath, int64_t width, int64_t height,
                        const std::string& targetPath)>;

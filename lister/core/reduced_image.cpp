@@ -7,6 +7,7 @@
 #include "lister/core/gif_decode.h"
 #include "lister/core/jpeg_decode.h"
 #include "lister/core/jpeg_encode.h"
+#include "lister/core/orientation.h"
 #include "shared/image_probe.h"
 
 namespace lister {
@@ -39,28 +40,36 @@ ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::
         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxTargetPixels)
         return ReducedImageResult::SizeUnusable;
 
+    // A JPEG is decoded as stored and then turned by its Exif orientation, as a browser shows
+    // it: the reduced file carries no Exif. The frame must be the size the probe reads (the
+    // one the page shows and the target size was fitted to). A file whose size the probe cannot
+    // read is never listed, so it is decoded unchecked, as stored, when asked for directly.
+    shared::ProbeResult probed;
+    if (kind == 1)
+        probed = shared::ChGetImgSize().GetJpegSize(sourcePath);
+    const bool sized = probed.kind != shared::NotAnImage;
+    const int32_t orientation = sized ? probed.orientation : 1;
+    const bool turned = SwapsSides(orientation);
+    const auto targetWidth = static_cast<int32_t>(width);
+    const auto targetHeight = static_cast<int32_t>(height);
+
     // Drawn into a copy so that a source that fails part way leaves the preview as it was.
-    RgbImage canvas =
-        ResizedKeepingContent(preview_, static_cast<int32_t>(width), static_cast<int32_t>(height));
+    RgbImage canvas = ResizedKeepingContent(preview_, turned ? targetHeight : targetWidth,
+                                            turned ? targetWidth : targetHeight);
     DecodeWatch watch(&abortCheck_);
     bool drawn = false;
-    if (kind == 1) {
-        // The frame must be the size the probe reads (the one the page shows and the target
-        // size was fitted to). A file whose size the probe cannot read is never listed, so it
-        // is decoded unchecked when asked for directly.
-        const shared::ProbeResult probed = shared::ChGetImgSize().GetJpegSize(sourcePath);
-        const bool sized = probed.kind != shared::NotAnImage;
+    if (kind == 1)
         drawn = DrawJpegFile(sourcePath, canvas, watch, sized ? probed.width : 0,
                              sized ? probed.height : 0);
-    } else if (kind == 2) {
+    else if (kind == 2)
         drawn = DrawGifFile(sourcePath, canvas, watch);
-    }
     lastDecode_ = watch.work;
     if (watch.work.aborted)
         return ReducedImageResult::Aborted;
     if (!drawn)
         return ReducedImageResult::SourceUnusable;
-    preview_ = std::move(canvas);
+    // Turning costs one pass over the small picture, never the source.
+    preview_ = orientation == 1 ? std::move(canvas) : Upright(canvas, orientation);
 
     return SaveJpegFile(preview_, kReducedQuality, targetPath) ? ReducedImageResult::Made
                                                                : ReducedImageResult::SaveFailed;

@@ -1,6 +1,7 @@
 // The reduced image maker: decodes a JPEG or GIF source at (close to) its target size, draws it
-// into the preview at exactly w x h, and saves the preview as JPEG data at quality 75 under the
-// target path. The preview outlives each call: a GIF's transparent pixels show what it held.
+// into the preview at exactly w x h (a JPEG turned the right way up by its Exif orientation),
+// and saves the preview as JPEG data at quality 75 under the target path. The preview outlives each
+// call: a GIF's transparent pixels show what it held.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,9 @@ enum class ReducedImageResult {
 
 class ReducedImageMaker {
 public:
-    // kind 1 = JPEG, 2 = GIF. The reduced file replaces an existing one atomically.
+    // kind 1 = JPEG, 2 = GIF. width x height is the size of the picture as shown: a JPEG is
+    // drawn at the transposed size when its Exif orientation turns it by a quarter, then turned
+    // upright. The reduced file replaces an existing one atomically.
     ReducedImageResult MakeReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
                                         int64_t height, const std::string& targetPath);
 

@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -71,17 +74,15 @@ window.addEventListener('load', function () {
 });
 </script>)";
 
-struct Report {
-    std::vector<std::pair<bool, std::string>> images;       // loaded, URL
-    std::vector<std::pair<std::string, std::string>> links; // URL, text
-    bool complete = false;
-};
-
-// Opens a copy of the page with the check script, beside it so relative links resolve alike.
-Report OpenInChromium(const std::string& page, const std::string& profile) {
+// Opens a copy of the page with a check script, beside it so relative links resolve alike, and
+// gives the lines the script wrote between its BEGIN and END lines; nullopt when it wrote none.
+// File access is allowed between file pages so that the script may read back pixels of the
+// images drawn on a canvas.
+std::optional<std::vector<std::string>>
+RunInChromium(const std::string& page, const std::string& profile, const char* script) {
     std::string html = ReadFile(page);
     const std::size_t body = html.rfind("</body>");
-    html.insert(body, kCheckScript);
+    html.insert(body, script);
     const std::string checker =
         std::filesystem::path(page).parent_path().string() + "/zz-check.html";
     WriteFile(checker, html);
@@ -90,19 +91,35 @@ Report OpenInChromium(const std::string& page, const std::string& profile) {
                                 {"240", kChromium, "--headless", "--no-sandbox", "--disable-gpu",
                                  "--disable-background-networking", "--disable-component-update",
                                  "--disable-sync", "--no-first-run", "--disable-extensions",
-                                 "--user-data-dir=" + profile, "--virtual-time-budget=20000",
-                                 "--dump-dom", FileUrl(checker)})
+                                 "--allow-file-access-from-files", "--user-data-dir=" + profile,
+                                 "--virtual-time-budget=20000", "--dump-dom", FileUrl(checker)})
             .out;
     std::filesystem::remove(checker);
 
-    Report report;
     const std::size_t begin = dom.find("BEGIN\n");
     const std::size_t end = dom.find("\nEND");
     if (begin == std::string::npos || end == std::string::npos)
+        return std::nullopt;
+    std::vector<std::string> lines;
+    std::istringstream text(dom.substr(begin + 6, end - begin - 6));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+struct Report {
+    std::vector<std::pair<bool, std::string>> images;       // loaded, URL
+    std::vector<std::pair<std::string, std::string>> links; // URL, text
+    bool complete = false;
+};
+
+Report OpenInChromium(const std::string& page, const std::string& profile) {
+    Report report;
+    const auto lines = RunInChromium(page, profile, kCheckScript);
+    if (!lines)
         return report;
     report.complete = true;
-    std::istringstream lines(dom.substr(begin + 6, end - begin - 6));
-    for (std::string line; std::getline(lines, line);) {
+    for (const std::string& line : *lines) {
         std::istringstream fields(line);
         std::string kind, a, b;
         fields >> kind >> a >> b;
@@ -186,5 +203,129 @@ TEST(PagesInABrowser, EveryImageLoadsAndEveryLinkOpensItsFile) {
         // Every valid name reads back exactly; the one that is not UTF-8 shows a replacement.
         for (const std::string& text : expectedTexts)
             EXPECT_EQ(texts.count(text), 1u) << page << ": missing link text " << text;
+    }
+}
+
+namespace {
+
+// Reports, for each image, its name, the size of its box on the page, the size of the picture
+// the browser shows in it (turned by the file's Exif orientation) and the corners of that picture
+// that show the fixtures' red mark.
+const char* const kShapeScript = R"(<script>
+window.addEventListener('load', function () {
+  var lines = [];
+  document.querySelectorAll('img').forEach(function (img) {
+    var box = img.getBoundingClientRect();
+    var w = img.naturalWidth, h = img.naturalHeight;
+    var canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    var context = canvas.getContext('2d');
+    context.drawImage(img, 0, 0);
+    var red = [];
+    [['top-left', 3, 3], ['top-right', w - 4, 3], ['bottom-right', w - 4, h - 4],
+     ['bottom-left', 3, h - 4]].forEach(function (corner) {
+      var p = context.getImageData(corner[1], corner[2], 1, 1).data;
+      if (p[0] > 200 && p[1] < 80 && p[2] < 80) red.push(corner[0]);
+    });
+    lines.push(decodeURIComponent(img.src.split('/').pop()) + ' ' + box.width + ' ' +
+               box.height + ' ' + w + ' ' + h + ' ' + (red.length ? red.join('+') : 'none'));
+  });
+  var pre = document.createElement('pre');
+  pre.id = 'check';
+  pre.textContent = 'BEGIN\n' + lines.join('\n') + '\nEND';
+  document.body.appendChild(pre);
+});
+</script>)";
+
+struct ShownImage {
+    double boxWidth = 0, boxHeight = 0;
+    int width = 0, height = 0; // the picture as the browser shows it
+    std::string markCorner;
+};
+
+std::map<std::string, ShownImage> ShownImages(const std::string& page) {
+    TempFolder profile;
+    const auto lines = RunInChromium(page, profile.Path(), kShapeScript);
+    EXPECT_TRUE(lines.has_value()) << "no report from Chromium for " << page;
+    std::map<std::string, ShownImage> images;
+    for (const std::string& line : lines.value_or(std::vector<std::string>{})) {
+        std::istringstream fields(line);
+        std::string name;
+        ShownImage image;
+        fields >> name >> image.boxWidth >> image.boxHeight >> image.width >> image.height >>
+            image.markCorner;
+        images[name] = image;
+    }
+    return images;
+}
+
+// The eight orientations of one 80x48 picture with a red mark in its stored top-left corner:
+// the corner a browser shows the mark in, and whether it shows the picture upright (48x80).
+const struct {
+    const char* name;
+    const char* markCorner;
+    bool portrait;
+} kOrientedPhotos[] = {
+    {"orientation-1-little-endian-shows-80x48-mark-top-left.jpg", "top-left", false},
+    {"orientation-2-big-endian-shows-80x48-mark-top-right.jpg", "top-right", false},
+    {"orientation-3-little-endian-shows-80x48-mark-bottom-right.jpg", "bottom-right", false},
+    {"orientation-4-big-endian-shows-80x48-mark-bottom-left.jpg", "bottom-left", false},
+    {"orientation-5-little-endian-shows-48x80-mark-top-left.jpg", "top-left", true},
+    {"orientation-6-big-endian-shows-48x80-mark-top-right.jpg", "top-right", true},
+    {"orientation-7-little-endian-shows-48x80-mark-bottom-right.jpg", "bottom-right", true},
+    {"orientation-8-big-endian-shows-48x80-mark-bottom-left.jpg", "bottom-left", true},
+};
+
+} // namespace
+
+// Each box has the shape of the picture the browser shows in it (no photograph is squeezed into
+// a box of the other shape), and each reduced image shows the same way up as its full image.
+TEST(PagesInABrowser, RotatedPhotographsShowInBoxesOfTheirShapeAndReducedImagesTheSameWayUp) {
+    if (!Exists(kChromium))
+        GTEST_SKIP() << "no Chromium at " << kChromium;
+    TempFolder tmp;
+    const std::string plain = tmp / "plain/photos";
+    const std::string reduced = tmp / "reduced/photos";
+    for (const auto& photo : kOrientedPhotos) {
+        WriteFile(plain + "/" + photo.name, Fixture(photo.name));
+        WriteFile(reduced + "/" + photo.name, Fixture(photo.name));
+    }
+    const std::string ini = tmp / "o.INI";
+    // Limits below the pictures' size, so the full pages give every box its size.
+    ASSERT_EQ(testsupport::RunProgram(kCli, {"--ini", ini, "--set", "MaxPixel=40", plain}).status,
+              0);
+    ASSERT_EQ(testsupport::RunProgram(kCli, {"--ini", ini, "--set", "MakeSmallImage=1", "--set",
+                                             "MaxPixel=40", "--set", "SubImageMaxSize=60", reduced})
+                  .status,
+              0);
+
+    const auto plainPage = ShownImages(plain + "/index.html");
+    const auto fullPage = ShownImages(reduced + "/index.html");
+    const auto reducedPage = ShownImages(tmp / "reduced/index.html");
+    for (const auto* images : {&plainPage, &fullPage, &reducedPage}) {
+        ASSERT_EQ(images->size(), std::size(kOrientedPhotos));
+        for (const auto& [name, image] : *images) {
+            SCOPED_TRACE(name);
+            // Same aspect, to within the whole pixels the page gives.
+            EXPECT_NEAR(image.boxWidth * image.height, image.boxHeight * image.width,
+                        std::max(image.width, image.height));
+        }
+    }
+    for (const auto& photo : kOrientedPhotos) {
+        SCOPED_TRACE(photo.name);
+        const ShownImage& full = fullPage.at(photo.name);
+        const ShownImage& small = reducedPage.at(photo.name);
+        // The browser turns the source as the fixture's name says, and the boxes take its shape.
+        EXPECT_EQ(full.markCorner, photo.markCorner);
+        EXPECT_EQ(plainPage.at(photo.name).markCorner, photo.markCorner);
+        for (const ShownImage* shown : {&plainPage.at(photo.name), &full, &small})
+            EXPECT_EQ(shown->boxHeight > shown->boxWidth, photo.portrait);
+        EXPECT_EQ(plainPage.at(photo.name).boxWidth, photo.portrait ? 24 : 40);
+        EXPECT_EQ(full.boxWidth, photo.portrait ? 36 : 60);
+        // The reduced file, which carries no Exif, is upright in its own pixels.
+        EXPECT_EQ(small.markCorner, full.markCorner);
+        EXPECT_EQ(small.width, photo.portrait ? 24 : 40);
+        EXPECT_EQ(small.height, photo.portrait ? 40 : 24);
     }
 }

@@ -1,7 +1,9 @@
 // The reduced image maker over the shared corpus of real, odd and damaged JPEG and GIF files:
 // no crash, no sanitizer report, and memory bounded, measured as the peak resident size of a
-// child process that does the work.
+// child process that does the work. The corpus's photographs stored under every Exif orientation
+// come out upright.
 #include "lister/core/fit_size.h"
+#include "lister/core/orientation.h"
 #include "lister/core/reduced_image.h"
 #include "shared/image_probe.h"
 #include "tests/support/temp_folder.h"
@@ -36,7 +38,8 @@ constexpr long kPeakLimitKb = 512L * 1024;
             continue;
         ++images;
         for (const int32_t limit : {200, 1024}) {
-            const FittedSize size = FitSize(image.width, image.height, limit, false);
+            const DisplayedSize shown = DisplayedSizeOf(image);
+            const FittedSize size = FitSize(shown.width, shown.height, limit, false);
             const ReducedImageResult result = maker.MakeReducedImage(
                 image.kind, entry.path().string(), size.width, size.height, out + "/reduced.jpg");
             made += result == ReducedImageResult::Made;
@@ -76,4 +79,48 @@ TEST(ReducedImageCorpus, EveryFileIsMadeOrSkippedWithinBoundedMemory) {
     EXPECT_GT(images, 300);
     EXPECT_GT(made, images); // most images make both copies; damaged ones may make none
     EXPECT_LT(usage.ru_maxrss, kPeakLimitKb);
+}
+
+// One landscape and one portrait photograph, each stored under orientations 0 (no valid value)
+// to 8 so that every one shows the same picture upright. Their reduced images must have the
+// picture's shape and, turned by the maker, the same pixels as the one stored upright (a wrong
+// turn differs by 60 to 80 per sample on these pictures, the coding by about 1).
+TEST(ReducedImageCorpus, PhotographsOfEveryOrientationComeOutUpright) {
+    const std::string corpus = testsupport::CorpusFolder();
+    const std::string folder = corpus + "/exif-orientation-examples";
+    if (corpus.empty() || !std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "the Exif orientation examples are not there";
+    testsupport::TempFolder tmp;
+    for (const std::string shape : {"Landscape", "Portrait"}) {
+        const bool portrait = shape == "Portrait";
+        RgbImage upright;
+        // The one stored upright first, as the picture the others are compared with.
+        for (const int value : {1, 0, 2, 3, 4, 5, 6, 7, 8}) {
+            const std::string path = folder + "/" + shape + "_" + std::to_string(value) + ".jpg";
+            SCOPED_TRACE(path);
+            const shared::ProbeResult image = shared::ProbeImage(path);
+            ASSERT_EQ(image.kind, shared::JpegImage);
+            EXPECT_EQ(image.orientation, value == 0 ? 1 : value);
+            const DisplayedSize shown = DisplayedSizeOf(image);
+            EXPECT_EQ(shown.width, portrait ? 1200 : 1800);
+            EXPECT_EQ(shown.height, portrait ? 1800 : 1200);
+
+            const FittedSize size = FitSize(shown.width, shown.height, 120, false);
+            ReducedImageMaker maker;
+            ASSERT_EQ(maker.MakeReducedImage(1, path, size.width, size.height, tmp / "r.jpg"),
+                      ReducedImageResult::Made);
+            const RgbImage& made = maker.Preview();
+            // 79 for the shorter side: the ratio of ten-thousandths truncates.
+            ASSERT_EQ(made.width, portrait ? 79 : 120);
+            ASSERT_EQ(made.height, portrait ? 120 : 79);
+            if (value == 1) {
+                upright = made;
+                continue;
+            }
+            double difference = 0;
+            for (std::size_t i = 0; i < made.pixels.size(); ++i)
+                difference += std::abs(made.pixels[i] - upright.pixels[i]);
+            EXPECT_LT(difference / static_cast<double>(made.pixels.size()), 6.0);
+        }
+    }
 }

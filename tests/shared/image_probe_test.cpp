@@ -112,6 +112,33 @@ TEST(ImageProbe, TruncatedGifKeepsItsHeaderTextsButIsNoImage) {
     EXPECT_EQ(probed.height, 24);
 }
 
+TEST(ImageProbe, ExifOrientationFromRealWriters) {
+    const struct {
+        const char* name;
+        int32_t orientation;
+    } cases[] = {
+        {"exiftool-orientation-6-big-endian.jpg", 6},
+        // The tag stands among others in IFD0, before an Exif sub-directory and a thumbnail.
+        {"exiftool-camera-tags-thumbnail-orientation-8-little-endian.jpg", 8},
+        {"imagemagick-jfif-then-exif.jpg", 1},
+        {"progressive-exif-only-exif2.jpg", 1},
+        {"cjpeg-baseline-jfif-640x480.jpg", 1},
+        {"imagemagick-animated-netscape.gif", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProbeResult probed = shared::ProbeImage(FixturePath(c.name));
+        ASSERT_NE(probed.kind, NotAnImage);
+        EXPECT_EQ(probed.orientation, c.orientation);
+        if (probed.kind == JpegImage && c.orientation != 1) {
+            // The size and texts are the stored picture's, as before.
+            EXPECT_EQ(probed.width, 64);
+            EXPECT_EQ(probed.height, 48);
+            EXPECT_EQ(probed.jpegType, "Exif");
+        }
+    }
+}
+
 // --- Files built byte by byte ---------------------------------------------------------------
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -451,3 +478,170 @@ TEST(ImageProbe, FrameHeaderBeyondFourGibibytes) {
 }
 
 } // namespace
+
+// --- The Exif orientation ---------------------------------------------------------------------
+
+// Exif blocks (the APP1 payload: "Exif" 00 00 and a TIFF block) built field by field in one
+// byte order.
+struct Tiff {
+    bool bigEndian;
+
+    std::string U16(uint32_t v) const {
+        return bigEndian ? Bytes({int(v >> 8 & 0xFF), int(v & 0xFF)})
+                         : Bytes({int(v & 0xFF), int(v >> 8 & 0xFF)});
+    }
+    std::string U32(uint32_t v) const {
+        return bigEndian ? U16(v >> 16) + U16(v & 0xFFFF) : U16(v & 0xFFFF) + U16(v >> 16);
+    }
+    std::string Header(uint32_t ifd0) const {
+        return std::string(bigEndian ? "MM" : "II") + U16(42) + U32(ifd0);
+    }
+    // An entry whose value fits its 4 bytes: a SHORT stands in the first two.
+    std::string Entry(uint32_t tag, uint32_t type, uint32_t count, uint32_t value) const {
+        return U16(tag) + U16(type) + U32(count) + (type == 3 ? U16(value) + U16(0) : U32(value));
+    }
+    std::string Orientation(uint32_t value) const { return Entry(0x0112, 3, 1, value); }
+    std::string Ifd(const std::vector<std::string>& entries, uint32_t next) const {
+        std::string ifd = U16(static_cast<uint32_t>(entries.size()));
+        for (const auto& e : entries)
+            ifd += e;
+        return ifd + U32(next);
+    }
+};
+const Tiff kMotorola{true};
+const Tiff kIntel{false};
+const std::string kExifId("Exif\0\0", 6);
+
+// IFD0 right after the header.
+std::string ExifWith(const Tiff& t, const std::vector<std::string>& entries, uint32_t next = 0) {
+    return kExifId + t.Header(8) + t.Ifd(entries, next);
+}
+
+struct ExifCase {
+    const char* what;
+    std::string block;
+    int32_t orientation;
+};
+
+// Each block is read on its own from a buffer of exactly its size (so a sanitizer build catches
+// any read past it), and as the APP1 segment of a JPEG, where the probe's answers stay as before.
+TEST(ImageProbe, ExifOrientationAndDamagedBlocks) {
+    const std::string resolution = kMotorola.Entry(0x011A, 5, 1, 0x4A);
+    const std::string make = kIntel.Entry(0x010F, 2, 4, 0x004E4F43);
+    const uint32_t ifd1At = 8 + 2 + 12 + 4; // after an IFD0 of one entry
+    const ExifCase cases[] = {
+        {"big-endian 6", ExifWith(kMotorola, {kMotorola.Orientation(6)}), 6},
+        {"little-endian 8", ExifWith(kIntel, {kIntel.Orientation(8)}), 8},
+        {"after other entries", ExifWith(kMotorola, {resolution, kMotorola.Orientation(3)}), 3},
+        {"little-endian 2 after a text entry", ExifWith(kIntel, {make, kIntel.Orientation(2)}), 2},
+        {"5", ExifWith(kIntel, {kIntel.Orientation(5)}), 5},
+        {"7", ExifWith(kMotorola, {kMotorola.Orientation(7)}), 7},
+        {"IFD0 further on",
+         kExifId + kIntel.Header(20) + std::string(12, '\0') +
+             kIntel.Ifd({kIntel.Orientation(4)}, 0),
+         4},
+        {"no Orientation entry", ExifWith(kMotorola, {resolution}), 1},
+        {"no entries", ExifWith(kIntel, {}), 1},
+        {"value 0", ExifWith(kIntel, {kIntel.Orientation(0)}), 1},
+        {"value 9", ExifWith(kMotorola, {kMotorola.Orientation(9)}), 1},
+        {"value in the other byte order", ExifWith(kMotorola, {kIntel.Orientation(6)}), 1},
+        {"type LONG", ExifWith(kIntel, {kIntel.Entry(0x0112, 4, 1, 6)}), 1},
+        {"count 2", ExifWith(kIntel, {kIntel.Entry(0x0112, 3, 2, 6)}), 1},
+        {"count that overflows 32 bits", ExifWith(kIntel, {kIntel.Entry(0x0112, 3, 0xFFFFFFFF, 6)}),
+         1},
+        {"unknown byte order", "Exif" + Bytes({0, 0}) + "IM" + ExifWith(kIntel, {}).substr(8), 1},
+        {"TIFF magic 43",
+         kExifId + "II" + kIntel.U16(43) + kIntel.U32(8) + kIntel.Ifd({kIntel.Orientation(6)}, 0),
+         1},
+        {"identifier Exif 00 01",
+         std::string("Exif\0\1", 6) + kIntel.Header(8) + kIntel.Ifd({kIntel.Orientation(6)}, 0), 1},
+        {"header cut short", kExifId + "II" + kIntel.U16(42) + Bytes({8, 0}), 1},
+        {"identifier only", kExifId, 1},
+        {"empty", "", 1},
+        // Offsets and counts that lead outside the block.
+        {"IFD0 offset past the end", kExifId + kMotorola.Header(0xFFFFFFFF), 1},
+        {"IFD0 offset that wraps 32 bits",
+         kExifId + kIntel.Header(0xFFFFFFFE) + kIntel.Ifd({kIntel.Orientation(6)}, 0), 1},
+        {"IFD0 count on the last byte", kExifId + kIntel.Header(8) + Bytes({1}), 1},
+        {"entry count 65535 with the tag first",
+         kExifId + kIntel.Header(8) + kIntel.U16(0xFFFF) + kIntel.Orientation(6), 1},
+        {"second entry cut short",
+         kExifId + kMotorola.Header(8) + kMotorola.U16(2) + kMotorola.Orientation(6) +
+             kMotorola.Orientation(6).substr(0, 11),
+         1},
+        {"IFD0 read from the header itself", kExifId + kIntel.Header(0) + kIntel.Orientation(6), 1},
+        // Only IFD0 is read: its next offset, even one that loops, is never followed.
+        {"next IFD loops to IFD0", ExifWith(kIntel, {make}, 8), 1},
+        {"next IFD loops to itself, tag in IFD0",
+         ExifWith(kMotorola, {kMotorola.Orientation(6)}, 8), 6},
+        {"Orientation only in IFD1 (the thumbnail's)",
+         ExifWith(kIntel, {make}, ifd1At) + kIntel.Ifd({kIntel.Orientation(6)}, ifd1At), 1},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<unsigned char> exact(c.block.begin(), c.block.end());
+        EXPECT_EQ(shared::ExifOrientation(exact.data(), exact.size()), c.orientation);
+
+        const std::string path = folder / "photo.jpg";
+        WriteFile(path, kSoi + kJfif + Segment(0xE1, c.block) + Frame(0xC0, 40, 30) + kEoi);
+        const ProbeResult probed = shared::ProbeImage(path);
+        ASSERT_EQ(probed.kind, JpegImage);
+        EXPECT_EQ(probed.orientation, c.orientation);
+        EXPECT_EQ(probed.width, 40);
+        EXPECT_EQ(probed.height, 30);
+        if (c.block.rfind("Exif", 0) == 0) {
+            EXPECT_EQ(probed.jpegType, "Exif");
+        }
+        EXPECT_EQ(shared::ProbeImage(path, GifAnimationSearch::Skip).orientation, c.orientation);
+    }
+}
+
+// Which APP1 segment is read, and that its length bounds the read: an IFD placed just past a
+// segment's end, where a careless reader would find it, never counts.
+TEST(ImageProbe, ExifOrientationReadsOnlyInsideTheFirstExifSegment) {
+    const Tiff& t = kMotorola;
+    const std::string upright = ExifWith(t, {t.Orientation(6)});
+    const std::string frame = Frame(0xC0, 40, 30);
+    // A comment segment's payload starts 4 bytes after the previous segment's end.
+    const std::string ifdInComment = Segment(0xFE, t.Ifd({t.Orientation(6)}, 0));
+    struct FileCase {
+        const char* what;
+        std::string bytes;
+        bool isJpeg;
+        int32_t orientation;
+    };
+    const FileCase cases[] = {
+        {"Exif APP1 after JFIF", kSoi + kJfif + Segment(0xE1, upright) + frame + kEoi, true, 6},
+        {"Exif APP1 without JFIF, progressive",
+         kSoi + Segment(0xE1, upright) + Frame(0xC2, 40, 30) + kEoi, true, 6},
+        {"XMP APP1 first, then Exif",
+         kSoi + Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/\0<x/>", 33)) +
+             Segment(0xE1, upright) + frame + kEoi,
+         true, 6},
+        {"only the first Exif segment is read",
+         kSoi + Segment(0xE1, ExifWith(t, {})) + Segment(0xE1, upright) + frame + kEoi, true, 1},
+        {"Exif in APP0 is not read", kSoi + Segment(0xE0, upright) + frame + kEoi, true, 1},
+        {"Exif after the frame header is not reached", kSoi + frame + Segment(0xE1, upright) + kEoi,
+         true, 1},
+        {"IFD0 offset pointing past the segment into a comment",
+         kSoi + Segment(0xE1, kExifId + t.Header(12)) + ifdInComment + frame + kEoi, true, 1},
+        {"zero-length APP1 before an Exif comment",
+         kSoi + Segment(0xE1, "") + Segment(0xFE, upright) + frame + kEoi, true, 1},
+        {"APP1 holding only the identifier, TIFF block in the next segment",
+         kSoi + Segment(0xE1, kExifId) + Segment(0xFE, upright.substr(6)) + frame + kEoi, true, 1},
+        {"APP1 of length 0", kSoi + Bytes({0xFF, 0xE1, 0, 0}) + upright + frame + kEoi, false, 1},
+        {"Exif segment cut short by the end of the file",
+         kSoi + Segment(0xE1, upright).substr(0, 20) + kEoi, false, 1},
+        {"a GIF", GifHeader("GIF89a", 4, 3) + upright + kGifTrailer, false, 1},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "photo.jpg";
+        WriteFile(path, c.bytes);
+        const ProbeResult probed = shared::ProbeImage(path);
+        EXPECT_EQ(probed.kind != NotAnImage, c.isJpeg || c.bytes.rfind("GIF", 0) == 0);
+        EXPECT_EQ(probed.orientation, c.orientation);
+    }
+}
