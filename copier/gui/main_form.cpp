@@ -62,7 +62,8 @@ QString RefusalText(RefusalReason reason) {
     case RefusalReason::OutOfMemory:
         return AllocationErrorText();
     case RefusalReason::FilesInUse:
-        return QStringLiteral("他のｺﾋﾟｰ動作が設定ﾌｧｲﾙかｺﾋﾟｰﾘｽﾄを使用中です。終了してから実行してください。");
+        return QStringLiteral(
+            "他のｺﾋﾟｰ動作が設定ﾌｧｲﾙかｺﾋﾟｰﾘｽﾄを使用中です。終了してから実行してください。");
     case RefusalReason::None:
         break;
     }
