@@ -7,6 +7,7 @@
 
 #include "copier/cli/cli_host.h"
 #include "copier/core/copy_job.h"
+#include "copier/core/job_lock.h"
 #include "shared/app_paths.h"
 #include "shared/cli/escaped_text.h"
 #include "shared/cli/interrupt.h"
@@ -58,8 +59,13 @@ list, so a later run tries them again). Control bytes and backslashes in a Faile
 written as \xNN. Progress goes to standard error when it is
 a terminal. Ctrl+C stops the job at its next file; a second Ctrl+C ends the program at once.
 
+Every registered file is also written at once to a journal beside the INI (FILE.journal);
+a run that was killed leaves it behind and the next run on the same INI takes its entries
+into the copy list and its numbers into the INI, and removes it once the list is saved.
+The INI and the copy lists are locked while a run uses them (FILE.lock beside each).
+
 Exit status: 0 every new file placed; 1 aborted, some files failed, or the list could not be
-saved; 2 bad arguments or a refused run.
+saved; 2 bad arguments or a refused run (also when another job holds the INI or a list).
 )";
 
 // Why a run was not started, in the words of the command line's options.
@@ -73,6 +79,9 @@ const char* RefusalText(const copier::CopyJobResult& result) {
         return "RenumberDigit must be between -255 and 255 when copies get numeric names";
     case copier::RefusalReason::OutOfMemory:
         return "not enough memory to collect the source folders";
+    case copier::RefusalReason::FilesInUse:
+        return "another job is using the settings file or a copy list; try again when it has "
+               "ended";
     case copier::RefusalReason::None:
         break;
     }
@@ -126,13 +135,30 @@ int main(int argc, char** argv) {
                                     : shared::LocateIniFile("mirvane", shared::ExecutableFolder(),
                                                             shared::DefaultConfigFolder());
 
+    // Every file the run reads and writes back stays locked until it ends, so that a second
+    // job on any of them (a window, another command line) is refused, not left to lose updates.
+    copier::JobLocks locks;
+    std::vector<std::string> lockedFiles = loads;
+    lockedFiles.insert(lockedFiles.begin(), iniPath);
+    if (!savePath.empty())
+        lockedFiles.push_back(savePath);
+    for (const std::string& path : lockedFiles) {
+        if (!locks.Add(path)) {
+            std::fprintf(stderr,
+                         "mirvane-cli: %s is in use by another job; try again when it has ended\n",
+                         path.c_str());
+            return kExitRefused;
+        }
+    }
+
     copier::cli::CliHost host(folders[0], folders[1], savePath);
     shared::TProfile profile;
     profile.SetFileName(iniPath);
     profile.SetSection(copier::kCopierSection);
     copier::CopyJob job(host, profile);
     host.SetJob(&job);
-    copier::LoadCopySettings(job.Settings(), profile, options.overrides);
+    // Also takes in what a killed job on this INI left in its journal.
+    job.LoadSettings(options.overrides);
 
     for (const std::string& path : loads) {
         const copier::CopyListFileStatus status = job.LoadCopyList(path);

@@ -1,11 +1,13 @@
 #include "copier/core/copy_job.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
+#include "copier/core/job_lock.h"
 #include "shared/profile.h"
 #include "shared/scoped_flag.h"
 
@@ -22,12 +24,94 @@ std::string ErrorText(int error) {
     return error ? std::strerror(error) : std::string();
 }
 
+// A moving number the INI holds, or false when the key is missing or empty.
+bool ReadIniNumber(shared::TProfile& profile, const char* key, int32_t& value) {
+    profile.SetSection(kCopierSection);
+    profile.SetEntry(key);
+    profile.SetDefaultText("");
+    if (profile.Text().empty())
+        return false;
+    value = profile.Value();
+    return true;
+}
+
 } // namespace
 
 CopyJob::CopyJob(CopyHost& host, shared::TProfile& profile) : host_(host), profile_(profile) {}
 
-void CopyJob::LoadSettings() {
-    LoadCopySettings(settings_, profile_);
+CopyJob::~CopyJob() {
+    // Lines of this run alone that no save took: the user declined the list, as without a
+    // journal. Lines taken over from a killed job, or kept after a failed save, stay.
+    if (journal_.Path().empty() || journal_.HoldsOthersLines() || lastSaveFailed_)
+        return;
+    JobLocks locks;
+    if (locks.Add(profile_.FileName()) && journal_.Unchanged())
+        journal_.Remove();
+}
+
+void CopyJob::LoadSettings(const shared::SettingOverrides& overrides) {
+    LoadCopySettings(settings_, profile_, overrides);
+    NoteIniNumbers();
+    JobLocks locks;
+    if (locks.Add(profile_.FileName()))
+        TakeJournal();
+}
+
+void CopyJob::NoteIniNumbers() {
+    const bool dest = ReadIniNumber(profile_, "DestFolderNumber", iniDestFolderNumber_);
+    const bool rename = ReadIniNumber(profile_, "RenameNumber", iniRenameNumber_);
+    iniNumbersKnown_ = dest && rename;
+}
+
+void CopyJob::AdoptNumbersWrittenElsewhere() {
+    int32_t dest = 0;
+    int32_t rename = 0;
+    if (!ReadIniNumber(profile_, "DestFolderNumber", dest) ||
+        !ReadIniNumber(profile_, "RenameNumber", rename))
+        return;
+    if (iniNumbersKnown_ && dest != iniDestFolderNumber_)
+        settings_.DestFolderNumber = dest;
+    if (iniNumbersKnown_ && rename != iniRenameNumber_)
+        settings_.RenameNumber = rename;
+    iniNumbersKnown_ = true;
+    iniDestFolderNumber_ = dest;
+    iniRenameNumber_ = rename;
+}
+
+void CopyJob::TakeJournal() {
+    journal_.SetPath(JournalPathFor(profile_.FileName()));
+    const JournalReplay replay = journal_.TakeUnknown(crc_);
+    bool added = false;
+    for (const CopyListEntry& entry : replay.entries) {
+        if (list_.FindInCopyList(entry))
+            continue;
+        if (!AddToCopyList(entry))
+            break;
+        added = true;
+    }
+    if (added) {
+        published_.CopyListCount = counters_.CopyListCount;
+        host_.CountersChanged(published_);
+    }
+    // Numbers the killed job had moved on are written back at once, so the INI never offers a
+    // folder or a name that a copy already has.
+    if (replay.hasNumbers && (replay.destFolderNumber > settings_.DestFolderNumber ||
+                              replay.renameNumber > settings_.RenameNumber)) {
+        settings_.DestFolderNumber = std::max(settings_.DestFolderNumber, replay.destFolderNumber);
+        settings_.RenameNumber = std::max(settings_.RenameNumber, replay.renameNumber);
+        profile_.SetSection(kCopierSection);
+        profile_.SetEntry("DestFolderNumber");
+        profile_.SetValue(settings_.DestFolderNumber);
+        profile_.SetEntry("RenameNumber");
+        profile_.SetValue(settings_.RenameNumber);
+        NoteIniNumbers();
+    }
+}
+
+void CopyJob::RecordInJournal(const CopyListEntry& entry, const std::string& copyPath) {
+    journal_.Append(entry, settings_.DestFolderNumber, settings_.RenameNumber, copyPath);
+    if (journal_.CommitDue())
+        journal_.Commit(unsyncedDestinations_);
 }
 
 bool CopyJob::AddToCopyList(const CopyListEntry& entry) {
@@ -44,6 +128,8 @@ bool CopyJob::AddToCopyList(const CopyListEntry& entry) {
 CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
     const CopyListFileStatus status = copier::LoadCopyList(path, list_, counters_, host_);
     if (status != CopyListFileStatus::CannotOpen) {
+        if (std::find(loadedLists_.begin(), loadedLists_.end(), path) == loadedLists_.end())
+            loadedLists_.push_back(path);
         published_.CopyListCount = counters_.CopyListCount;
         host_.CountersChanged(published_);
     }
@@ -51,6 +137,13 @@ CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
 }
 
 CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
+    JobLocks locks;
+    if (!locks.Add(path))
+        return CopyListFileStatus::CannotOpen;
+    // Without the INI's lock another job may be writing the journal: it then stays for that job.
+    const bool journalOurs = locks.Add(profile_.FileName());
+    if (journalOurs)
+        TakeJournal();
     for (const std::string& root : unsyncedDestinations_) {
         const int fd =
             ::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -60,7 +153,11 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
         }
     }
     unsyncedDestinations_.clear();
-    return copier::SaveCopyList(path, list_, host_);
+    const CopyListFileStatus status = copier::SaveCopyList(path, list_, host_);
+    lastSaveFailed_ = status != CopyListFileStatus::Done;
+    if (!lastSaveFailed_ && journalOurs)
+        journal_.Remove();
+    return status;
 }
 
 void CopyJob::PublishScanCount() {
@@ -94,6 +191,20 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         result.refusal = RefusalReason::RenumberDigitOutOfRange;
         return result;
     }
+
+    // The INI and the lists this job will write back stay locked until it has saved; another
+    // job on any of them runs now, and both would end by undoing each other's updates.
+    JobLocks locks;
+    bool locked = locks.Add(profile_.FileName());
+    for (const std::string& list : loadedLists_)
+        locked = locked && locks.Add(list);
+    if (!locked) {
+        result.outcome = JobOutcome::Refused;
+        result.refusal = RefusalReason::FilesInUse;
+        return result;
+    }
+    AdoptNumbersWrittenElsewhere();
+    TakeJournal();
 
     {
         shared::ScopedFlag running(running_);
@@ -141,7 +252,9 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     else if (!result.failures.Empty())
         result.outcome = JobOutcome::CopiesFailed;
 
+    journal_.Commit(unsyncedDestinations_);
     SaveJobSettings(settings_, host_.SourceFolder(), host_.DestFolder(), profile_);
+    NoteIniNumbers();
     if (!result.failures.Empty())
         host_.CopyFailures(result.failures);
     result.saveOffered = true;
@@ -251,7 +364,8 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
             static_cast<int32_t>(static_cast<uint32_t>(settings_.DestFolderNumber) + 1u);
         placement.AdvanceDestFolder();
     }
-    AddToCopyList(entry);
+    if (AddToCopyList(entry))
+        RecordInJournal(entry, placed.destination);
     return abortRequested_ ? FileStep::StopJob : FileStep::Next;
 }
 

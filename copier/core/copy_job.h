@@ -18,6 +18,7 @@
 #include "copier/core/copy_counters.h"
 #include "copier/core/copy_failures.h"
 #include "copier/core/copy_host.h"
+#include "copier/core/copy_journal.h"
 #include "copier/core/copy_list.h"
 #include "copier/core/copy_list_file.h"
 #include "copier/core/copy_placement.h"
@@ -25,6 +26,7 @@
 #include "copier/core/crc32.h"
 #include "copier/core/file_check.h"
 #include "copier/core/source_scan.h"
+#include "shared/setting_overrides.h"
 
 namespace shared {
 class TProfile;
@@ -38,6 +40,7 @@ enum class RefusalReason {
     FilesInFolderBelowOne,   // CopyFilesInFolder is below 1: no folder would ever take a file
     RenumberDigitOutOfRange, // numeric names would be longer than a file name may be
     OutOfMemory,             // the source folders could not be collected for want of memory
+    FilesInUse, // another job (another process) holds the settings file or a loaded copy list
 };
 
 enum class JobOutcome {
@@ -60,6 +63,8 @@ struct CopyJobResult {
 class CopyJob {
 public:
     CopyJob(CopyHost& host, shared::TProfile& profile);
+    // A journal holding only this run's own lines, which the user chose not to save, is removed.
+    ~CopyJob();
     CopyJob(const CopyJob&) = delete;
     CopyJob& operator=(const CopyJob&) = delete;
 
@@ -71,8 +76,10 @@ public:
     const CopyList& List() const { return list_; }
     const ChCRC32& Crc() const { return crc_; }
 
-    // LoadCopySettings from the profile (its file name set by the caller).
-    void LoadSettings();
+    // LoadCopySettings from the profile (its file name set by the caller), then takes in what a
+    // killed job left in the settings file's journal (copy_journal.h), unless another job holds
+    // the settings file now: the list entries are added and the moving numbers restored.
+    void LoadSettings(const shared::SettingOverrides& overrides = {});
 
     // Runs one job to its end. listOnly: register new files without copying (image job only).
     CopyJobResult RunCopyJob(JobKind kind, bool listOnly);
@@ -90,7 +97,9 @@ public:
 
     // The menu's load and save (the GUI asks for the path first). A save first flushes the
     // copies made since the last save to disk, so that a saved list never names a copy that a
-    // crash could still take away (the file would then be skipped as copied for good).
+    // crash could still take away (the file would then be skipped as copied for good). A saved
+    // list holds everything the journal holds, so the journal is removed after it. A list that
+    // another job has locked is not written (CannotOpen). Loaded lists are locked by each job.
     CopyListFileStatus LoadCopyList(const std::string& path);
     CopyListFileStatus SaveCopyList(const std::string& path);
 
@@ -102,6 +111,15 @@ private:
     enum class FileStep { Next, StopJob };
     FileStep ProcessFile(const std::string& path, const FileCheck& check, bool listOnly,
                          CopyJobResult& result, CopyPlacement& placement);
+    // Takes in the journal's lines that this process does not know yet; the caller holds the
+    // settings file's lock.
+    void TakeJournal();
+    // Records a registered file in the journal (copyPath "" in list mode).
+    void RecordInJournal(const CopyListEntry& entry, const std::string& copyPath);
+    // Moving numbers that another process wrote to the INI since this one last read or wrote
+    // them replace those in memory, so that two windows on one INI never hand out a number twice.
+    void AdoptNumbersWrittenElsewhere();
+    void NoteIniNumbers();
     // Publishes the scanned count alone, or every counter, to the host.
     void PublishScanCount();
     void PublishCounters();
@@ -116,6 +134,13 @@ private:
     bool running_ = false;
     ChCRC32 crc_;
     CopyList list_;
+    CopyJournal journal_;
+    std::vector<std::string> loadedLists_; // locked with the INI by every job
+    bool lastSaveFailed_ = false;          // the journal then stays when the program ends
+    // The moving numbers as the INI held them when this process last read or wrote them.
+    bool iniNumbersKnown_ = false;
+    int32_t iniDestFolderNumber_ = 0;
+    int32_t iniRenameNumber_ = 0;
 };
 
 } // namespace copier

@@ -14,6 +14,9 @@ QString RefusalText(RefusalReason reason) {
         return QStringLiteral("数値名桁数は-255から255の間で指定してください。");
     case RefusalReason::OutOfMemory:
         return AllocationErrorText();
+    case RefusalReason::FilesInUse:
+        return QStringLiteral(
+            "他のｺﾋﾟｰ動作が設定ﾌｧｲﾙかｺﾋﾟｰﾘｽﾄを使用中です。終了してから実行してください。");
     case RefusalReason::None:
         break;
     }

@@ -1,0 +1,356 @@
+#include "copier/core/copy_journal.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "copier/core/copy_list_file.h"
+#include "copier/core/crc32.h"
+
+namespace copier {
+
+namespace {
+
+// A commit every this many lines or this much time: what a power cut may leave to be checked
+// against the copies at the next start, against the cost of syncing the destination.
+constexpr int kCommitLines = 512;
+constexpr auto kCommitInterval = std::chrono::seconds(2);
+
+constexpr std::string_view kSyncedLine = "#synced\r\n";
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void SyncFolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void AppendEscaped(std::string& out, const std::string& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '%') {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool Unescape(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return false;
+        const int high = HexDigit(text[i + 1]);
+        const int low = HexDigit(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+// Reads the whole of `text` as a decimal number of type T (an optional "-" for signed types).
+template <typename T> bool ReadNumber(std::string_view text, T& value) {
+    if (text.empty() || text.front() == '+')
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// Splits `line` at `separator` into exactly `count` fields (the last takes the rest).
+bool Split(std::string_view line, char separator, std::string_view* fields, std::size_t count) {
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        const std::size_t at = line.find(separator);
+        if (at == std::string_view::npos)
+            return false;
+        fields[i] = line.substr(0, at);
+        line.remove_prefix(at + 1);
+    }
+    fields[count - 1] = line;
+    return true;
+}
+
+struct JournalLine {
+    CopyListEntry entry;
+    int32_t destFolderNumber = 0;
+    int32_t renameNumber = 0;
+    std::string copyPath;
+};
+
+bool ParseLine(std::string_view line, JournalLine& out) {
+    std::string_view parts[4];
+    if (!Split(line, '\t', parts, 4))
+        return false;
+    std::string_view numbers[4];
+    if (!Split(parts[0], ',', numbers, 4))
+        return false;
+    return ReadNumber(numbers[0], out.entry.Crc) && ReadNumber(numbers[1], out.entry.Size) &&
+           ReadNumber(numbers[2], out.entry.Width) && ReadNumber(numbers[3], out.entry.Height) &&
+           ReadNumber(parts[1], out.destFolderNumber) && ReadNumber(parts[2], out.renameNumber) &&
+           Unescape(parts[3], out.copyPath);
+}
+
+} // namespace
+
+std::string FormatJournalLine(const CopyListEntry& entry, int32_t destFolderNumber,
+                              int32_t renameNumber, const std::string& copyPath) {
+    std::string line = FormatCopyListLine(entry);
+    line.resize(line.size() - 2); // without its CR LF
+    line += '\t';
+    line += std::to_string(destFolderNumber);
+    line += '\t';
+    line += std::to_string(renameNumber);
+    line += '\t';
+    AppendEscaped(line, copyPath);
+    line += "\r\n";
+    return line;
+}
+
+JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk) {
+    // Only whole lines count: a last line without its end was cut short.
+    const std::size_t end = bytes.rfind('\n');
+    bytes = end == std::string_view::npos ? std::string_view{} : bytes.substr(0, end + 1);
+    const std::size_t lastSynced = bytes.rfind(kSyncedLine);
+    const std::size_t syncedUpTo = lastSynced == std::string_view::npos ? 0 : lastSynced;
+
+    JournalReplay replay;
+    JournalLine parsed;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t nl = bytes.find('\n', at);
+        std::string_view line = bytes.substr(at, nl - at);
+        const bool synced = at < syncedUpTo;
+        at = nl + 1;
+        if (line.empty() || line.back() != '\r')
+            continue;
+        line.remove_suffix(1);
+        if (line.empty() || line.front() == '#' || !ParseLine(line, parsed))
+            continue;
+        // The numbers move on whether or not the copy made it: a number once handed out is
+        // never handed out again.
+        replay.hasNumbers = true;
+        replay.destFolderNumber = parsed.destFolderNumber;
+        replay.renameNumber = parsed.renameNumber;
+        if (synced || parsed.copyPath.empty() || copyOnDisk(parsed.entry, parsed.copyPath))
+            replay.entries.push_back(parsed.entry);
+    }
+    return replay;
+}
+
+bool CopyMatchesEntry(const ChCRC32& crc, const CopyListEntry& entry, const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint32_t>(st.st_size) != entry.Size)
+        return false;
+    uint32_t value = 0;
+    return crc.FileCrc(path, value) && value == entry.Crc;
+}
+
+std::string JournalPathFor(const std::string& iniPath) {
+    if (iniPath.empty())
+        return {};
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(iniPath, error);
+    if (error || resolved.empty())
+        resolved = std::filesystem::absolute(iniPath, error).lexically_normal();
+    return resolved.string() + ".journal";
+}
+
+CopyJournal::~CopyJournal() {
+    CloseFile();
+}
+
+void CopyJournal::SetPath(const std::string& path) {
+    if (path == path_)
+        return;
+    CloseFile();
+    path_ = path;
+    failed_ = false;
+    othersLines_ = false;
+    known_ = false;
+    uncommitted_ = 0;
+}
+
+void CopyJournal::CloseFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+void CopyJournal::NoteFileState() {
+    struct stat st {};
+    known_ = !path_.empty() && ::stat(path_.c_str(), &st) == 0;
+    if (known_) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+        size_ = st.st_size;
+    }
+}
+
+bool CopyJournal::Unchanged() const {
+    struct stat st {};
+    const bool exists = !path_.empty() && ::stat(path_.c_str(), &st) == 0;
+    if (!exists)
+        return !known_;
+    return known_ && st.st_dev == dev_ && st.st_ino == ino_ && st.st_size == size_;
+}
+
+JournalReplay CopyJournal::TakeUnknown(const ChCRC32& crc) {
+    JournalReplay replay;
+    if (path_.empty())
+        return replay;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Gone (saved and removed by another process): what we appended went with it.
+        CloseFile();
+        known_ = false;
+        return replay;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return replay;
+    }
+    const bool sameFile = known_ && st.st_dev == dev_ && st.st_ino == ino_;
+    if (!sameFile)
+        CloseFile(); // our descriptor, if any, is on a file that is no longer the journal
+    off_t from = sameFile ? size_ : 0;
+    if (from > st.st_size)
+        from = 0;
+    std::string bytes(static_cast<std::size_t>(st.st_size - from), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + got, bytes.size() - got, from + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    if (!bytes.empty()) {
+        replay = ParseJournal(bytes, [&crc](const CopyListEntry& entry, const std::string& path) {
+            return CopyMatchesEntry(crc, entry, path);
+        });
+        othersLines_ = true;
+    }
+    known_ = true;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    size_ = from + static_cast<off_t>(got);
+    return replay;
+}
+
+bool CopyJournal::OpenForAppend() {
+    if (fd_ >= 0)
+        return true;
+    if (failed_ || path_.empty())
+        return false;
+    struct stat before {};
+    const bool existed = ::stat(path_.c_str(), &before) == 0;
+    fd_ = ::open(path_.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) {
+        failed_ = true;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        CloseFile();
+        failed_ = true;
+        return false;
+    }
+    // A line cut short by a killed writer is ended, so that ours start on a line of their own.
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        WriteAll(fd_, "\r\n");
+    if (!existed)
+        SyncFolderOf(path_); // the journal's name must survive a power cut as its lines do
+    NoteFileState();
+    return true;
+}
+
+void CopyJournal::Append(const CopyListEntry& entry, int32_t destFolderNumber, int32_t renameNumber,
+                         const std::string& copyPath) {
+    if (!OpenForAppend())
+        return;
+    if (!WriteAll(fd_, FormatJournalLine(entry, destFolderNumber, renameNumber, copyPath))) {
+        CloseFile();
+        failed_ = true;
+        return;
+    }
+    if (uncommitted_++ == 0)
+        firstUncommitted_ = std::chrono::steady_clock::now();
+    NoteFileState();
+}
+
+bool CopyJournal::CommitDue() const {
+    return uncommitted_ >= kCommitLines ||
+           (uncommitted_ > 0 &&
+            std::chrono::steady_clock::now() - firstUncommitted_ >= kCommitInterval);
+}
+
+void CopyJournal::Commit(const std::set<std::string>& destinations) {
+    if (uncommitted_ == 0 || fd_ < 0)
+        return;
+    for (const std::string& root : destinations) {
+        const int fd =
+            ::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
+    if (WriteAll(fd_, kSyncedLine))
+        ::fdatasync(fd_);
+    uncommitted_ = 0;
+    NoteFileState();
+}
+
+void CopyJournal::Remove() {
+    CloseFile();
+    if (!path_.empty() && ::unlink(path_.c_str()) == 0)
+        SyncFolderOf(path_);
+    known_ = false;
+    othersLines_ = false;
+    uncommitted_ = 0;
+}
+
+} // namespace copier

@@ -1,0 +1,114 @@
+// The copy journal: what a job has registered since the copy list was last saved, kept on disk
+// as it goes, so that a job killed at any moment (SIGKILL, a crash, a power cut) leaves a record
+// from which the next job restores both the list entries and the moving numbers. Without it the
+// list and the numbers are written only at the end, and a killed job's copies are copied again.
+//
+// One journal per settings file, "<INI path>.journal" beside it. The INI is the one file every
+// job of both front ends has from its start (the window learns where its list goes only when the
+// job ends, the command line may save no list at all), the numbers to restore live in it, and the
+// job's lock on it makes one process at a time the journal's writer. Whatever a journal holds is
+// taken into the copy list of the next job on that INI (at the window's start, at a job's start,
+// at a save) and the journal is removed once a list holding it has been saved.
+//
+// The file is append-only text, one line per registered file:
+//   Crc,Size,Width,Height<TAB>DestFolderNumber<TAB>RenameNumber<TAB>copy path<CR LF>
+// the copy-list line followed by the numbers as they stood after the file was placed and the path
+// of its copy (empty in list mode; bytes below 0x20, 0x7F and "%" written as %XX). A line is
+// written as soon as its file is registered, so it survives the process whatever kills it. Every
+// so often the destination file systems are synced and the line "#synced" is appended and the
+// journal synced: lines before it name copies that are on disk. Lines after the last "#synced"
+// may have reached the disk before their copies did (a power cut), so they are taken only when
+// their copy is there with the registered size and CRC. An incomplete or malformed line (a write
+// cut short) is ignored.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "copier/core/copy_list.h"
+
+namespace copier {
+
+class ChCRC32;
+
+struct JournalReplay {
+    std::vector<CopyListEntry> entries;
+    bool hasNumbers = false; // the numbers of the last complete line
+    int32_t destFolderNumber = 0;
+    int32_t renameNumber = 0;
+};
+
+// Whether the copy at `path` holds what `entry` describes.
+using CopyOnDisk = std::function<bool(const CopyListEntry& entry, const std::string& path)>;
+
+// One journal line for a registered file, with its CR LF.
+std::string FormatJournalLine(const CopyListEntry& entry, int32_t destFolderNumber,
+                              int32_t renameNumber, const std::string& copyPath);
+
+// Reads journal text (whole lines from a line start). Entries before the last "#synced" line are
+// taken as they are; later ones with a copy path only when `copyOnDisk` confirms the copy.
+JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk);
+
+// True when the file at `path` is a regular file with the entry's size (low 32 bits) and CRC.
+bool CopyMatchesEntry(const ChCRC32& crc, const CopyListEntry& entry, const std::string& path);
+
+// The journal kept for the settings file `iniPath` (links followed), or "" when there is none.
+std::string JournalPathFor(const std::string& iniPath);
+
+class CopyJournal {
+public:
+    CopyJournal() = default;
+    ~CopyJournal();
+    CopyJournal(const CopyJournal&) = delete;
+    CopyJournal& operator=(const CopyJournal&) = delete;
+
+    // Names the journal file; a different name forgets what was known of the old one.
+    void SetPath(const std::string& path);
+    const std::string& Path() const { return path_; }
+
+    // What the journal holds that this process has neither written nor read before: the whole
+    // file when it is not the one last seen (left by a killed job, or made anew by another
+    // process), else the lines appended since. The caller holds the settings file's lock.
+    JournalReplay TakeUnknown(const ChCRC32& crc);
+
+    // Appends one registered file's line (written at once; synced by Commit). A journal that
+    // cannot be written is given up for the rest of the run: the job goes on as without one.
+    void Append(const CopyListEntry& entry, int32_t destFolderNumber, int32_t renameNumber,
+                const std::string& copyPath);
+    // True when enough lines or time have gone by since the last Commit.
+    bool CommitDue() const;
+    // Syncs the file systems holding `destinations`, then marks every line so far as naming
+    // copies on disk and syncs the journal.
+    void Commit(const std::set<std::string>& destinations);
+
+    // True when the journal file holds lines this process did not write itself.
+    bool HoldsOthersLines() const { return othersLines_; }
+    // True when the file is still the one this process last wrote or read, unchanged since.
+    bool Unchanged() const;
+    // Removes the journal file (its lines are in a saved list, or not wanted).
+    void Remove();
+
+private:
+    bool OpenForAppend();
+    void CloseFile();
+    void NoteFileState();
+
+    std::string path_;
+    int fd_ = -1;
+    bool failed_ = false;      // the journal could not be written: given up
+    bool othersLines_ = false; // lines from another process were taken in
+    bool known_ = false;       // dev_, ino_ and size_ describe the file as last seen
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    off_t size_ = 0;
+    int uncommitted_ = 0;
+    std::chrono::steady_clock::time_point firstUncommitted_;
+};
+
+} // namespace copier

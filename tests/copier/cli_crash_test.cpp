@@ -1,0 +1,91 @@
+// mirvane-cli killed part way and run twice at once, checked against the destination by content.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+#include "archive_check.h"
+#include "test_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using copiertest::ArchiveMismatch;
+using copiertest::FilesUnder;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+const std::string kCli = std::string(PROJECT_BINARY_DIR) + "/copier/cli/mirvane-cli";
+
+struct CrashFixture {
+    TempFolder dir;
+    static constexpr int kFiles = 2000;
+    CrashFixture() {
+        testsupport::MakeFolders(dir / "dst");
+        WriteFile(dir / "m.INI", "[Parameters]\r\nImageCopy=0\r\nSearchExtension0=dat\r\n"
+                                 "CopyFilesInFolder=100\r\n");
+        for (int i = 0; i < kFiles; ++i)
+            WriteFile(dir / ("src/d" + std::to_string(i % 7) + "/" + std::to_string(i) + ".dat"),
+                      std::string(4000, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    }
+    std::vector<std::string> Args(const std::string& ini, const std::string& list) const {
+        return {"copy", "--ini", dir / ini, "--save", dir / list, dir / "src", dir / "dst"};
+    }
+    pid_t Start(const std::string& ini, const std::string& list) const {
+        return testsupport::StartProgram(kCli, Args(ini, list), dir / "out.txt", dir / "err.txt");
+    }
+    void WaitForCopies(std::size_t count) const {
+        for (int i = 0; i < 4000 && FilesUnder(dir / "dst").size() < count; ++i)
+            usleep(2000);
+    }
+};
+
+TEST(MirvaneCliCrashTest, ARunKilledPartWayIsFinishedByTheSameCommandLine) {
+    CrashFixture f;
+    const pid_t child = f.Start("m.INI", "l.FLS");
+    ASSERT_GE(child, 0);
+    f.WaitForCopies(300);
+    kill(child, SIGKILL);
+    EXPECT_EQ(testsupport::WaitForProgram(child), 128 + SIGKILL);
+    const std::size_t copied = FilesUnder(f.dir / "dst").size();
+    ASSERT_GE(copied, 300u);
+    ASSERT_LT(copied, static_cast<std::size_t>(CrashFixture::kFiles)) << "the job ended first";
+
+    const testsupport::ProgramRun rerun = testsupport::RunProgram(kCli, f.Args("m.INI", "l.FLS"));
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_NE(rerun.out.find("CopyCount=" + std::to_string(CrashFixture::kFiles - copied) + "\n"),
+              std::string::npos)
+        << rerun.out << "copied before the kill: " << copied;
+    EXPECT_EQ(ArchiveMismatch(f.dir / "l.FLS", f.dir / "dst"), "");
+    EXPECT_NE(ReadFile(f.dir / "m.INI").find("DestFolderNumber=20\r\n"), std::string::npos);
+    EXPECT_FALSE(testsupport::Exists(f.dir / "m.INI.journal"));
+}
+
+TEST(MirvaneCliCrashTest, ASecondRunOnTheSameIniOrListIsRefusedWithStatusTwo) {
+    CrashFixture f;
+    WriteFile(f.dir / "other.INI", ReadFile(f.dir / "m.INI"));
+    const pid_t first = f.Start("m.INI", "l.FLS");
+    ASSERT_GE(first, 0);
+    f.WaitForCopies(50);
+    struct Case {
+        const char* ini;
+        const char* list;
+        const char* named; // the file the refusal names
+    };
+    for (const Case& c : {Case{"m.INI", "mine.FLS", "m.INI"}, Case{"other.INI", "l.FLS", "l.FLS"}}) {
+        const testsupport::ProgramRun second = testsupport::RunProgram(kCli, f.Args(c.ini, c.list));
+        EXPECT_EQ(second.status, 2);
+        EXPECT_EQ(second.out, "");
+        EXPECT_NE(second.err.find(f.dir / c.named + " is in use by another job"),
+                  std::string::npos)
+            << second.err;
+    }
+    EXPECT_EQ(testsupport::WaitForProgram(first), 0);
+    EXPECT_FALSE(testsupport::Exists(f.dir / "mine.FLS"));
+    EXPECT_EQ(ArchiveMismatch(f.dir / "l.FLS", f.dir / "dst"), "");
+    EXPECT_EQ(FilesUnder(f.dir / "dst").size(), static_cast<std::size_t>(CrashFixture::kFiles));
+}
+
+} // namespace

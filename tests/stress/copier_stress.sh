@@ -1,0 +1,123 @@
+#!/bin/bash
+# Stress run for mirvane-cli's copy list: kills jobs at random moments, runs two at once and
+# (with --swap) changes sources while they are copied, and after each round compares the copy
+# list with the destination tree by content: no entry without its copy, no copy without its
+# entry, no content copied twice. Not part of the test run; it takes minutes.
+#
+#   tests/stress/copier_stress.sh [--rounds N] [--files N] [--swap] [--cli PATH]
+#
+# Prints one line per round and the totals; exits 1 at the first round whose list and tree
+# disagree, leaving its folder behind for a look.
+set -u
+
+rounds=20
+files=1500
+swap=0
+cli="$(dirname "$0")/../../build-dev/copier/cli/mirvane-cli"
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --rounds) rounds=$2; shift 2 ;;
+    --files) files=$2; shift 2 ;;
+    --swap) swap=1; shift ;;
+    --cli) cli=$2; shift 2 ;;
+    *) echo "usage: $0 [--rounds N] [--files N] [--swap] [--cli PATH]" >&2; exit 2 ;;
+    esac
+done
+[ -x "$cli" ] || { echo "no mirvane-cli at $cli" >&2; exit 2; }
+
+work=$(mktemp -d)
+kills=0 refused=0 checked=0 swaps=0
+
+# The list against the tree, by CRC-32 and size of every copy.
+check() {
+    python3 - "$1" "$2" <<'PY'
+import os, sys, zlib, collections
+listPath, dest = sys.argv[1], sys.argv[2]
+entries = collections.Counter()
+if os.path.exists(listPath):
+    for line in open(listPath, 'rb').read().split(b'\r\n'):
+        if line:
+            f = line.split(b',')
+            entries[(int(f[0]), int(f[1]))] += 1
+copies = collections.defaultdict(list)
+for root, _, names in os.walk(dest):
+    for n in names:
+        p = os.path.join(root, n)
+        b = open(p, 'rb').read()
+        copies[(zlib.crc32(b) & 0xffffffff, len(b) & 0xffffffff)].append(p)
+faults = []
+faults += ['copied twice: %s' % v[:2] for v in copies.values() if len(v) > 1]
+faults += ['copy without entry: %s' % v[0] for k, v in copies.items() if k not in entries]
+faults += ['entry without copy: %s' % (k,) for k in entries if k not in copies]
+faults += ['entry listed twice: %s' % (k,) for k, c in entries.items() if c > 1]
+for f in faults[:10]:
+    print(f)
+print('%d copies, %d entries, %d faults' % (len(copies), sum(entries.values()), len(faults)))
+sys.exit(1 if faults else 0)
+PY
+}
+
+# New source files for a round: some new, some equal in content to earlier ones.
+make_sources() {
+    local src=$1 round=$2
+    python3 - "$src" "$round" "$files" <<'PY'
+import os, sys, random
+src, rnd, n = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+for i in range(n):
+    d = os.path.join(src, 'r%d' % rnd, 'd%d' % (i % 9))
+    os.makedirs(d, exist_ok=True)
+    # One in ten repeats content of an earlier round: a duplicate to skip.
+    key = '%d-%d' % (random.randrange(rnd) if rnd and i % 10 == 0 else rnd, i)
+    open(os.path.join(d, '%d.dat' % i), 'wb').write((key * 300).encode())
+PY
+}
+
+run() { # ini list: one run with that INI and list, its exit status
+    "$cli" copy --ini "$1" --load "$2" --save "$2" "$work/src" "$work/dst" >/dev/null 2>>"$work/err"
+}
+start() { # the same in the background; $! is mirvane-cli itself
+    "$cli" copy --ini "$1" --load "$2" --save "$2" "$work/src" "$work/dst" >/dev/null 2>>"$work/err" &
+}
+
+mkdir -p "$work/dst" "$work/src"
+printf '[Parameters]\r\nImageCopy=0\r\nSearchExtension0=dat\r\nCopyFilesInFolder=97\r\n' >"$work/m.INI"
+: >"$work/l.FLS"
+for ((round = 0; round < rounds; round++)); do
+    make_sources "$work/src" "$round"
+    # Kill: a run killed after a random moment, then the same command line to its end.
+    start "$work/m.INI" "$work/l.FLS"
+    pid=$!
+    sleep "0.$(printf '%03d' $((RANDOM % 400 + 5)))"
+    kill -9 $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    [ $? = 137 ] && kills=$((kills + 1))
+    # Swap: each source file flips between two contents while the job copies it.
+    swapper=
+    if [ $swap = 1 ]; then
+        (while :; do
+            for f in "$work/src/r$round"/d0/*.dat; do printf 'swapped %s' "$f" >"$f.new" && mv "$f.new" "$f"; done
+            for f in "$work/src/r$round"/d0/*.dat; do printf 'back %s' "$f" >"$f.new" && mv "$f.new" "$f"; done
+        done) &
+        swapper=$!
+        swaps=$((swaps + 1))
+    fi
+    # Concurrency: two runs at once on the same INI and list; one of them must be refused.
+    start "$work/m.INI" "$work/l.FLS"
+    a=$!
+    run "$work/m.INI" "$work/l.FLS"
+    b=$?
+    wait $a
+    a=$?
+    [ -n "$swapper" ] && { kill $swapper; wait $swapper 2>/dev/null; }
+    if [ $a = 2 ] || [ $b = 2 ]; then refused=$((refused + 1)); fi
+    if [ $a = 2 ] && [ $b = 2 ]; then echo "round $round: both runs refused" >&2; exit 1; fi
+    # One more plain run: nothing left to copy unless the swap changed files.
+    run "$work/m.INI" "$work/l.FLS"
+    result=$(check "$work/l.FLS" "$work/dst") || {
+        echo "round $round: list and tree disagree in $work:"; echo "$result"; exit 1
+    }
+    checked=$((checked + 1))
+    echo "round $round: $result (kill/concurrent exits: a=$a b=$b)"
+done
+echo "rounds=$checked kills=$kills concurrent-refusals=$refused swap-rounds=$swaps faults=0"
+rm -rf "$work"
