@@ -15,6 +15,8 @@ packages=(
     hyperfine time
     # Japanese fonts and Qt's own translations for the windows
     fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
+    # Debian packages: dpkg-shlibdeps for their dependencies, validators for what they install
+    dpkg-dev desktop-file-utils appstream
 )
 
 missing=()
