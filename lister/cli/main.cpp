@@ -1,6 +1,6 @@
 // ondrel-cli: Ondrel's list job without a window.
 //
-//   ondrel-cli [--ini FILE] [--set KEY=VALUE]... FOLDER
+//   ondrel-cli [--ini FILE] [--set KEY=VALUE]... [--jobs N] FOLDER
 //   ondrel-cli probe FILE...
 //   ondrel-cli --help | --version
 #include <cstdio>
@@ -28,7 +28,7 @@ using shared::cli::kExitRefused;
 
 std::string HelpText() {
     std::string help =
-        "Usage: ondrel-cli [--ini FILE] [--set KEY=VALUE]... FOLDER\n"
+        "Usage: ondrel-cli [--ini FILE] [--set KEY=VALUE]... [--jobs N] FOLDER\n"
         "       ondrel-cli probe FILE...\n"
         "       ondrel-cli --help | --version\n"
         "\n"
@@ -43,6 +43,8 @@ std::string HelpText() {
         "  --set KEY=VALUE    override one setting for this run only (not stored), read as the\n"
         "                     line KEY=VALUE in the settings file would be (0 is no, any other\n"
         "                     number yes)\n"
+        "  --jobs N           make the reduced images on N threads (0: one per core; the\n"
+        "                     same as --set Jobs=N); the files made are the same for any N\n"
         "  --                 everything after it is the folder, even when it starts with -\n"
         "  -h, --help         show this text\n"
         "  --version          show the program's version\n"
@@ -79,6 +81,14 @@ std::string AbsoluteFolder(const std::string& folder) {
     return shared::WithoutTrailingSeparator(path.lexically_normal().string());
 }
 
+// The value of --jobs: a decimal number from 0 to 9999.
+std::optional<int32_t> ThreadCount(const std::string& text) {
+    if (text.empty() || text.size() > 4 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return static_cast<int32_t>(std::stoi(text));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -91,8 +101,16 @@ int main(int argc, char** argv) {
         return lister::cli::RunProbeCommand(argc, argv, 2);
 
     shared::cli::OptionParser parser("ondrel-cli", HelpText(), lister::kListSettingKeys.Patterns());
+    std::optional<int32_t> jobs;
+    bool jobsValid = true;
+    parser.AddValueOption("--jobs", [&](const std::string& value) {
+        jobs = ThreadCount(value);
+        jobsValid = jobs.has_value();
+    });
     if (const std::optional<shared::cli::ExitStatus> status = parser.Parse(argc, argv))
         return *status;
+    if (!jobsValid)
+        return parser.Refuse("--jobs takes a number of threads, 0 for one per core");
     const shared::cli::CommonOptions& options = parser.Options();
     if (options.operands.size() != 1)
         return parser.Refuse(options.operands.empty() ? "no folder given"
@@ -105,6 +123,8 @@ int main(int argc, char** argv) {
     shared::TProfile profile;
     profile.SetFileName(iniPath);
     lister::ListSettings settings = lister::LoadListSettings(profile, options.overrides);
+    if (jobs)
+        settings.Jobs = *jobs;
 
     // Whether the folder must exist is the job's to say: a single-folder run lists it, a
     // continuous run only counts on from its name.

@@ -68,7 +68,8 @@ int64_t RowsToDecode(const GifImageDesc& frame, int rowsShown) {
     return last;
 }
 
-bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch) {
+bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch,
+                    std::vector<PendingBlend>* pending) {
     const int screenWidth = gif->SWidth;
     const int screenHeight = gif->SHeight;
     if (screenWidth <= 0 || screenHeight <= 0 ||
@@ -121,7 +122,7 @@ bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch) {
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     std::vector<uint8_t> rgb(static_cast<std::size_t>(screenWidth) * 3, 0);
     std::vector<uint8_t> opaque(static_cast<std::size_t>(screenWidth), 0);
-    Resampler resampler(screenWidth, screenHeight, target);
+    Resampler resampler(screenWidth, screenHeight, target, pending);
 
     // Row order of the file: four passes when interlaced.
     static const int kStart[] = {0, 4, 2, 1};
@@ -163,7 +164,8 @@ bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch) {
 
 } // namespace
 
-bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch) {
+bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
+                 std::vector<PendingBlend>* pending) {
     if (target.Empty())
         return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -173,7 +175,7 @@ bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch) 
     bool ok = false;
     {
         GifHandle gif(DGifOpen(file, ReadFromFile, &error));
-        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch);
+        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch, pending);
     }
     std::fclose(file);
     return ok;
@@ -185,7 +187,7 @@ bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, Decode
     MemorySource source{data, size, 0};
     int error = 0;
     GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
-    return gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch);
+    return gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch, nullptr);
 }
 
 } // namespace lister

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "lister/core/decode_watch.h"
+#include "lister/core/resample.h"
 #include "lister/core/rgb_image.h"
 
 namespace lister {
@@ -16,8 +18,10 @@ namespace lister {
 // Draws the file's logical screen onto the whole of `target` (already sized). False when the
 // file cannot be read, the part of the first frame that shows cannot be decoded completely or
 // would cost more than the decode limits allow, or the watch's abort check stopped the decode.
-// The pixels decoded are counted in `watch`.
-bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch);
+// The pixels decoded are counted in `watch`. With `pending`, the pixels that depend on what
+// `target` held are left there to be finished later (see Resampler).
+bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
+                 std::vector<PendingBlend>* pending = nullptr);
 
 // The same for GIF data in memory (the fuzz target's entry).
 bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);

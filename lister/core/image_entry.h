@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "shared/dos_time.h"
@@ -17,6 +18,10 @@ struct ImageEntry {
     int64_t FileSize = 0;
     // Last-write time in local time, two-second steps.
     shared::DosDateTime LastWrite;
+    // Whether a reduced file is to be made, when the job decided it ahead of the cell (it hands
+    // reduced images to its pool before their cells are written); unset, the page writer looks
+    // whether the reduced file exists when it writes the cell.
+    std::optional<bool> ReducedFileWanted;
 };
 
 } // namespace lister

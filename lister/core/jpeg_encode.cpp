@@ -1,7 +1,6 @@
 #include "lister/core/jpeg_encode.h"
 
 #include "lister/core/jpeg_error.h"
-#include "shared/atomic_file.h"
 
 namespace lister {
 
@@ -29,21 +28,29 @@ bool Encode(jpeg_compress_struct* cinfo, JpegErrorManager* errors, const RgbImag
 
 } // namespace
 
-bool SaveJpegFile(const RgbImage& image, int quality, const std::string& path) {
+std::unique_ptr<shared::AtomicFileWriter> PrepareJpegFile(const RgbImage& image, int quality,
+                                                          const std::string& path) {
     if (image.Empty())
-        return false;
-    shared::AtomicFileWriter writer;
-    if (!writer.Open(path))
-        return false;
+        return nullptr;
+    auto writer = std::make_unique<shared::AtomicFileWriter>();
+    if (!writer->Open(path))
+        return nullptr;
     jpeg_compress_struct cinfo{};
     JpegErrorManager errors;
     cinfo.err = UseJpegErrorManager(errors);
     if (setjmp(errors.jump))
-        return false;
+        return nullptr;
     jpeg_create_compress(&cinfo);
-    const bool encoded = Encode(&cinfo, &errors, image, quality, writer.Stream());
+    const bool encoded = Encode(&cinfo, &errors, image, quality, writer->Stream());
     jpeg_destroy_compress(&cinfo);
-    return encoded && writer.Commit(shared::Durability::Flush);
+    if (!encoded)
+        return nullptr;
+    return writer;
+}
+
+bool SaveJpegFile(const RgbImage& image, int quality, const std::string& path) {
+    const std::unique_ptr<shared::AtomicFileWriter> writer = PrepareJpegFile(image, quality, path);
+    return writer != nullptr && writer->Commit(shared::Durability::Flush);
 }
 
 } // namespace lister

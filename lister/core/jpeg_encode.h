@@ -4,14 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "lister/core/rgb_image.h"
+#include "shared/atomic_file.h"
 
 namespace lister {
 
 // Replaces the file at `path` atomically. False when it could not be written (the old file,
 // if any, is then untouched and no temporary is left behind).
 bool SaveJpegFile(const RgbImage& image, int quality, const std::string& path);
+
+// The first half of SaveJpegFile: the JPEG data written to the temporary file beside `path`,
+// which replaces the target only when the writer is committed (and is removed when it is
+// dropped). Null when the data could not be written (no temporary is then left behind).
+std::unique_ptr<shared::AtomicFileWriter> PrepareJpegFile(const RgbImage& image, int quality,
+                                                          const std::string& path);
 
 } // namespace lister

@@ -44,18 +44,11 @@ bool ReducedFilesReplaceSources(const std::string& folder) {
 
 ListJob::ListJob(ListHost& host, shared::TProfile& profile, ListSettings settings)
     : host_(host), profile_(profile), settings_(std::move(settings)),
+      preview_(std::make_shared<const RgbImage>()),
       writer_(settings_, state_, host_,
-              [this](int32_t kind, const std::string& source, int64_t width, int64_t height,
-                     const std::string& target) {
-                  MakeReduced(kind, source, width, height, target);
-              }) {
-    // A large or hostile source can take seconds to decode: the window stays responsive and an
-    // abort stops the decode itself, not only the next file.
-    maker_.SetAbortCheck([this] {
-        host_.ProcessPendingMessages();
-        return AbortRequested_;
-    });
-}
+              [this](int32_t, const std::string&, int64_t, int64_t, const std::string& target) {
+                  MakeReduced(target);
+              }) {}
 
 ListJob::~ListJob() = default;
 
@@ -181,6 +174,15 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
     const auto count = static_cast<int64_t>(entries.size());
     result.entries = count;
 
+    // A reduced pass hands its images to the pool ahead of their cells; the cells, the reports
+    // and the abort tests stay here, in list order.
+    std::vector<PlannedEntry> planned(entries.size());
+    if (reduced) {
+        reduceWorkers_ = ReduceWorkerCount(settings_.Jobs);
+        pool_ = std::make_unique<ReducePool>(reduceWorkers_, kReducePoolMemory, preview_);
+        nextPlanned_ = 0;
+    }
+
     host_.Progress(0, count);
     int64_t i = 0;
     for (; i < count; ++i) {
@@ -188,21 +190,23 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
         const shared::FolderEntry& file = entries[static_cast<std::size_t>(i)];
         if (file.name == "." || file.name == "..")
             continue;
-        ImageEntry entry;
-        entry.Probe = shared::ProbeImage(shared::JoinPath(folder, file.name));
-        if (entry.Probe.kind == shared::NotAnImage)
+        if (pool_)
+            PlanAhead(entries, folder, limit, i, planned);
+        PlannedEntry& entry = planned[static_cast<std::size_t>(i)];
+        if (!entry.probed)
+            ProbeEntry(file, folder, entry);
+        if (entry.entry.Probe.kind == shared::NotAnImage)
             continue;
-        entry.ImageName = file.name;
-        entry.FileSize = static_cast<int64_t>(file.size);
-        entry.LastWrite = shared::ToDosDateTime(file.modifiedTime);
 
-        writer_.AddImageCell(lines, entry, folder, reduced, columns, limit);
+        writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit);
         ++result.images;
         host_.Progress(i, count);
         if (AbortRequested_)
             break;
     }
     host_.Progress(i, count);
+    // After an abort the images handed over past the last cell are dropped unwritten.
+    pool_.reset();
 
     const std::string pageFolder = reduced ? state_.ParentFolder : folder;
     result.pagePath = shared::JoinPath(pageFolder, settings_.HTMLListName);
@@ -215,12 +219,73 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
     return result;
 }
 
-void ListJob::MakeReduced(int32_t kind, const std::string& sourcePath, int64_t width,
-                          int64_t height, const std::string& targetPath) {
-    const ReducedImageResult made =
-        maker_.MakeReducedImage(kind, sourcePath, width, height, targetPath);
-    if (made == ReducedImageResult::Made || made == ReducedImageResult::SaveFailed)
-        host_.PreviewChanged(maker_.Preview());
+void ListJob::ProbeEntry(const shared::FolderEntry& file, const std::string& folder,
+                         PlannedEntry& planned) const {
+    planned.probed = true;
+    planned.entry.Probe = shared::ProbeImage(shared::JoinPath(folder, file.name));
+    if (planned.entry.Probe.kind == shared::NotAnImage)
+        return;
+    planned.entry.ImageName = file.name;
+    planned.entry.FileSize = static_cast<int64_t>(file.size);
+    planned.entry.LastWrite = shared::ToDosDateTime(file.modifiedTime);
+}
+
+void ListJob::PlanAhead(const std::vector<shared::FolderEntry>& files, const std::string& folder,
+                        int32_t limit, int64_t current, std::vector<PlannedEntry>& planned) {
+    // Enough requests waiting that a worker finding one slow file does not leave the others
+    // idle, few enough that the probes ahead stay cheap.
+    const int64_t ahead = 4 * static_cast<int64_t>(reduceWorkers_);
+    const auto count = static_cast<int64_t>(files.size());
+    while (nextPlanned_ < count && (nextPlanned_ <= current || pool_->Outstanding() < ahead)) {
+        const int64_t j = nextPlanned_++;
+        const shared::FolderEntry& file = files[static_cast<std::size_t>(j)];
+        if (file.name == "." || file.name == "..")
+            continue;
+        PlannedEntry& entry = planned[static_cast<std::size_t>(j)];
+        ProbeEntry(file, folder, entry);
+        if (entry.entry.Probe.kind == shared::NotAnImage)
+            continue;
+        // Decided once, here: the cell then makes the request this planned.
+        const std::optional<ReducedImageOrder> order =
+            writer_.ReducedImageFor(entry.entry, folder, limit);
+        entry.entry.ReducedFileWanted = order.has_value();
+        if (!order)
+            continue;
+        ReduceRequest request;
+        request.kind = order->kind;
+        request.sourcePath = order->sourcePath;
+        request.width = order->width;
+        request.height = order->height;
+        request.targetPath = order->targetPath;
+        request.memory =
+            EstimateReduceMemory(order->sourcePath, entry.entry.Probe, order->width, order->height);
+        pool_->Submit(std::move(request));
+    }
+}
+
+ReduceOutcome ListJob::AwaitReduced() {
+    // As a decode on this thread would: the host handles its messages first and then every
+    // poll interval while the outcome is not there, and an abort drops it.
+    for (;;) {
+        host_.ProcessPendingMessages();
+        if (AbortRequested_) {
+            pool_->Abort();
+            return {};
+        }
+        if (pool_->WaitForNext(DecodeWatch::kPollInterval))
+            return pool_->TakeNext();
+    }
+}
+
+void ListJob::MakeReduced(const std::string& targetPath) {
+    ReduceOutcome outcome = AwaitReduced();
+    ReducedImageResult made = outcome.result;
+    if (made == ReducedImageResult::Made && !outcome.file->Commit(shared::Durability::Flush))
+        made = ReducedImageResult::SaveFailed;
+    if (made == ReducedImageResult::Made || made == ReducedImageResult::SaveFailed) {
+        preview_ = std::move(outcome.picture);
+        host_.PreviewChanged(*preview_);
+    }
     if (made == ReducedImageResult::SaveFailed) {
         ++saveFailures_;
         ++lastRunFailures_.reducedImagesNotSaved;

@@ -4,16 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "lister/core/list_host.h"
 #include "lister/core/list_settings.h"
 #include "lister/core/page_writer.h"
-#include "lister/core/reduced_image.h"
+#include "lister/core/reduce_pool.h"
 
 namespace shared {
 class TProfile;
-}
+struct FolderEntry;
+} // namespace shared
 
 namespace lister {
 
@@ -80,7 +83,8 @@ public:
     // One folder pass over the host's current folder (clears AbortRequested first).
     PassResult ListFolder(bool reduced, int32_t columns, int32_t limit);
 
-    const RgbImage& Preview() const { return maker_.Preview(); }
+    // The last reduced image drawn (what the window's preview shows).
+    const RgbImage& Preview() const { return *preview_; }
     // Passes run and reduced files that failed to save since construction (for summaries).
     int64_t PassesRun() const { return passesRun_; }
     int64_t SaveFailures() const { return saveFailures_; }
@@ -92,13 +96,30 @@ private:
     ListRunResult ContinuousRun();
     // Makes the folder current and records it as the run folder.
     void TakeUpFolder(const std::string& folder);
-    void MakeReduced(int32_t kind, const std::string& sourcePath, int64_t width, int64_t height,
-                     const std::string& targetPath);
+    // One folder entry as the pass sees it: probed once, ahead of its cell on a reduced pass.
+    struct PlannedEntry {
+        bool probed = false;
+        ImageEntry entry; // Probe.kind NotAnImage: not listed
+    };
+    void ProbeEntry(const shared::FolderEntry& file, const std::string& folder,
+                    PlannedEntry& planned) const;
+    // Probes the entries from the next one not yet planned, through `current` at least and
+    // further while the pool has room, and hands their reduced images to the pool.
+    void PlanAhead(const std::vector<shared::FolderEntry>& files, const std::string& folder,
+                   int32_t limit, int64_t current, std::vector<PlannedEntry>& planned);
+    // Serves the page writer's request: waits for the pool's next outcome (letting the host
+    // handle its messages meanwhile), puts its file in place and reports it.
+    void MakeReduced(const std::string& targetPath);
+    ReduceOutcome AwaitReduced();
 
     ListHost& host_;
     shared::TProfile& profile_;
     ListSettings settings_;
-    ReducedImageMaker maker_;
+    std::shared_ptr<const RgbImage> preview_;
+    // The workers of the reduced pass in progress (none between passes).
+    std::unique_ptr<ReducePool> pool_;
+    int64_t nextPlanned_ = 0; // the first entry of the pass not yet planned
+    int reduceWorkers_ = 1;
     PageRunState state_;
     ListPageWriter writer_;
     bool AbortRequested_ = false;

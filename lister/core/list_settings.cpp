@@ -9,7 +9,7 @@ namespace {
 using ListKey = shared::SettingKey<ListSettings>;
 using PlaceKey = shared::SettingKey<WindowPlace>;
 
-constexpr std::array<ListKey, 16> kListKeys = {{
+constexpr std::array<ListKey, 17> kListKeys = {{
     {"HTMLListName", "index.html", &ListSettings::HTMLListName},
     {"MaxPixel", "200", &ListSettings::MaxPixel},
     {"MaxColumn", "6", &ListSettings::MaxColumn},
@@ -26,7 +26,16 @@ constexpr std::array<ListKey, 16> kListKeys = {{
     {"SubImageMaxSize", "640", &ListSettings::SubImageMaxSize},
     {"DisplayDateTime", "0", &ListSettings::DisplayDateTime},
     {"DisplayTime", "0", &ListSettings::DisplayTime},
+    {"Jobs", "0", &ListSettings::Jobs},
 }};
+
+// The keys the creation settings dialog writes: every key but Jobs, in the table's order.
+constexpr std::array<const char*, 16> kDialogKeys = {
+    "HTMLListName",  "MaxPixel",          "MaxColumn",       "MakeSmallImage",
+    "NextPrevIndex", "DisplayImageSize",  "DisplayFileSize", "ZoomImage",
+    "ContinueMaked", "ImageSurelyCreate", "ImageInfo",       "MakeSmallImageAndOrgImageList",
+    "SubImageColmn", "SubImageMaxSize",   "DisplayDateTime", "DisplayTime",
+};
 
 constexpr std::array<PlaceKey, 5> kPlaceKeys = {{
     {"WindowLeft", "308", &WindowPlace::WindowLeft},
@@ -59,7 +68,7 @@ ListSettings LoadListSettings(shared::TProfile& profile,
 
 void StoreListSettings(shared::TProfile& profile, const ListSettings& settings) {
     profile.SetSection(kParametersSection);
-    kListSettingKeys.Store(settings, shared::ProfileWriter(profile));
+    kListSettingKeys.Store(settings, shared::ProfileWriter(profile), kDialogKeys);
 }
 
 void RecordRunDir(shared::TProfile& profile, const std::string& folder) {

@@ -41,6 +41,9 @@ struct ListSettings {
     bool DisplayTime;
     int32_t SubImageColmn;
     int32_t SubImageMaxSize;
+    // Worker threads for the reduced images; 0 (or below): one per core. Read from the INI and
+    // --set, never written by the settings dialog.
+    int32_t Jobs;
 };
 
 // Every setting with its key and default, in the order they are read at start-up, which is also
@@ -54,8 +57,10 @@ extern const shared::SettingsTable<ListSettings> kListSettingKeys;
 ListSettings LoadListSettings(shared::TProfile& profile,
                               const shared::SettingOverrides& overrides = {});
 
-// Writes every setting in the table's order: the name through Text exactly as held, numbers
-// through Value, yes/no as 1 or 0 through Value.
+// Writes every setting the creation settings dialog shows, in the table's order: the name through
+// Text exactly as held, numbers through Value, yes/no as 1 or 0 through Value. Jobs is not
+// written: it is set by hand in the INI (or by --jobs), and a file the dialog saved keeps the
+// keys it always had.
 void StoreListSettings(shared::TProfile& profile, const ListSettings& settings);
 
 // Writes "RunDir" through the profile's Text, in section "Parameters".

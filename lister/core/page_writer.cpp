@@ -129,10 +129,10 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     const std::string lower = shared::ToLowerAscii(entry.ImageName);
 
     if (reduced) {
-        const std::string target = shared::JoinPath(state_.ParentFolder, entry.ImageName);
-        if ((settings_.ImageSurelyCreate || !RegularFileExists(target)) && request_)
-            request_(image.kind, shared::JoinPath(folder, entry.ImageName), size.width, size.height,
-                     target);
+        if (const std::optional<ReducedImageOrder> order = ReducedImageFor(entry, folder, limit);
+            order && request_)
+            request_(order->kind, order->sourcePath, order->width, order->height,
+                     order->targetPath);
         insert("<br><a href=\"" + PercentEncoded(state_.CurrentFolderName) + "/" + source + "\">" +
                PageText(lower) + "</a>");
     } else {
@@ -159,6 +159,21 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     ++ColumnCount;
     if (ColumnCount >= columns)
         ColumnCount = 0;
+}
+
+std::optional<ReducedImageOrder> ListPageWriter::ReducedImageFor(const ImageEntry& entry,
+                                                                 const std::string& folder,
+                                                                 int32_t limit) const {
+    const std::string target = shared::JoinPath(state_.ParentFolder, entry.ImageName);
+    const bool wanted = entry.ReducedFileWanted.has_value()
+                            ? *entry.ReducedFileWanted
+                            : settings_.ImageSurelyCreate || !RegularFileExists(target);
+    if (!wanted)
+        return std::nullopt;
+    const DisplayedSize shown = DisplayedSizeOf(entry.Probe);
+    const FittedSize size = FitSize(shown.width, shown.height, limit, settings_.ZoomImage);
+    return ReducedImageOrder{entry.Probe.kind, shared::JoinPath(folder, entry.ImageName),
+                             size.width, size.height, target};
 }
 
 } // namespace lister

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "lister/core/fit_size.h"
@@ -29,6 +30,15 @@ using ReducedImageRequest =
     std::function<void(int32_t kind, const std::string& sourcePath, int64_t width, int64_t height,
                        const std::string& targetPath)>;
 
+// The arguments of one reduced-image request.
+struct ReducedImageOrder {
+    int32_t kind = 0;
+    std::string sourcePath;
+    int64_t width = 0;
+    int64_t height = 0;
+    std::string targetPath;
+};
+
 class ListPageWriter {
 public:
     ListPageWriter(const ListSettings& settings, PageRunState& state, ListHost& host,
@@ -44,6 +54,11 @@ public:
     // `folder` is the listed folder the image lies in.
     void AddImageCell(TLineListStr& lines, const ImageEntry& entry, const std::string& folder,
                       bool reduced, int32_t columns, int32_t limit);
+    // The reduced-image request the cell of `entry` makes on a reduced pass, if any: when
+    // ImageSurelyCreate is set or no reduced file of its name exists yet (or as
+    // entry.ReducedFileWanted says, when set).
+    std::optional<ReducedImageOrder>
+    ReducedImageFor(const ImageEntry& entry, const std::string& folder, int32_t limit) const;
 
 private:
     const ListSettings& settings_;

@@ -1,8 +1,5 @@
 #include "lister/core/reduced_image.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "lister/core/decode_limits.h"
 #include "lister/core/gif_decode.h"
 #include "lister/core/jpeg_decode.h"
@@ -12,33 +9,14 @@
 
 namespace lister {
 
-namespace {
-
-constexpr int kReducedQuality = 75;
-
-// The preview resized to width x height the way a bitmap is: what overlaps keeps its pixels,
-// new area is white. A GIF's transparent pixels then show what the preview held.
-RgbImage ResizedKeepingContent(const RgbImage& old, int32_t width, int32_t height) {
-    RgbImage canvas;
-    canvas.width = width;
-    canvas.height = height;
-    canvas.pixels.assign(static_cast<std::size_t>(width) * height * 3, 255);
-    const int32_t rows = std::min(height, old.height);
-    const auto bytes = static_cast<std::size_t>(std::min(width, old.width)) * 3;
-    for (int32_t y = 0; y < rows && bytes > 0; ++y)
-        std::memcpy(canvas.Row(y), old.Row(y), bytes);
-    return canvas;
-}
-
-} // namespace
-
-ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::string& sourcePath,
-                                                       int64_t width, int64_t height,
-                                                       const std::string& targetPath) {
-    lastDecode_ = {};
+ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
+                                int64_t height, DecodeWatch& watch) {
+    ReducedDrawing drawing;
     if (width <= 0 || height <= 0 || width > kMaxTargetSide || height > kMaxTargetSide ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxTargetPixels)
-        return ReducedImageResult::SizeUnusable;
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxTargetPixels) {
+        drawing.result = ReducedImageResult::SizeUnusable;
+        return drawing;
+    }
 
     // A JPEG is decoded as stored and then turned by its Exif orientation, as a browser shows
     // it: the reduced file carries no Exif. The frame must be the size the probe reads (the
@@ -48,31 +26,54 @@ ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::
     if (kind == 1)
         probed = shared::ChGetImgSize().GetJpegSize(sourcePath);
     const bool sized = probed.kind != shared::NotAnImage;
-    const int32_t orientation = sized ? probed.orientation : 1;
-    const bool turned = SwapsSides(orientation);
+    drawing.orientation = sized ? probed.orientation : 1;
+    const bool turned = SwapsSides(drawing.orientation);
     const auto targetWidth = static_cast<int32_t>(width);
     const auto targetHeight = static_cast<int32_t>(height);
 
-    // Drawn into a copy so that a source that fails part way leaves the preview as it was.
-    RgbImage canvas = ResizedKeepingContent(preview_, turned ? targetHeight : targetWidth,
-                                            turned ? targetWidth : targetHeight);
-    DecodeWatch watch(&abortCheck_);
+    RgbImage& canvas = drawing.canvas;
+    canvas.width = turned ? targetHeight : targetWidth;
+    canvas.height = turned ? targetWidth : targetHeight;
+    canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height * 3, 255);
     bool drawn = false;
     if (kind == 1)
         drawn = DrawJpegFile(sourcePath, canvas, watch, sized ? probed.width : 0,
-                             sized ? probed.height : 0);
+                             sized ? probed.height : 0, &drawing.pending);
     else if (kind == 2)
-        drawn = DrawGifFile(sourcePath, canvas, watch);
-    lastDecode_ = watch.work;
+        drawn = DrawGifFile(sourcePath, canvas, watch, &drawing.pending);
+    drawing.work = watch.work;
     if (watch.work.aborted)
-        return ReducedImageResult::Aborted;
-    if (!drawn)
-        return ReducedImageResult::SourceUnusable;
-    // Turning costs one pass over the small picture, never the source.
-    preview_ = orientation == 1 ? std::move(canvas) : Upright(canvas, orientation);
+        drawing.result = ReducedImageResult::Aborted;
+    else
+        drawing.result = drawn ? ReducedImageResult::Made : ReducedImageResult::SourceUnusable;
+    if (!drawing.Drawn()) {
+        drawing.canvas = {};
+        drawing.pending.clear();
+    }
+    return drawing;
+}
 
-    return SaveJpegFile(preview_, kReducedQuality, targetPath) ? ReducedImageResult::Made
-                                                               : ReducedImageResult::SaveFailed;
+RgbImage FinishReducedImage(ReducedDrawing&& drawing, const RgbImage& preview) {
+    FinishBlends(drawing.pending, preview, drawing.canvas);
+    // Turning costs one pass over the small picture, never the source.
+    if (drawing.orientation == 1)
+        return std::move(drawing.canvas);
+    return Upright(drawing.canvas, drawing.orientation);
+}
+
+ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::string& sourcePath,
+                                                       int64_t width, int64_t height,
+                                                       const std::string& targetPath) {
+    DecodeWatch watch(&abortCheck_);
+    ReducedDrawing drawing = DrawReducedImage(kind, sourcePath, width, height, watch);
+    lastDecode_ = drawing.work;
+    if (!drawing.Drawn())
+        return drawing.result;
+    // A source that fails part way leaves the preview as it was.
+    preview_ = FinishReducedImage(std::move(drawing), preview_);
+    return SaveJpegFile(preview_, kReducedImageQuality, targetPath)
+               ? ReducedImageResult::Made
+               : ReducedImageResult::SaveFailed;
 }
 
 } // namespace lister

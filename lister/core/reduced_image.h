@@ -2,16 +2,25 @@
 // into the preview at exactly w x h (a JPEG turned the right way up by its Exif orientation),
 // and saves the preview as JPEG data at quality 75 under the target path. The preview outlives each
 // call: a GIF's transparent pixels show what it held.
+//
+// The work is split in two so that the reduced-image pool can draw many sources at once: the draw
+// (the decode, nearly all the time) needs nothing of the images before it; the few pixels that
+// show the preview underneath are finished once the picture ahead in the list is known.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "lister/core/decode_watch.h"
+#include "lister/core/resample.h"
 #include "lister/core/rgb_image.h"
 
 namespace lister {
+
+// The JPEG quality of every reduced file.
+inline constexpr int kReducedImageQuality = 75;
 
 enum class ReducedImageResult {
     Made,           // the reduced file was written
@@ -20,6 +29,30 @@ enum class ReducedImageResult {
     SaveFailed,     // the file could not be written: the caller shows the message
     Aborted,        // the abort check stopped the decode: no file, no message
 };
+
+// One source drawn at its reduced size, before the preview it is drawn over is known.
+struct ReducedDrawing {
+    // Made when drawn (nothing is saved yet); otherwise why there is no picture.
+    ReducedImageResult result = ReducedImageResult::SourceUnusable;
+    RgbImage canvas;                   // as the source stores it (not yet turned upright)
+    std::vector<PendingBlend> pending; // pixels that show the preview underneath
+    int32_t orientation = 1;           // the Exif orientation to turn the canvas by
+    DecodeWork work;                   // what the decode did
+
+    bool Drawn() const { return result == ReducedImageResult::Made; }
+    // True when the finished picture depends on the preview it is drawn over.
+    bool NeedsPreview() const { return !pending.empty(); }
+};
+
+// Draws the source (kind 1 = JPEG, 2 = GIF) for a reduced image of width x height as shown. The
+// watch's abort check can stop the decode (result Aborted).
+ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
+                                int64_t height, DecodeWatch& watch);
+
+// The reduced image: the drawing finished over `preview` (the preview as the image before it
+// left it, resized the way a bitmap is: what overlaps keeps its pixels, new area is white) and
+// turned upright. Only for a drawing that was drawn.
+RgbImage FinishReducedImage(ReducedDrawing&& drawing, const RgbImage& preview);
 
 class ReducedImageMaker {
 public:
@@ -31,8 +64,7 @@ public:
 
     // Asked while a source is decoded (on the first chance, then every few tens of
     // milliseconds); once it returns true the decode stops and MakeReducedImage returns Aborted
-    // without writing the file. The job passes one that lets its window handle pending messages
-    // and then reports whether an abort was requested.
+    // without writing the file.
     void SetAbortCheck(AbortCheck check) { abortCheck_ = std::move(check); }
 
     // The last reduced image drawn (what the window's preview shows).

@@ -63,8 +63,9 @@ std::vector<Resampler::Tap> Resampler::AxisTaps(int32_t sourceSize, int32_t targ
     return taps;
 }
 
-Resampler::Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target)
-    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), target_(target),
+Resampler::Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target,
+                     std::vector<PendingBlend>* pending)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), target_(target), pending_(pending),
       columns_(AxisTaps(sourceWidth, target.width)),
       rowFeeds_(static_cast<std::size_t>(sourceHeight)),
       pendingSources_(static_cast<std::size_t>(target.height), 0),
@@ -136,17 +137,43 @@ void Resampler::FinishRow(int32_t y) {
     done_[static_cast<std::size_t>(y)] = true;
     auto& row = open_[static_cast<std::size_t>(y)];
     uint8_t* out = target_.Row(y);
-    if (!row.empty()) {
+    if (pending_ != nullptr) {
+        // Nothing drawn on the row: every pixel keeps what lies underneath.
+        if (row.empty()) {
+            for (int32_t x = 0; x < target_.width; ++x)
+                pending_->push_back({x, y, {0, 0, 0}, 0});
+        }
+        for (int32_t x = 0; x < target_.width && !row.empty(); ++x, out += 3) {
+            const float* s = &row[static_cast<std::size_t>(x) * 4];
+            if (1.0f - s[3] > 0.0f) {
+                pending_->push_back({x, y, {s[0], s[1], s[2]}, s[3]});
+                continue;
+            }
+            // Fully covered: the colour underneath is weighted by zero, whatever it is.
+            for (int c = 0; c < 3; ++c)
+                out[c] = BlendedChannel(s[c], s[3], 0);
+        }
+    } else if (!row.empty()) {
         for (int32_t x = 0; x < target_.width; ++x, out += 3) {
             const float* s = &row[static_cast<std::size_t>(x) * 4];
-            const float rest = std::clamp(1.0f - s[3], 0.0f, 1.0f);
-            for (int c = 0; c < 3; ++c) {
-                const float v = s[c] + rest * out[c];
-                out[c] = static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
-            }
+            for (int c = 0; c < 3; ++c)
+                out[c] = BlendedChannel(s[c], s[3], out[c]);
         }
     }
     std::vector<float>().swap(row);
+}
+
+void FinishBlends(const std::vector<PendingBlend>& blends, const RgbImage& under,
+                  RgbImage& target) {
+    static constexpr uint8_t kWhite[3] = {255, 255, 255};
+    for (const PendingBlend& blend : blends) {
+        const bool inside = blend.x < under.width && blend.y < under.height;
+        const uint8_t* u =
+            inside ? under.Row(blend.y) + static_cast<std::size_t>(blend.x) * 3 : kWhite;
+        uint8_t* out = target.Row(blend.y) + static_cast<std::size_t>(blend.x) * 3;
+        for (int c = 0; c < 3; ++c)
+            out[c] = BlendedChannel(blend.drawn[c], blend.coverage, u[c]);
+    }
 }
 
 void Resampler::Finish() {

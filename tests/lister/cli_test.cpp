@@ -41,8 +41,9 @@ int Count(const std::string& text, const std::string& what) {
 TEST(OndrelCli, HelpAndBadArguments) {
     const CliRun help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("ondrel-cli [--ini FILE] [--set KEY=VALUE]... FOLDER"),
+    EXPECT_NE(help.out.find("ondrel-cli [--ini FILE] [--set KEY=VALUE]... [--jobs N] FOLDER"),
               std::string::npos);
+    EXPECT_NE(help.out.find("--jobs N"), std::string::npos);
     EXPECT_NE(help.out.find("MakeSmallImageAndOrgImageList"), std::string::npos);
     EXPECT_NE(help.out.find("probe FILE"), std::string::npos);
     EXPECT_NE(help.out.find("1 also when the run went to its end but a list page"),
@@ -60,6 +61,10 @@ TEST(OndrelCli, HelpAndBadArguments) {
         {"--ini", ini, "--set", "MaxPixel", tmp / "f"},
         {"--ini", ini, tmp / "missing"},
         {"--ini"},
+        {"--ini", ini, "--jobs", "-1", tmp / "f"},
+        {"--ini", ini, "--jobs", "two", tmp / "f"},
+        {"--ini", ini, "--jobs=", tmp / "f"},
+        {"--ini", ini, tmp / "f", "--jobs"},
     };
     for (const auto& args : bad) {
         const CliRun run = RunCli(args);

@@ -44,14 +44,17 @@ void ExpectDefaults(const ListSettings& s) {
     EXPECT_FALSE(s.MakeSmallImage || s.NextPrevIndex || s.DisplayFileSize || s.ZoomImage ||
                  s.ContinueMaked || s.ImageSurelyCreate || s.ImageInfo || s.DisplayDateTime ||
                  s.DisplayTime);
+    EXPECT_EQ(s.Jobs, 0); // one worker per core
 }
 
-// The order the settings are read at start-up, which the creation settings dialog also writes in.
+// The order the settings are read at start-up; the creation settings dialog writes them in the
+// same order, all but Jobs.
 const std::vector<std::string> kListSettingsOrder = {
     "HTMLListName",  "MaxPixel",          "MaxColumn",       "MakeSmallImage",
     "NextPrevIndex", "DisplayImageSize",  "DisplayFileSize", "ZoomImage",
     "ContinueMaked", "ImageSurelyCreate", "ImageInfo",       "MakeSmallImageAndOrgImageList",
     "SubImageColmn", "SubImageMaxSize",   "DisplayDateTime", "DisplayTime",
+    "Jobs",
 };
 
 } // namespace
@@ -71,7 +74,7 @@ TEST(ListSettings, ReadsStoredValuesByTheProfileRules) {
     WriteFile(tmp / "ondrel.INI",
               "[Parameters]\r\nHTMLListName=\r\nMaxPixel=0x100\r\n"
               "MaxColumn=-3\r\nMakeSmallImage=5\r\nDisplayImageSize=0\r\n"
-              "ZoomImage=yes\r\nSubImageMaxSize=12px\r\nRunDir=/pics/00004\r\n");
+              "ZoomImage=yes\r\nSubImageMaxSize=12px\r\nRunDir=/pics/00004\r\nJobs=3\r\n");
     shared::TProfile profile;
     profile.SetFileName(tmp / "ondrel.INI");
     const ListSettings s = LoadListSettings(profile);
@@ -82,6 +85,7 @@ TEST(ListSettings, ReadsStoredValuesByTheProfileRules) {
     EXPECT_FALSE(s.DisplayImageSize);
     EXPECT_TRUE(s.ZoomImage);
     EXPECT_EQ(s.SubImageMaxSize, 0); // not a profile number
+    EXPECT_EQ(s.Jobs, 3);
     EXPECT_EQ(ReadRunDir(profile), "/pics/00004");
 }
 
@@ -98,6 +102,7 @@ TEST(ListSettings, LoadsAndStoresInOneOrderSpeltOutHere) {
     s.MakeSmallImage = true;
     s.DisplayImageSize = false;
     s.DisplayTime = true;
+    s.Jobs = 3; // read from the INI, never written: the dialog's file keeps its keys
     StoreListSettings(profile, s);
     EXPECT_EQ(ReadFile(tmp / "ondrel.INI"),
               "[Parameters]\r\nHTMLListName=list.htm\r\nMaxPixel=-1\r\nMaxColumn=3\r\n"

@@ -1,0 +1,136 @@
+// The reduced-image pool: worker threads that draw, finish and encode the reduced images of a
+// folder pass while the job thread writes the page. The job hands requests over in list order,
+// ahead of the cell it is writing, and takes the outcomes back in the same order; the workers
+// never touch the host, the page or the messages.
+//
+// What each worker makes is what a one-by-one run makes:
+// - A drawing that shows the preview underneath (a GIF's transparent pixels, and the rounding
+//   of any picture's edge weights) is finished over the picture of the nearest earlier request
+//   that was drawn, which the worker waits for; the decode itself never waits.
+// - The encoded file waits in its temporary until the job takes the outcome and commits it, so
+//   files appear in list order and an abort leaves no reduced file past the cell it stopped at.
+//
+// Memory is bounded for the whole pool: a request carries an estimate of what its draw holds at
+// once (the decoder's buffers for the probed size, the reduced picture), and a worker starts the
+// next request, in list order, only when the estimates of the requests started and not yet taken
+// fit the budget. A request larger than the whole budget runs alone.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lister/core/reduced_image.h"
+#include "lister/core/rgb_image.h"
+#include "shared/atomic_file.h"
+#include "shared/image_probe.h"
+
+namespace lister {
+
+// The memory all requests in flight may hold together: the bound one decode had before the
+// pool (libjpeg's working memory for one picture).
+inline constexpr uint64_t kReducePoolMemory = uint64_t{1} << 30;
+
+// What the draw of one reduced image holds at once, at most: for a JPEG the coefficients of the
+// whole picture (held for a progressive or multi-scan file; counted for every file, since the
+// frame header alone does not tell a multi-scan sequential file), for a GIF a few rows of its
+// screen; and for both the reduced picture with its blending rows. `probe` is the listed file's
+// (size as stored), width x height the reduced size as shown.
+uint64_t EstimateReduceMemory(const std::string& sourcePath, const shared::ProbeResult& probe,
+                              int64_t width, int64_t height);
+
+// The number of workers for a Jobs setting: the value itself, or every core the machine has for
+// 0 and below; at most kMaxReduceWorkers.
+inline constexpr int kMaxReduceWorkers = 256;
+int ReduceWorkerCount(int32_t jobs);
+
+struct ReduceRequest {
+    int32_t kind = 0; // 1 JPEG, 2 GIF
+    std::string sourcePath;
+    int64_t width = 0; // the reduced size as shown
+    int64_t height = 0;
+    std::string targetPath;
+    uint64_t memory = 0; // EstimateReduceMemory
+};
+
+struct ReduceOutcome {
+    // Made: drawn and encoded, the file waiting in `file`; SaveFailed: drawn but the data could
+    // not be written; otherwise as ReducedImageMaker says.
+    ReducedImageResult result = ReducedImageResult::Aborted;
+    // The reduced image, when it was drawn (Made and SaveFailed).
+    std::shared_ptr<const RgbImage> picture;
+    // The encoded data in its temporary file, for Made: Commit puts it in place.
+    std::unique_ptr<shared::AtomicFileWriter> file;
+};
+
+class ReducePool {
+public:
+    // `preview` is the picture the first request's drawing is finished over (what the preview
+    // shows when the pass begins).
+    ReducePool(int workers, uint64_t memoryBudget, std::shared_ptr<const RgbImage> preview);
+    // Stops the workers (a request still running is aborted) and drops every outcome not taken:
+    // their temporary files are removed.
+    ~ReducePool();
+    ReducePool(const ReducePool&) = delete;
+    ReducePool& operator=(const ReducePool&) = delete;
+
+    void Submit(ReduceRequest request);
+    // Requests submitted and not yet taken.
+    int64_t Outstanding() const;
+    // Waits at most `timeout` for the outcome of the oldest request not yet taken; true when it
+    // is there. False at once when there is no such request.
+    bool WaitForNext(std::chrono::milliseconds timeout);
+    // The outcome of the oldest request not yet taken (WaitForNext must have said it is there).
+    ReduceOutcome TakeNext();
+    // Stops at once: no request starts any more, running decodes stop at their next check and
+    // their outcomes are Aborted.
+    void Abort();
+
+    // The largest sum of estimates held at once so far (for tests of the bound).
+    uint64_t PeakMemory() const;
+    // The most requests running at once so far.
+    int PeakRunning() const;
+
+private:
+    struct Slot {
+        ReduceRequest request;
+        uint64_t memory = 0;   // the part of the budget it holds from its start until taken
+        bool resolved = false; // `picture` is final (set, or known to stay empty)
+        bool done = false;     // `outcome` is final
+        std::shared_ptr<const RgbImage> picture;
+        ReduceOutcome outcome;
+    };
+
+    void Work();
+    bool CanStartNext() const;
+    Slot& At(int64_t sequence) { return slots_[static_cast<std::size_t>(sequence - taken_)]; }
+    ReduceOutcome Run(int64_t sequence, const ReduceRequest& request);
+    // The picture the drawing of `sequence` is finished over; null once the pool is aborted.
+    std::shared_ptr<const RgbImage> PictureBefore(int64_t sequence);
+    void Resolve(int64_t sequence, std::shared_ptr<const RgbImage> picture);
+
+    const uint64_t budget_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Slot> slots_;  // every request not yet taken, oldest first
+    int64_t taken_ = 0;       // the sequence number of slots_.front()
+    int64_t nextToStart_ = 0; // the sequence number the next worker starts
+    uint64_t memoryHeld_ = 0;
+    uint64_t peakMemory_ = 0;
+    int running_ = 0;
+    int peakRunning_ = 0;
+    std::shared_ptr<const RgbImage> takenPicture_; // the preview after the last outcome taken
+    bool stopping_ = false;
+    std::atomic<bool> aborted_{false};
+    AbortCheck abortCheck_;
+    std::vector<std::thread> workers_;
+};
+
+} // namespace lister
