@@ -15,6 +15,8 @@ packages=(
     hyperfine time
     # Japanese fonts and Qt's own translations for the windows
     fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
+    # lupdate and lrelease for the English translation, and their CMake functions
+    qt6-l10n-tools qt6-tools-dev
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "copier/gui/refusal_text.h"
 #include "shared/ascii_case.h"
 #include "shared/gui/file_names.h"
+#include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
 #include "shared/number_text.h"
 #include "shared/profile.h"
@@ -220,7 +221,10 @@ void TFormCopySettingDlg::BuildControls() {
     renameNumberEdit_ = MakeEdit("Edit5", imageFrame, 96, 152, 64);
     auto* digitLabel = MakeLabel(tr("桁数"), imageFrame, 168, 156);
     digitLabel->setToolTip(tr("数値名桁数を指定します。"));
-    renumberDigitEdit_ = MakeEdit("Edit6", imageFrame, 194, 152, 32);
+    // "Digits" is wider than its katakana: in English the field moves right into the free room
+    // before the arrow buttons.
+    const int digitLeft = InstalledUiLanguage() == UiLanguage::English ? 204 : 194;
+    renumberDigitEdit_ = MakeEdit("Edit6", imageFrame, digitLeft, 152, 32);
 
     auto* errorSizeLabel = MakeLabel(tr("これ以上のｻｲｽﾞは収集対象外"), imageFrame, 8, 180);
     auto* errorSizeNameLabel = MakeLabel(tr("(ｴﾗｰｻｲｽﾞ)"), imageFrame, 8, 194);

@@ -47,7 +47,7 @@
     </message>
     <message>
         <source>上記以外の指定ｻｲｽﾞ未満の画像をｺﾋﾟｰする</source>
-        <translation>Copy images smaller than the given size</translation>
+        <translation>Copy images below the given size</translation>
     </message>
     <message>
         <source>縦横のどれか1つでも小さいｻｲｽﾞがあれば収集します。</source>
@@ -83,7 +83,7 @@
     </message>
     <message>
         <source>拡張子の無いのは収集しない</source>
-        <translation>Skip names without extension</translation>
+        <translation>Skip extensionless files</translation>
     </message>
     <message>
         <source>拡張子の無いﾌｧｲﾙは収集の対象から外します。</source>
@@ -115,7 +115,7 @@
     </message>
     <message>
         <source>ﾘﾈｰﾑ開始番号</source>
-        <translation>First number</translation>
+        <translation>Start at</translation>
     </message>
     <message>
         <source>数値の開始番号を指定します。</source>
@@ -131,7 +131,7 @@
     </message>
     <message>
         <source>これ以上のｻｲｽﾞは収集対象外</source>
-        <translation>Not collected from this size</translation>
+        <translation>Skip from this size up</translation>
     </message>
     <message>
         <source>(ｴﾗｰｻｲｽﾞ)</source>
@@ -139,7 +139,7 @@
     </message>
     <message>
         <source>画像ﾌｧｲﾙ(GIF/JPEG)のｺﾋﾟｰ</source>
-        <translation>Copy image files (GIF/JPEG)</translation>
+        <translation>Copy images (GIF/JPEG)</translation>
     </message>
     <message>
         <source>検索対象拡張子</source>
@@ -250,11 +250,11 @@
     </message>
     <message>
         <source>未ｺﾋﾟｰ数</source>
-        <translation>Not copied</translation>
+        <translation>Rejected</translation>
     </message>
     <message>
         <source>非画像ﾃﾞｰﾀ</source>
-        <translation>not image data</translation>
+        <translation>not images</translation>
     </message>
     <message>
         <source>ｻｲｽﾞ外数</source>
@@ -262,7 +262,7 @@
     </message>
     <message>
         <source>指定ｻｲｽﾞ外</source>
-        <translation>outside the size</translation>
+        <translation>out of range</translation>
     </message>
     <message>
         <source>ｴﾗｰｻｲｽﾞ</source>
@@ -274,7 +274,7 @@
     </message>
     <message>
         <source>同一ﾃﾞｰﾀ存在</source>
-        <translation>already copied</translation>
+        <translation>duplicate</translation>
     </message>
     <message>
         <source>ｺﾋﾟｰ失敗</source>

@@ -163,11 +163,11 @@ and %1 more</translation>
     </message>
     <message>
         <source>表示/縮小画像最大ﾋﾟｸｾﾙ数</source>
-        <translation>Largest side shown/reduced</translation>
+        <translation>Image size limit</translation>
     </message>
     <message>
         <source>表示最大ﾋﾟｸｾﾙ数</source>
-        <translation>Largest side shown</translation>
+        <translation>Size limit</translation>
     </message>
     <message>
         <source>縮小画像の作成(&amp;S)</source>
@@ -175,7 +175,7 @@ and %1 more</translation>
     </message>
     <message>
         <source>元画像のﾘｽﾄも同時作成(&amp;A)</source>
-        <translation>&amp;Also list the source images</translation>
+        <translation>&amp;Also list the originals</translation>
     </message>
     <message>
         <source>無条件に画像を生成する(&amp;G)</source>
