@@ -17,6 +17,8 @@ packages=(
     fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
     # Debian packages: dpkg-shlibdeps for their dependencies, validators for what they install
     dpkg-dev desktop-file-utils appstream
+    # lupdate and lrelease for the English translation, and their CMake functions
+    qt6-l10n-tools qt6-tools-dev
 )
 
 missing=()

@@ -12,8 +12,7 @@ namespace copier::gui {
 using namespace shared::gui;
 
 TFormAboutDlg::TFormAboutDlg(QWidget* owner) : QDialog(owner) {
-    SetUpFixedDialog(this, QStringLiteral("FormAboutDlg"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"),
-                     {451, 148});
+    SetUpFixedDialog(this, QStringLiteral("FormAboutDlg"), tr("ﾊﾞｰｼﾞｮﾝ情報"), {451, 148});
 
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("ProgramIcon"));
@@ -36,8 +35,7 @@ TFormAboutDlg::TFormAboutDlg(QWidget* owner) : QDialog(owner) {
     copyright->setObjectName(QStringLiteral("Copyright"));
     copyright->setGeometry(64, 80, 300, 16);
 
-    auto* comments =
-        new QLabel(QStringLiteral("重複しない画像ﾌｧｲﾙだけを番号ﾌｫﾙﾀﾞへｺﾋﾟｰします。"), this);
+    auto* comments = new QLabel(tr("重複しない画像ﾌｧｲﾙだけを番号ﾌｫﾙﾀﾞへｺﾋﾟｰします。"), this);
     comments->setObjectName(QStringLiteral("Comments"));
     comments->setGeometry(64, 98, 300, 16);
 

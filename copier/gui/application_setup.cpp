@@ -1,12 +1,10 @@
 #include "copier/gui/application_setup.h"
 
+#include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace copier::gui {
 
@@ -15,14 +13,8 @@ void SetUpApplication() {
     QApplication::setDesktopFileName(QStringLiteral("mirvane"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/mirvane/mirvane.png")));
     shared::gui::InstallFontSubstitutes();
-
-    // Qt's own texts (Yes/No, the file dialogs) in the user's language.
-    auto* qtTexts = new QTranslator(qApp);
-    if (qtTexts->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(qtTexts);
-    else
-        delete qtTexts;
+    // The windows' texts, and Qt's own (Yes/No, the file dialogs), in the user's language.
+    shared::gui::InstallTranslations(QStringLiteral("mirvane"), shared::gui::SystemUiLanguage());
 }
 
 } // namespace copier::gui

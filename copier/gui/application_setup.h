@@ -1,5 +1,5 @@
 // What Mirvane sets on its QApplication before the first window: the names the desktop knows it
-// by, its icon, the fonts its windows ask for and Qt's own texts in the user's language.
+// by, its icon, the fonts its windows ask for, and its own and Qt's texts in the user's language.
 #pragma once
 
 namespace copier::gui {

@@ -4,10 +4,12 @@
 #include "copier/gui/refusal_text.h"
 #include "shared/ascii_case.h"
 #include "shared/gui/file_names.h"
+#include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
 #include "shared/number_text.h"
 #include "shared/profile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -28,7 +30,16 @@ using namespace shared::gui;
 namespace {
 
 constexpr int kBytesRole = Qt::UserRole;
-const QString kSearchListFilter = QStringLiteral("検索ﾘｽﾄ(*.SLS);;全てのﾌｧｲﾙ(*.*)");
+
+// The dialog's texts that are made outside its member functions.
+QString DialogText(const char* source) {
+    return QCoreApplication::translate("copier::gui::TFormCopySettingDlg", source);
+}
+
+QString SearchListFilter() {
+    return DialogText(
+        QT_TRANSLATE_NOOP("copier::gui::TFormCopySettingDlg", "検索ﾘｽﾄ(*.SLS);;全てのﾌｧｲﾙ(*.*)"));
+}
 
 QString FromBytes(const std::string& bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -147,8 +158,7 @@ void AddSorted(QListWidget* listBox, const std::string& text) {
 TFormCopySettingDlg::TFormCopySettingDlg(QWidget* owner, CopySettings& settings,
                                          shared::TProfile& profile)
     : QDialog(owner), settings_(settings), profile_(profile) {
-    SetUpFixedDialog(this, QStringLiteral("FormCopySettingDlg"), QStringLiteral("ｺﾋﾟｰ動作設定"),
-                     {448, 358});
+    SetUpFixedDialog(this, QStringLiteral("FormCopySettingDlg"), tr("ｺﾋﾟｰ動作設定"), {448, 358});
     BuildControls();
     ShowSettings();
 }
@@ -163,70 +173,67 @@ void TFormCopySettingDlg::BuildControls() {
     auto* sizeFrame = new QGroupBox(imageFrame);
     sizeFrame->setObjectName(QStringLiteral("GroupBox3"));
     sizeFrame->setGeometry(8, 16, 337, 46);
-    largeImagesRadio_ = new QRadioButton(QStringLiteral("指定ｻｲｽﾞ以上の画像をｺﾋﾟｰする"), sizeFrame);
+    largeImagesRadio_ = new QRadioButton(tr("指定ｻｲｽﾞ以上の画像をｺﾋﾟｰする"), sizeFrame);
     largeImagesRadio_->setObjectName(QStringLiteral("RadioButton1"));
     largeImagesRadio_->setGeometry(8, 6, 248, 18);
-    largeImagesRadio_->setToolTip(QStringLiteral("縦横共、指定されたｻｲｽﾞ以上のﾌｧｲﾙを収集します。"));
-    smallImagesRadio_ =
-        new QRadioButton(QStringLiteral("上記以外の指定ｻｲｽﾞ未満の画像をｺﾋﾟｰする"), sizeFrame);
+    largeImagesRadio_->setToolTip(tr("縦横共、指定されたｻｲｽﾞ以上のﾌｧｲﾙを収集します。"));
+    smallImagesRadio_ = new QRadioButton(tr("上記以外の指定ｻｲｽﾞ未満の画像をｺﾋﾟｰする"), sizeFrame);
     smallImagesRadio_->setObjectName(QStringLiteral("RadioButton2"));
     smallImagesRadio_->setGeometry(8, 24, 248, 18);
-    smallImagesRadio_->setToolTip(
-        QStringLiteral("縦横のどれか1つでも小さいｻｲｽﾞがあれば収集します。"));
+    smallImagesRadio_->setToolTip(tr("縦横のどれか1つでも小さいｻｲｽﾞがあれば収集します。"));
     imageSizeEdit_ = MakeEdit("Edit1", sizeFrame, 258, 14, 40);
-    auto* pixelLabel = MakeLabel(QStringLiteral("ﾋﾟｸｾﾙ"), sizeFrame, 302, 18);
+    auto* pixelLabel = MakeLabel(tr("ﾋﾟｸｾﾙ"), sizeFrame, 302, 18);
 
-    auto* startLabel = MakeLabel(QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ開始数値"), imageFrame, 8, 72);
-    const QString startHint = QStringLiteral("5桁の数値でﾌｫﾙﾀﾞを作成する初期値を指定します。");
+    auto* startLabel = MakeLabel(tr("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ開始数値"), imageFrame, 8, 72);
+    const QString startHint = tr("5桁の数値でﾌｫﾙﾀﾞを作成する初期値を指定します。");
     startLabel->setToolTip(startHint);
     destFolderNumberEdit_ = MakeEdit("Edit2", imageFrame, 126, 68, 48);
-    auto* perFolderLabel = MakeLabel(QStringLiteral("1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数"), imageFrame, 184, 72);
-    perFolderLabel->setToolTip(QStringLiteral("1つのﾌｫﾙﾀﾞ内に入るﾌｧｲﾙ数を指定します。"));
+    auto* perFolderLabel = MakeLabel(tr("1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数"), imageFrame, 184, 72);
+    perFolderLabel->setToolTip(tr("1つのﾌｫﾙﾀﾞ内に入るﾌｧｲﾙ数を指定します。"));
     filesInFolderEdit_ = MakeEdit("Edit3", imageFrame, 297, 68, 48);
 
-    underMadeFolderCheck_ = new QCheckBox(QStringLiteral("1つ階層下を作成しｺﾋﾟｰ"), imageFrame);
+    underMadeFolderCheck_ = new QCheckBox(tr("1つ階層下を作成しｺﾋﾟｰ"), imageFrame);
     underMadeFolderCheck_->setObjectName(QStringLiteral("CheckBox2"));
     underMadeFolderCheck_->setGeometry(8, 96, 170, 18);
-    underMadeFolderCheck_->setToolTip(
-        QStringLiteral("画像ﾘｽﾄ作成用に1つ階層化へﾌｧｲﾙを収集します。"));
-    noExtensionNoCopyCheck_ =
-        new QCheckBox(QStringLiteral("拡張子の無いのは収集しない"), imageFrame);
+    underMadeFolderCheck_->setToolTip(tr("画像ﾘｽﾄ作成用に1つ階層化へﾌｧｲﾙを収集します。"));
+    noExtensionNoCopyCheck_ = new QCheckBox(tr("拡張子の無いのは収集しない"), imageFrame);
     noExtensionNoCopyCheck_->setObjectName(QStringLiteral("CheckBox3"));
     noExtensionNoCopyCheck_->setGeometry(8, 114, 170, 18);
-    noExtensionNoCopyCheck_->setToolTip(
-        QStringLiteral("拡張子の無いﾌｧｲﾙは収集の対象から外します。"));
-    renameNumberCheck_ = new QCheckBox(QStringLiteral("数値ﾘﾈｰﾑする"), imageFrame);
+    noExtensionNoCopyCheck_->setToolTip(tr("拡張子の無いﾌｧｲﾙは収集の対象から外します。"));
+    renameNumberCheck_ = new QCheckBox(tr("数値ﾘﾈｰﾑする"), imageFrame);
     renameNumberCheck_->setObjectName(QStringLiteral("CheckBox5"));
     renameNumberCheck_->setGeometry(8, 132, 170, 18);
-    renameNumberCheck_->setToolTip(QStringLiteral("ｺﾋﾟｰするﾌｧｲﾙ名を数値名に変更します。"));
+    renameNumberCheck_->setToolTip(tr("ｺﾋﾟｰするﾌｧｲﾙ名を数値名に変更します。"));
 
-    auto* excludedLabel = MakeLabel(QStringLiteral("収集除外拡張子ﾘｽﾄ"), imageFrame, 190, 96);
-    excludedLabel->setToolTip(QStringLiteral("指定されている拡張子を持つﾌｧｲﾙを除外します。"));
+    auto* excludedLabel = MakeLabel(tr("収集除外拡張子ﾘｽﾄ"), imageFrame, 190, 96);
+    excludedLabel->setToolTip(tr("指定されている拡張子を持つﾌｧｲﾙを除外します。"));
     excludedExtensionEdit_ = MakeEdit("Edit4", imageFrame, 190, 114, 56);
-    addExcludedButton_ = MakeArrowButton("SpeedButton1", QStringLiteral("->"),
-                                         QStringLiteral("ﾘｽﾄへ追加"), imageFrame, 250, 114);
+    addExcludedButton_ = MakeArrowButton("SpeedButton1", QStringLiteral("->"), tr("ﾘｽﾄへ追加"),
+                                         imageFrame, 250, 114);
     auto* takeExcludedButton = MakeArrowButton("SpeedButton2", QStringLiteral("<-"),
-                                               QStringLiteral("ﾘｽﾄから削除"), imageFrame, 250, 140);
+                                               tr("ﾘｽﾄから削除"), imageFrame, 250, 140);
     excludedExtensionList_ = new QListWidget(imageFrame);
     excludedExtensionList_->setObjectName(QStringLiteral("ListBox1"));
     excludedExtensionList_->setGeometry(278, 114, 67, 62);
 
-    auto* renameLabel = MakeLabel(QStringLiteral("ﾘﾈｰﾑ開始番号"), imageFrame, 24, 156);
-    renameLabel->setToolTip(QStringLiteral("数値の開始番号を指定します。"));
+    auto* renameLabel = MakeLabel(tr("ﾘﾈｰﾑ開始番号"), imageFrame, 24, 156);
+    renameLabel->setToolTip(tr("数値の開始番号を指定します。"));
     renameNumberEdit_ = MakeEdit("Edit5", imageFrame, 96, 152, 64);
-    auto* digitLabel = MakeLabel(QStringLiteral("桁数"), imageFrame, 168, 156);
-    digitLabel->setToolTip(QStringLiteral("数値名桁数を指定します。"));
-    renumberDigitEdit_ = MakeEdit("Edit6", imageFrame, 194, 152, 32);
+    auto* digitLabel = MakeLabel(tr("桁数"), imageFrame, 168, 156);
+    digitLabel->setToolTip(tr("数値名桁数を指定します。"));
+    // "Digits" is wider than its katakana: in English the field moves right into the free room
+    // before the arrow buttons.
+    const int digitLeft = InstalledUiLanguage() == UiLanguage::English ? 204 : 194;
+    renumberDigitEdit_ = MakeEdit("Edit6", imageFrame, digitLeft, 152, 32);
 
-    auto* errorSizeLabel =
-        MakeLabel(QStringLiteral("これ以上のｻｲｽﾞは収集対象外"), imageFrame, 8, 180);
-    auto* errorSizeNameLabel = MakeLabel(QStringLiteral("(ｴﾗｰｻｲｽﾞ)"), imageFrame, 8, 194);
+    auto* errorSizeLabel = MakeLabel(tr("これ以上のｻｲｽﾞは収集対象外"), imageFrame, 8, 180);
+    auto* errorSizeNameLabel = MakeLabel(tr("(ｴﾗｰｻｲｽﾞ)"), imageFrame, 8, 194);
     auto* xLabel = MakeLabel(QStringLiteral("X"), imageFrame, 164, 186);
     errorSizeXEdit_ = MakeEdit("Edit7", imageFrame, 176, 182, 56);
     auto* yLabel = MakeLabel(QStringLiteral("Y"), imageFrame, 240, 186);
     errorSizeYEdit_ = MakeEdit("Edit8", imageFrame, 252, 182, 56);
 
-    imageCopyTitle_ = new TTitleCheckBox(QStringLiteral("画像ﾌｧｲﾙ(GIF/JPEG)のｺﾋﾟｰ"), this);
+    imageCopyTitle_ = new TTitleCheckBox(tr("画像ﾌｧｲﾙ(GIF/JPEG)のｺﾋﾟｰ"), this);
     imageCopyTitle_->setObjectName(QStringLiteral("CheckBox1"));
     imageCopyTitle_->setGeometry(16, 1, 170, 16);
     imageCopyTitle_->setAutoFillBackground(true);
@@ -236,53 +243,52 @@ void TFormCopySettingDlg::BuildControls() {
     otherFilesFrame->setObjectName(QStringLiteral("GroupBox2"));
     otherFilesFrame->setGeometry(8, 226, 433, 125);
 
-    auto* searchLabel = MakeLabel(QStringLiteral("検索対象拡張子"), otherFilesFrame, 8, 18);
+    auto* searchLabel = MakeLabel(tr("検索対象拡張子"), otherFilesFrame, 8, 18);
     searchExtensionEdit_ = MakeEdit("Edit9", otherFilesFrame, 8, 40, 80);
-    addSearchButton_ = MakeArrowButton("SpeedButton3", QStringLiteral("->"),
-                                       QStringLiteral("ﾘｽﾄへ追加"), otherFilesFrame, 92, 40);
-    auto* takeSearchButton =
-        MakeArrowButton("SpeedButton4", QStringLiteral("<-"), QStringLiteral("ﾘｽﾄから削除"),
-                        otherFilesFrame, 92, 66);
+    addSearchButton_ = MakeArrowButton("SpeedButton3", QStringLiteral("->"), tr("ﾘｽﾄへ追加"),
+                                       otherFilesFrame, 92, 40);
+    auto* takeSearchButton = MakeArrowButton("SpeedButton4", QStringLiteral("<-"),
+                                             tr("ﾘｽﾄから削除"), otherFilesFrame, 92, 66);
     searchExtensionList_ = new QListWidget(otherFilesFrame);
     searchExtensionList_->setObjectName(QStringLiteral("ListBox2"));
     searchExtensionList_->setGeometry(120, 16, 96, 100);
 
-    auto* listFileFrame = new QGroupBox(QStringLiteral("拡張子ﾘｽﾄ"), otherFilesFrame);
+    auto* listFileFrame = new QGroupBox(tr("拡張子ﾘｽﾄ"), otherFilesFrame);
     listFileFrame->setObjectName(QStringLiteral("GroupBox4"));
     listFileFrame->setGeometry(224, 16, 91, 88);
-    loadSearchListButton_ = new QPushButton(QStringLiteral("読み込み..."), listFileFrame);
+    loadSearchListButton_ = new QPushButton(tr("読み込み..."), listFileFrame);
     loadSearchListButton_->setObjectName(QStringLiteral("BitBtn4"));
     loadSearchListButton_->setGeometry(8, 22, 75, 25);
     loadSearchListButton_->setAutoDefault(false);
-    saveSearchListButton_ = new QPushButton(QStringLiteral("保存..."), listFileFrame);
+    saveSearchListButton_ = new QPushButton(tr("保存..."), listFileFrame);
     saveSearchListButton_->setObjectName(QStringLiteral("BitBtn5"));
     saveSearchListButton_->setGeometry(8, 54, 75, 25);
     saveSearchListButton_->setAutoDefault(false);
 
-    auto* noteLabel = new QLabel(
-        QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ開始数値と1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は、上記の欄の設定を使用します。"),
-        otherFilesFrame);
+    auto* noteLabel =
+        new QLabel(tr("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ開始数値と1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は、上記の欄の設定を使用します。"),
+                   otherFilesFrame);
     noteLabel->setObjectName(QStringLiteral("NoteLabel"));
     noteLabel->setWordWrap(true);
     noteLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     noteLabel->setGeometry(324, 20, 101, 96);
     noteLabel->setToolTip(startHint);
 
-    otherFilesTitle_ = new TTitleCheckBox(QStringLiteral("その他のﾌｧｲﾙ"), this);
+    otherFilesTitle_ = new TTitleCheckBox(tr("その他のﾌｧｲﾙ"), this);
     otherFilesTitle_->setObjectName(QStringLiteral("CheckBox4"));
     otherFilesTitle_->setGeometry(16, 219, 100, 16);
     otherFilesTitle_->setAutoFillBackground(true);
 
     // The three buttons in a column at the right edge.
-    startButton_ = new QPushButton(QStringLiteral("ｺﾋﾟｰ開始"), this);
+    startButton_ = new QPushButton(tr("ｺﾋﾟｰ開始"), this);
     startButton_->setObjectName(QStringLiteral("BitBtn1"));
     startButton_->setGeometry(365, 8, 75, 25);
     startButton_->setDefault(true);
-    settingsOnlyButton_ = new QPushButton(QStringLiteral("設定のみ"), this);
+    settingsOnlyButton_ = new QPushButton(tr("設定のみ"), this);
     settingsOnlyButton_->setObjectName(QStringLiteral("BitBtn3"));
     settingsOnlyButton_->setGeometry(365, 40, 75, 25);
     settingsOnlyButton_->setAutoDefault(false);
-    cancelButton_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancelButton_ = new QPushButton(tr("ｷｬﾝｾﾙ"), this);
     cancelButton_->setObjectName(QStringLiteral("BitBtn2"));
     cancelButton_->setGeometry(365, 72, 75, 25);
     cancelButton_->setAutoDefault(false);
@@ -475,14 +481,14 @@ void TFormCopySettingDlg::LoadSearchList() {
     openDialog.setObjectName(QStringLiteral("OpenDialog1"));
     openDialog.setAcceptMode(QFileDialog::AcceptOpen);
     openDialog.setFileMode(QFileDialog::ExistingFile);
-    openDialog.setNameFilter(kSearchListFilter);
+    openDialog.setNameFilter(SearchListFilter());
     openDialog.setDefaultSuffix(QStringLiteral("SLS"));
     if (openDialog.exec() != QDialog::Accepted || openDialog.selectedFiles().isEmpty())
         return;
     const std::string path = ToPath(openDialog.selectedFiles().front());
     std::vector<std::string> entries;
     if (ReadSearchListFile(path, entries) != SearchListStatus::Done) {
-        ShowPlainMessage(this, QStringLiteral("ﾌｧｲﾙ読み込みｴﾗｰ"));
+        ShowPlainMessage(this, tr("ﾌｧｲﾙ読み込みｴﾗｰ"));
         return;
     }
     searchExtensionList_->clear();
@@ -491,18 +497,18 @@ void TFormCopySettingDlg::LoadSearchList() {
 }
 
 void TFormCopySettingDlg::SaveSearchList() {
-    QFileDialog saveDialog(this, QStringLiteral("拡張子検索ﾘｽﾄの保存"));
+    QFileDialog saveDialog(this, tr("拡張子検索ﾘｽﾄの保存"));
     saveDialog.setObjectName(QStringLiteral("SaveDialog1"));
     saveDialog.setAcceptMode(QFileDialog::AcceptSave);
     saveDialog.setFileMode(QFileDialog::AnyFile);
-    saveDialog.setNameFilter(kSearchListFilter);
+    saveDialog.setNameFilter(SearchListFilter());
     saveDialog.setDefaultSuffix(QStringLiteral("SLS"));
     saveDialog.selectFile(QStringLiteral("SearchList"));
     if (saveDialog.exec() != QDialog::Accepted || saveDialog.selectedFiles().isEmpty())
         return;
     const std::string path = ToPath(saveDialog.selectedFiles().front());
     if (WriteSearchListFile(path, SearchExtensions()) != SearchListStatus::Done)
-        ShowPlainMessage(this, QStringLiteral("ﾌｧｲﾙ保存ｴﾗｰ"));
+        ShowPlainMessage(this, tr("ﾌｧｲﾙ保存ｴﾗｰ"));
 }
 
 } // namespace copier::gui

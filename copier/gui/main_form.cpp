@@ -8,10 +8,12 @@
 #include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
 #include "shared/gui/status_bar.h"
+#include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
@@ -41,14 +43,24 @@ using namespace shared::gui;
 namespace {
 
 const QColor kIndicatorOn(0xFF, 0xFF, 0x00); // yellow: red and green full
-const QString kCopyListFilter = QStringLiteral("ﾘｽﾄﾌｧｲﾙ(*.FLS);;全てのﾌｧｲﾙ(*.*)");
+
+// The window's texts that are made outside its member functions.
+QString WindowText(const char* source) {
+    return QCoreApplication::translate("copier::gui::TMainForm", source);
+}
+
+QString CopyListFilter() {
+    return WindowText(
+        QT_TRANSLATE_NOOP("copier::gui::TMainForm", "ﾘｽﾄﾌｧｲﾙ(*.FLS);;全てのﾌｧｲﾙ(*.*)"));
+}
 constexpr int kOuterWidth = 630;
 constexpr int kOuterHeight = 470;
 
 // The file phase indicator's caption, also the list command's start button.
 QString FilePhaseCaption(CopyPhase phase) {
-    return phase == CopyPhase::ListingFiles ? QStringLiteral("ﾘｽﾄ作成")
-                                            : QStringLiteral("ﾌｧｲﾙのｺﾋﾟｰ");
+    return phase == CopyPhase::ListingFiles
+               ? WindowText(QT_TRANSLATE_NOOP("copier::gui::TMainForm", "ﾘｽﾄ作成"))
+               : WindowText(QT_TRANSLATE_NOOP("copier::gui::TMainForm", "ﾌｧｲﾙのｺﾋﾟｰ"));
 }
 
 QLabel* MakeIndicator(const char* name, const QString& caption, QWidget* parent) {
@@ -64,7 +76,7 @@ QLabel* MakeIndicator(const char* name, const QString& caption, QWidget* parent)
 
 // The status bar's word for a job that was stopped before it had handled every folder.
 QString StoppedText() {
-    return QStringLiteral("中止しました");
+    return WindowText(QT_TRANSLATE_NOOP("copier::gui::TMainForm", "中止しました"));
 }
 
 } // namespace
@@ -105,11 +117,11 @@ void TMainForm::BuildControls() {
     splitter_->setObjectName(QStringLiteral("MainArea"));
     splitter_->setHandleWidth(3);
     splitter_->setChildrenCollapsible(false);
-    splitter_->addWidget(BuildFolderPane(QStringLiteral("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ"), sourceDriveCombo_,
-                                         sourceFolderList_, "DriveComboBox1", "DirectoryListBox1"));
+    splitter_->addWidget(BuildFolderPane(tr("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ"), sourceDriveCombo_, sourceFolderList_,
+                                         "DriveComboBox1", "DirectoryListBox1"));
     splitter_->addWidget(BuildCentrePane());
-    splitter_->addWidget(BuildFolderPane(QStringLiteral("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ"), destDriveCombo_,
-                                         destFolderList_, "DriveComboBox2", "DirectoryListBox2"));
+    splitter_->addWidget(BuildFolderPane(tr("ｺﾋﾟｰ先ﾌｫﾙﾀﾞ"), destDriveCombo_, destFolderList_,
+                                         "DriveComboBox2", "DirectoryListBox2"));
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setStretchFactor(2, 0);
@@ -135,10 +147,10 @@ void TMainForm::BuildToolbar(QWidget* strip) {
         Handler handler;
         QAction* TMainForm::*action;
     } buttons[] = {
-        {"SpeedButton1", QStringLiteral("ﾘｽﾄ読込..."), 4, &TMainForm::N3Click, nullptr},
-        {"SpeedButton2", QStringLiteral("ｺﾋﾟｰ..."), 72, &TMainForm::C1Click, nullptr},
+        {"SpeedButton1", tr("ﾘｽﾄ読込..."), 4, &TMainForm::N3Click, nullptr},
+        {"SpeedButton2", tr("ｺﾋﾟｰ..."), 72, &TMainForm::C1Click, nullptr},
         {"SpeedButton3", QString(), 140, nullptr, &TMainForm::abortAction_},
-        {"SpeedButton4", QStringLiteral("終了"), 208, &TMainForm::CloseWindow, nullptr},
+        {"SpeedButton4", tr("終了"), 208, &TMainForm::CloseWindow, nullptr},
     };
     for (const auto& b : buttons) {
         auto* button = new QToolButton(strip);
@@ -199,10 +211,10 @@ QWidget* TMainForm::BuildCentrePane() {
     auto* progressColumn = new QVBoxLayout(progressBox);
     progressColumn->setContentsMargins(8, 6, 8, 8);
     progressColumn->setSpacing(5);
-    auto* heading = new QLabel(QStringLiteral("進行状況ｲﾝｼﾞｹｰﾀ"), progressBox);
+    auto* heading = new QLabel(tr("進行状況ｲﾝｼﾞｹｰﾀ"), progressBox);
     heading->setObjectName(QStringLiteral("Label1"));
     progressColumn->addWidget(heading);
-    collectIndicator_ = MakeIndicator("Panel3", QStringLiteral("ﾌｫﾙﾀﾞの収集"), progressBox);
+    collectIndicator_ = MakeIndicator("Panel3", tr("ﾌｫﾙﾀﾞの収集"), progressBox);
     progressColumn->addWidget(collectIndicator_);
     copyIndicator_ =
         MakeIndicator("Panel4", FilePhaseCaption(CopyPhase::CopyingFiles), progressBox);
@@ -240,15 +252,14 @@ QWidget* TMainForm::BuildCounterBox(QWidget* parent) {
         const char* noteName;
         QString note;
     } rows[] = {
-        {"Label2", QStringLiteral("ｺﾋﾟｰﾘｽﾄ数"), "Label3", nullptr, {}},
-        {"Label7", QStringLiteral("ｽｷｬﾝ数"), "Label8", nullptr, {}},
-        {"Label9", QStringLiteral("ｺﾋﾟｰ数"), "Label10", nullptr, {}},
-        {"Label12", QStringLiteral("未ｺﾋﾟｰ数"), "Label13", "Label14", QStringLiteral("非画像ﾃﾞｰﾀ")},
-        {"Label15", QStringLiteral("ｻｲｽﾞ外数"), "Label16", "Label19", QStringLiteral("指定ｻｲｽﾞ外")},
-        {"Label17", QStringLiteral("ｴﾗｰｻｲｽﾞ"), "Label18", nullptr, {}},
-        {"Label5", QStringLiteral("ｽｷｯﾌﾟ数"), "Label6", "Label11", QStringLiteral("同一ﾃﾞｰﾀ存在")},
-        {"FailureCaption", QStringLiteral("ｺﾋﾟｰ失敗"), "FailureCount", "FailureNote",
-         QStringLiteral("未登録")},
+        {"Label2", tr("ｺﾋﾟｰﾘｽﾄ数"), "Label3", nullptr, {}},
+        {"Label7", tr("ｽｷｬﾝ数"), "Label8", nullptr, {}},
+        {"Label9", tr("ｺﾋﾟｰ数"), "Label10", nullptr, {}},
+        {"Label12", tr("未ｺﾋﾟｰ数"), "Label13", "Label14", tr("非画像ﾃﾞｰﾀ")},
+        {"Label15", tr("ｻｲｽﾞ外数"), "Label16", "Label19", tr("指定ｻｲｽﾞ外")},
+        {"Label17", tr("ｴﾗｰｻｲｽﾞ"), "Label18", nullptr, {}},
+        {"Label5", tr("ｽｷｯﾌﾟ数"), "Label6", "Label11", tr("同一ﾃﾞｰﾀ存在")},
+        {"FailureCaption", tr("ｺﾋﾟｰ失敗"), "FailureCount", "FailureNote", tr("未登録")},
     };
     static_assert(std::size(rows) == std::tuple_size_v<decltype(counterLabels_)> + 1);
     constexpr int kLeft = 8;
@@ -303,25 +314,25 @@ void TMainForm::BuildMenus() {
         std::vector<Item> items;
     } menus[] = {
         {"File1",
-         QStringLiteral("ﾌｧｲﾙ(&F)"),
-         {{"N3", QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み..."), QKeySequence(Qt::CTRL | Qt::Key_O),
+         tr("ﾌｧｲﾙ(&F)"),
+         {{"N3", tr("ｺﾋﾟｰﾘｽﾄの読み込み..."), QKeySequence(Qt::CTRL | Qt::Key_O),
            &TMainForm::N3Click, nullptr},
-          {"N2", QStringLiteral("ｺﾋﾟｰ元ﾘｽﾄの作成..."), {}, &TMainForm::N2Click, nullptr},
-          {"N4", QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存..."), {}, &TMainForm::N4Click, nullptr},
+          {"N2", tr("ｺﾋﾟｰ元ﾘｽﾄの作成..."), {}, &TMainForm::N2Click, nullptr},
+          {"N4", tr("ｺﾋﾟｰﾘｽﾄの保存..."), {}, &TMainForm::N4Click, nullptr},
           separator,
-          {"Exit1", QStringLiteral("終了(&X)"), {}, &TMainForm::CloseWindow, nullptr}}},
+          {"Exit1", tr("終了(&X)"), {}, &TMainForm::CloseWindow, nullptr}}},
         {"A1",
-         QStringLiteral("動作(&A)"),
-         {{"C1", QStringLiteral("ｺﾋﾟｰ(&C)..."), QKeySequence(Qt::CTRL | Qt::Key_C),
-           &TMainForm::C1Click, nullptr},
+         tr("動作(&A)"),
+         {{"C1", tr("ｺﾋﾟｰ(&C)..."), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainForm::C1Click,
+           nullptr},
           separator,
-          {"ActionAbort", QStringLiteral("中止"), QKeySequence(Qt::CTRL | Qt::Key_A),
-           &TMainForm::AbortJob, &TMainForm::abortAction_}}},
+          {"ActionAbort", tr("中止"), QKeySequence(Qt::CTRL | Qt::Key_A), &TMainForm::AbortJob,
+           &TMainForm::abortAction_}}},
         {"Help1",
-         QStringLiteral("ﾍﾙﾌﾟ(&H)"),
-         {{"Help2", QStringLiteral("ﾍﾙﾌﾟ(&H)..."), {}, &TMainForm::Help2Click, nullptr},
+         tr("ﾍﾙﾌﾟ(&H)"),
+         {{"Help2", tr("ﾍﾙﾌﾟ(&H)..."), {}, &TMainForm::Help2Click, nullptr},
           separator,
-          {"About1", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), {}, &TMainForm::About1Click, nullptr}}},
+          {"About1", tr("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), {}, &TMainForm::About1Click, nullptr}}},
     };
     for (const auto& m : menus) {
         QMenu* menu = bar->addMenu(m.title);
@@ -354,7 +365,7 @@ void TMainForm::ReadStartState() {
             ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     profile_.SetFileName(iniPath);
     helpPath_ = options_.helpPath.empty()
-                    ? shared::LocateHelpFile("mirvane", shared::ExecutableFolder(), APP_DATA_DIR)
+                    ? LocateHelpText("mirvane", shared::ExecutableFolder(), APP_DATA_DIR)
                     : options_.helpPath;
 
     // The settings record and both extension lists, then the stored folders: a folder that
@@ -454,10 +465,9 @@ void TMainForm::C1Click() {
     if (Busy())
         return;
     if (job_.Counters().CopyListCount == 0) {
-        QMessageBox question(
-            QMessageBox::NoIcon, windowTitle(),
-            QStringLiteral("ｺﾋﾟｰ済みﾌｧｲﾙﾘｽﾄが読み込まれていません。\n続けますか？"),
-            QMessageBox::Yes | QMessageBox::No, this);
+        QMessageBox question(QMessageBox::NoIcon, windowTitle(),
+                             tr("ｺﾋﾟｰ済みﾌｧｲﾙﾘｽﾄが読み込まれていません。\n続けますか？"),
+                             QMessageBox::Yes | QMessageBox::No, this);
         question.setObjectName(QStringLiteral("CopyQuestion"));
         if (question.exec() != QMessageBox::Yes)
             return;
@@ -543,8 +553,8 @@ bool TMainForm::ReportSaveFailure(CopyListFileStatus status) {
     // so that the user can choose another place instead of believing it saved.
     if (status != CopyListFileStatus::CannotOpen && status != CopyListFileStatus::WriteFailed)
         return false;
-    QMessageBox box(QMessageBox::Warning, windowTitle(),
-                    QStringLiteral("ｺﾋﾟｰﾘｽﾄを保存できませんでした。"), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), tr("ｺﾋﾟｰﾘｽﾄを保存できませんでした。"),
+                    QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("SaveFailure"));
     box.exec();
     return true;
@@ -655,7 +665,7 @@ void TMainForm::CopyListBusy(CopyListWork work) {
         return;
     }
     const bool loading = work == CopyListWork::Loading;
-    listBusyLabel_->setText(loading ? QStringLiteral("読み込み中") : QStringLiteral("保存中"));
+    listBusyLabel_->setText(loading ? tr("読み込み中") : tr("保存中"));
     QPalette colours = listBusyLabel_->palette();
     colours.setColor(QPalette::WindowText, loading ? QColor(Qt::blue) : QColor(Qt::red));
     listBusyLabel_->setPalette(colours);
@@ -700,11 +710,11 @@ std::string TMainForm::AskSaveCopyListPath() {
 // The two file dialogs are made when first needed and then kept, so they remember their folder.
 QFileDialog* TMainForm::OpenListDialog() {
     if (openListDialog_ == nullptr) {
-        openListDialog_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの読み込み"));
+        openListDialog_ = new QFileDialog(this, tr("ｺﾋﾟｰﾘｽﾄの読み込み"));
         openListDialog_->setObjectName(QStringLiteral("OpenDialog1"));
         openListDialog_->setAcceptMode(QFileDialog::AcceptOpen);
         openListDialog_->setFileMode(QFileDialog::ExistingFile);
-        openListDialog_->setNameFilter(kCopyListFilter);
+        openListDialog_->setNameFilter(CopyListFilter());
         openListDialog_->setDefaultSuffix(QStringLiteral("FLS"));
     }
     return openListDialog_;
@@ -712,11 +722,11 @@ QFileDialog* TMainForm::OpenListDialog() {
 
 QFileDialog* TMainForm::SaveListDialog() {
     if (saveListDialog_ == nullptr) {
-        saveListDialog_ = new QFileDialog(this, QStringLiteral("ｺﾋﾟｰﾘｽﾄの保存"));
+        saveListDialog_ = new QFileDialog(this, tr("ｺﾋﾟｰﾘｽﾄの保存"));
         saveListDialog_->setObjectName(QStringLiteral("SaveDialog1"));
         saveListDialog_->setAcceptMode(QFileDialog::AcceptSave);
         saveListDialog_->setFileMode(QFileDialog::AnyFile);
-        saveListDialog_->setNameFilter(kCopyListFilter);
+        saveListDialog_->setNameFilter(CopyListFilter());
         saveListDialog_->setDefaultSuffix(QStringLiteral("FLS"));
     }
     return saveListDialog_;
@@ -731,22 +741,20 @@ void TMainForm::CopyFailures(const CopyFailureList& failures) {
     ShowFailureCount(failures.Count());
     if (failures.Empty())
         return;
-    QString text =
-        QStringLiteral("ｺﾋﾟｰできなかったﾌｧｲﾙが%1件あります。\n"
-                       "これらはｺﾋﾟｰﾘｽﾄに登録されていないので、次回のｺﾋﾟｰで再び対象になります。\n")
-            .arg(failures.Count());
+    QString text = tr("ｺﾋﾟｰできなかったﾌｧｲﾙが%1件あります。\n"
+                      "これらはｺﾋﾟｰﾘｽﾄに登録されていないので、次回のｺﾋﾟｰで再び対象になります。\n")
+                       .arg(failures.Count());
     for (const CopyFailure& failure : failures.Named()) {
-        const QString step = failure.step == FailureStep::Digest ? QStringLiteral("読み込み")
-                             : failure.step == FailureStep::ReadFolder
-                                 ? QStringLiteral("ﾌｫﾙﾀﾞの読み込み")
-                             : failure.step == FailureStep::Changed ? QStringLiteral("ｺﾋﾟｰ中に変更")
-                                                                    : QStringLiteral("ｺﾋﾟｰ");
+        const QString step = failure.step == FailureStep::Digest ? tr("読み込み")
+                             : failure.step == FailureStep::ReadFolder ? tr("ﾌｫﾙﾀﾞの読み込み")
+                             : failure.step == FailureStep::Changed ? tr("ｺﾋﾟｰ中に変更")
+                                                                    : tr("ｺﾋﾟｰ");
         text += QStringLiteral("\n%1 (%2: %3)")
                     .arg(FromPath(failure.path), step, QString::fromUtf8(failure.reason));
     }
     const int64_t unnamed = failures.Count() - static_cast<int64_t>(failures.Named().size());
     if (unnamed > 0)
-        text += QStringLiteral("\nほか%1件").arg(unnamed);
+        text += tr("\nほか%1件").arg(unnamed);
     QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("CopyFailures"));
     box.exec();

@@ -1,17 +1,29 @@
 #include "copier/gui/refusal_text.h"
 
+#include <QCoreApplication>
+
 namespace copier::gui {
 
+namespace {
+
+QString RefusalWords(const char* source) {
+    return QCoreApplication::translate("copier::gui::RefusalText", source);
+}
+
+} // namespace
+
 QString AllocationErrorText() {
-    return QStringLiteral("領域確保ｴﾗｰ");
+    return RefusalWords(QT_TRANSLATE_NOOP("copier::gui::RefusalText", "領域確保ｴﾗｰ"));
 }
 
 QString RefusalText(RefusalReason reason) {
     switch (reason) {
     case RefusalReason::FilesInFolderBelowOne:
-        return QStringLiteral("1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。");
+        return RefusalWords(QT_TRANSLATE_NOOP("copier::gui::RefusalText",
+                                              "1ﾌｫﾙﾀﾞ内ﾌｧｲﾙｺﾋﾟｰ数は1以上を指定してください。"));
     case RefusalReason::RenumberDigitOutOfRange:
-        return QStringLiteral("数値名桁数は-255から255の間で指定してください。");
+        return RefusalWords(QT_TRANSLATE_NOOP("copier::gui::RefusalText",
+                                              "数値名桁数は-255から255の間で指定してください。"));
     case RefusalReason::OutOfMemory:
         return AllocationErrorText();
     case RefusalReason::FilesInUse:

@@ -24,7 +24,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 } // namespace
 
 TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
-    SetUpFixedDialog(this, QStringLiteral("AboutForm"), QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報"), {381, 141});
+    SetUpFixedDialog(this, QStringLiteral("AboutForm"), tr("ﾊﾞｰｼﾞｮﾝ情報"), {381, 141});
 
     QLabel* title = MakeLabel(this, "Label1", QStringLiteral("Ondrel"),
                               PixelFont(kPMincho, 24, true), QRect(0, 6, 381, 30));
@@ -39,8 +39,8 @@ TAboutForm::TAboutForm(QWidget* owner) : QDialog(owner) {
               QRect(112, 44, 250, 22));
     MakeLabel(this, "Label4", QStringLiteral("Free Software"), PixelFont(kPGothic, 12),
               QRect(112, 68, 250, 16));
-    MakeLabel(this, "Label3", QStringLiteral("GIF/JPEG 画像の HTML ﾘｽﾄ作成ﾂｰﾙ"),
-              PixelFont(kPGothic, 12), QRect(112, 86, 250, 16));
+    MakeLabel(this, "Label3", tr("GIF/JPEG 画像の HTML ﾘｽﾄ作成ﾂｰﾙ"), PixelFont(kPGothic, 12),
+              QRect(112, 86, 250, 16));
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("BitBtn1"));

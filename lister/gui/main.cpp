@@ -1,12 +1,10 @@
 // Ondrel: the window program that writes HTML list pages of a folder's images.
 #include "lister/gui/main_form.h"
+#include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 #include <exception>
 
 int main(int argc, char* argv[]) {
@@ -14,11 +12,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Ondrel"));
     QApplication::setDesktopFileName(QStringLiteral("ondrel"));
     shared::gui::InstallFontSubstitutes();
-    // Qt's own texts (message box buttons, standard dialogs) in the user's language.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    // The windows' texts, and Qt's own (message box buttons, standard dialogs), in the user's
+    // language.
+    shared::gui::InstallTranslations(QStringLiteral("ondrel"), shared::gui::SystemUiLanguage());
     try {
         lister::gui::TMainForm mainForm;
         mainForm.show();

@@ -11,6 +11,7 @@
 #include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
 #include "shared/gui/status_bar.h"
+#include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
 #include "shared/number_text.h"
 #include "shared/path_text.h"
@@ -47,23 +48,35 @@ namespace {
 constexpr char kProgramName[] = "ondrel";
 
 // The message box text of a notice of the list job.
-std::string NoticeText(const ListNotice& notice) {
+QString NoticeText(const ListNotice& notice) {
+    const QString path = FromPath(notice.path);
+    auto text = [](const char* source) {
+        return QCoreApplication::translate("lister::gui::TMainForm", source);
+    };
     switch (notice.kind) {
     case ListNoticeKind::TooFewLevels:
-        return "ﾊﾟｽの階層が少な過ぎます.";
+        return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm", "ﾊﾟｽの階層が少な過ぎます."));
     case ListNoticeKind::TooFewLevelsWithReducedImages:
-        return "ﾊﾟｽの階層が少な過ぎます.\n2階層以上深く設定して下さい.";
+        return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm",
+                                      "ﾊﾟｽの階層が少な過ぎます.\n2階層以上深く設定して下さい."));
     case ListNoticeKind::ContinuousRunEnded:
-        return "5桁数値ﾊﾟｽが見つかりませんでした.\n" + notice.path + "\n連続作成を終了します.";
+        return text(QT_TRANSLATE_NOOP(
+                        "lister::gui::TMainForm",
+                        "5桁数値ﾊﾟｽが見つかりませんでした.\n%1\n連続作成を終了します."))
+            .arg(path);
     case ListNoticeKind::ReducedImageNotSaved:
-        return "保存に失敗しました.\n" + notice.path;
+        return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm", "保存に失敗しました.\n%1"))
+            .arg(path);
     case ListNoticeKind::PageNotSaved:
-        return "ﾘｽﾄを保存できませんでした.\n" + notice.path;
+        return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm", "ﾘｽﾄを保存できませんでした.\n%1"))
+            .arg(path);
     case ListNoticeKind::ReducedImagesOverSources:
-        return "縮小画像が元の画像に上書きされるため作成できません.\n" + notice.path +
-               "\n1階層以上深いﾌｫﾙﾀﾞを指定して下さい.";
+        return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm",
+                                      "縮小画像が元の画像に上書きされるため作成できません.\n%1\n"
+                                      "1階層以上深いﾌｫﾙﾀﾞを指定して下さい."))
+            .arg(path);
     }
-    return notice.path;
+    return path;
 }
 
 QFrame* MakePanel(QWidget* parent, const char* name, int shadow) {
@@ -200,16 +213,20 @@ void TMainForm::BuildToolbar(QWidget* toolbar) {
         void (TMainForm::*command)();
     };
     const Button buttons[] = {
-        {"SpeedButton2", "作成...", "[Ctrl]+[M]でも作成", 4, 60, &TMainForm::ShowCreateDialog},
-        {"SpeedButton3", "ﾘｽﾄ表示", "[Ctrl]+[V]でも表示", 68, 70, &TMainForm::ShowListPage},
-        {"SpeedButton4", "中止", "[Ctrl]+[A]でも中止", 144, 60, &TMainForm::Abort},
-        {"SpeedButton1", "終了", "[Alt]+[F4]でも終了", 208, 60, &TMainForm::Exit},
+        {"SpeedButton2", QT_TR_NOOP("作成..."), QT_TR_NOOP("[Ctrl]+[M]でも作成"), 4, 60,
+         &TMainForm::ShowCreateDialog},
+        {"SpeedButton3", QT_TR_NOOP("ﾘｽﾄ表示"), QT_TR_NOOP("[Ctrl]+[V]でも表示"), 68, 70,
+         &TMainForm::ShowListPage},
+        {"SpeedButton4", QT_TR_NOOP("中止"), QT_TR_NOOP("[Ctrl]+[A]でも中止"), 144, 60,
+         &TMainForm::Abort},
+        {"SpeedButton1", QT_TR_NOOP("終了"), QT_TR_NOOP("[Alt]+[F4]でも終了"), 208, 60,
+         &TMainForm::Exit},
     };
     for (const Button& row : buttons) {
         auto* button = new QToolButton(toolbar);
         button->setObjectName(QString::fromLatin1(row.name));
-        button->setText(QString::fromUtf8(row.text));
-        button->setToolTip(QString::fromUtf8(row.hint));
+        button->setText(tr(row.text));
+        button->setToolTip(tr(row.hint));
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFocusPolicy(Qt::NoFocus);
         button->setGeometry(row.left, 4, row.width, 22);
@@ -228,8 +245,8 @@ void TMainForm::BuildMenus() {
         const char* title;
         void (TMainForm::*opening)();
     };
-    const Menu menus[] = {{"File1", "ﾌｧｲﾙ(&F)", &TMainForm::FileMenuOpening},
-                          {"Help1", "ﾍﾙﾌﾟ(&H)", &TMainForm::HelpMenuOpening}};
+    const Menu menus[] = {{"File1", QT_TR_NOOP("ﾌｧｲﾙ(&F)"), &TMainForm::FileMenuOpening},
+                          {"Help1", QT_TR_NOOP("ﾍﾙﾌﾟ(&H)"), &TMainForm::HelpMenuOpening}};
     struct Item {
         int menu; // index into menus
         const char* name;
@@ -239,28 +256,27 @@ void TMainForm::BuildMenus() {
     };
     const QKeyCombination none;
     const Item items[] = {
-        {0, "N1", "作成(&M)...", Qt::CTRL | Qt::Key_M, &TMainForm::ShowCreateDialog},
-        {0, "A1", "中止(&A)", Qt::CTRL | Qt::Key_A, &TMainForm::Abort},
+        {0, "N1", QT_TR_NOOP("作成(&M)..."), Qt::CTRL | Qt::Key_M, &TMainForm::ShowCreateDialog},
+        {0, "A1", QT_TR_NOOP("中止(&A)"), Qt::CTRL | Qt::Key_A, &TMainForm::Abort},
         {0, "N3", nullptr, none, nullptr},
-        {0, "B1", "ﾘｽﾄ表示(&H)", Qt::CTRL | Qt::Key_V, &TMainForm::ShowListPage},
+        {0, "B1", QT_TR_NOOP("ﾘｽﾄ表示(&H)"), Qt::CTRL | Qt::Key_V, &TMainForm::ShowListPage},
         {0, "N2", nullptr, none, nullptr},
-        {0, "Exit1", "終了(&X)", none, &TMainForm::Exit},
-        {1, "Help2", "ﾍﾙﾌﾟ(&H)...", none, &TMainForm::ShowHelp},
+        {0, "Exit1", QT_TR_NOOP("終了(&X)"), none, &TMainForm::Exit},
+        {1, "Help2", QT_TR_NOOP("ﾍﾙﾌﾟ(&H)..."), none, &TMainForm::ShowHelp},
         {1, "N4", nullptr, none, nullptr},
-        {1, "About1", "ﾊﾞｰｼﾞｮﾝ情報(&A)...", none, &TMainForm::ShowAbout},
+        {1, "About1", QT_TR_NOOP("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), none, &TMainForm::ShowAbout},
     };
 
     std::vector<QMenu*> made;
     for (const Menu& row : menus) {
-        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(row.title));
+        QMenu* menu = menuBar()->addMenu(tr(row.title));
         menu->setObjectName(QString::fromLatin1(row.name));
         connect(menu, &QMenu::aboutToShow, this, row.opening);
         made.push_back(menu);
     }
     for (const Item& row : items) {
         QMenu* menu = made[static_cast<std::size_t>(row.menu)];
-        QAction* item = row.text == nullptr ? menu->addSeparator()
-                                            : menu->addAction(QString::fromUtf8(row.text));
+        QAction* item = row.text == nullptr ? menu->addSeparator() : menu->addAction(tr(row.text));
         item->setObjectName(QString::fromLatin1(row.name));
         if (row.command == nullptr)
             continue;
@@ -305,9 +321,8 @@ void TMainForm::StartUp() {
     }
     profile_.SetFileName(iniFile);
     profile_.SetSection(kParametersSection);
-    helpFile_ = setup_.helpFile.empty()
-                    ? shared::LocateHelpFile(kProgramName, programFolder_, APP_DATA_DIR)
-                    : setup_.helpFile;
+    helpFile_ = setup_.helpFile.empty() ? LocateHelpText(kProgramName, programFolder_, APP_DATA_DIR)
+                                        : setup_.helpFile;
 
     settings_ = LoadListSettings(profile_);
 
@@ -422,9 +437,8 @@ void TMainForm::ShowListPage() {
     const QString name = FromPath(settings_.HTMLListName);
     if (!shared::PathExists(page)) {
         BringToFront();
-        QMessageBox::information(
-            this, windowTitle(),
-            QStringLiteral("指定されたファイルが見つかりませんでした。\n%1").arg(name));
+        QMessageBox::information(this, windowTitle(),
+                                 tr("指定されたファイルが見つかりませんでした。\n%1").arg(name));
         return;
     }
     OpenOnDesktop(page, name);
@@ -436,16 +450,16 @@ void TMainForm::ShowHelp() {
 
 void TMainForm::OpenOnDesktop(const std::string& path, const QString& name) {
     // The answer may come after this command has returned; by then the window may be gone.
-    setup_.openUrl(QUrl::fromLocalFile(FromPath(path)), [window = QPointer<TMainForm>(this),
-                                                         name](bool opened) {
-        if (opened || window == nullptr)
-            return;
-        window->commands_.Run([&] {
-            window->BringToFront();
-            QMessageBox::information(window, window->windowTitle(),
-                                     QStringLiteral("%1 は関連付けられていません.").arg(name));
-        });
-    });
+    setup_.openUrl(QUrl::fromLocalFile(FromPath(path)),
+                   [window = QPointer<TMainForm>(this), name](bool opened) {
+                       if (opened || window == nullptr)
+                           return;
+                       window->commands_.Run([&] {
+                           window->BringToFront();
+                           QMessageBox::information(window, window->windowTitle(),
+                                                    tr("%1 は関連付けられていません.").arg(name));
+                       });
+                   });
 }
 
 void TMainForm::Exit() {
@@ -472,15 +486,15 @@ void TMainForm::StartJob() {
         return job_->RunListJob();
     }();
     if (result == ListRunResult::FolderNotOpened && !closeAfterJob_)
-        ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(CurrentFolder())));
+        ShowError(tr("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(CurrentFolder())));
     // Pages that could not be written are told once per job, naming the first.
     const RunFailures& failures = job_->LastRunFailures();
     if (failures.pagesNotSaved > 0) {
-        std::string text = NoticeText({ListNoticeKind::PageNotSaved, failures.firstPageNotSaved});
+        QString text = NoticeText({ListNoticeKind::PageNotSaved, failures.firstPageNotSaved});
         if (failures.pagesNotSaved > 1)
-            text += "\n他 " + std::to_string(failures.pagesNotSaved - 1) + " 件";
+            text += tr("\n他 %1 件").arg(failures.pagesNotSaved - 1);
         BringToFront();
-        ShowError(FromPath(text));
+        ShowError(text);
     } else {
         ShowRunEnd(result);
     }
@@ -500,9 +514,9 @@ void TMainForm::ShowRunEnd(ListRunResult result) {
         return;
     QString word;
     if (result == ListRunResult::Completed)
-        word = QStringLiteral("作成終了");
+        word = tr("作成終了");
     else if (result == ListRunResult::Aborted)
-        word = QStringLiteral("作成中止");
+        word = tr("作成中止");
     else
         return;
     const QString page = FromPath(ListPagePath(used));
@@ -528,7 +542,7 @@ void TMainForm::DropStart(const std::vector<std::string>& paths) {
     if (folder.empty())
         folder = "/";
     if (!folderList_->SetDirectory(folder)) {
-        ShowError(QStringLiteral("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(paths.front())));
+        ShowError(tr("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(paths.front())));
         return;
     }
     StartJob();
@@ -621,7 +635,7 @@ void TMainForm::Noticed(const ListNotice& notice) {
     if (notice.kind == ListNoticeKind::PageNotSaved)
         return; // told once when the job is over (StartJob)
     BringToFront();
-    QMessageBox::information(this, windowTitle(), FromPath(NoticeText(notice)));
+    QMessageBox::information(this, windowTitle(), NoticeText(notice));
 }
 
 } // namespace lister::gui

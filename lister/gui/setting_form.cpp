@@ -49,19 +49,17 @@ int32_t NumberOf(const QLineEdit* edit) {
 
 TSettingForm::TSettingForm(ListSettings& settings, shared::TProfile& profile, QWidget* owner)
     : QDialog(owner), settings_(settings), profile_(profile), owner_(owner) {
-    SetUpFixedDialog(this, QStringLiteral("SettingForm"), QStringLiteral("作成条件設定"),
-                     {393, 251});
+    SetUpFixedDialog(this, QStringLiteral("SettingForm"), tr("作成条件設定"), {393, 251});
     BuildControls();
     FillControls();
 }
 
 void TSettingForm::BuildControls() {
-    auto* listNameLabel = Make<QLabel>(this, "Label1", QStringLiteral("HTMLﾘｽﾄ名"), 8, 12);
-    auto* columnsLabel = Make<QLabel>(this, "Label3", QStringLiteral("ﾘｽﾄｶﾗﾑ数"), 9, 36);
-    auto* maxPixelLabel =
-        Make<QLabel>(this, "Label2", QStringLiteral("表示/縮小画像最大ﾋﾟｸｾﾙ数"), 8, 60);
-    sourceColumnsLabel_ = Make<QLabel>(this, "Label5", QStringLiteral("ﾘｽﾄｶﾗﾑ数"), 8, 124);
-    sourceMaxPixelLabel_ = Make<QLabel>(this, "Label4", QStringLiteral("表示最大ﾋﾟｸｾﾙ数"), 8, 148);
+    auto* listNameLabel = Make<QLabel>(this, "Label1", tr("HTMLﾘｽﾄ名"), 8, 12);
+    auto* columnsLabel = Make<QLabel>(this, "Label3", tr("ﾘｽﾄｶﾗﾑ数"), 9, 36);
+    auto* maxPixelLabel = Make<QLabel>(this, "Label2", tr("表示/縮小画像最大ﾋﾟｸｾﾙ数"), 8, 60);
+    sourceColumnsLabel_ = Make<QLabel>(this, "Label5", tr("ﾘｽﾄｶﾗﾑ数"), 8, 124);
+    sourceMaxPixelLabel_ = Make<QLabel>(this, "Label4", tr("表示最大ﾋﾟｸｾﾙ数"), 8, 148);
     for (QLabel* label :
          {listNameLabel, maxPixelLabel, columnsLabel, sourceMaxPixelLabel_, sourceColumnsLabel_})
         label->adjustSize();
@@ -69,50 +67,38 @@ void TSettingForm::BuildControls() {
     listNameEdit_ = MakeEdit(this, "Edit1", 88, 8, 121);
     columnsEdit_ = MakeEdit(this, "Edit3", 88, 32, 41);
     maxPixelEdit_ = MakeEdit(this, "Edit2", 164, 56, 41);
-    reducedImagesCheck_ =
-        Make<QCheckBox>(this, "CheckBox1", QStringLiteral("縮小画像の作成(&S)"), 8, 80);
+    reducedImagesCheck_ = Make<QCheckBox>(this, "CheckBox1", tr("縮小画像の作成(&S)"), 8, 80);
     reducedImagesCheck_->resize(129, 17);
-    sourceListCheck_ =
-        Make<QCheckBox>(this, "CheckBox9", QStringLiteral("元画像のﾘｽﾄも同時作成(&A)"), 8, 100);
+    sourceListCheck_ = Make<QCheckBox>(this, "CheckBox9", tr("元画像のﾘｽﾄも同時作成(&A)"), 8, 100);
     sourceListCheck_->resize(165, 17);
     sourceColumnsEdit_ = MakeEdit(this, "Edit4", 108, 120, 45);
     sourceMaxPixelEdit_ = MakeEdit(this, "Edit5", 108, 144, 45);
     alwaysCreateCheck_ =
-        Make<QCheckBox>(this, "CheckBox7", QStringLiteral("無条件に画像を生成する(&G)"), 8, 168);
+        Make<QCheckBox>(this, "CheckBox7", tr("無条件に画像を生成する(&G)"), 8, 168);
     alwaysCreateCheck_->resize(165, 17);
-    continuousCheck_ =
-        Make<QCheckBox>(this, "CheckBox6", QStringLiteral("連続作成を行う(&C)"), 8, 188);
+    continuousCheck_ = Make<QCheckBox>(this, "CheckBox6", tr("連続作成を行う(&C)"), 8, 188);
     continuousCheck_->resize(145, 17);
-    zoomImageCheck_ =
-        Make<QCheckBox>(this, "CheckBox5", QStringLiteral("小さい画像は拡大する(&Z)"), 8, 208);
+    zoomImageCheck_ = Make<QCheckBox>(this, "CheckBox5", tr("小さい画像は拡大する(&Z)"), 8, 208);
     zoomImageCheck_->resize(161, 17);
 
     // The check boxes stand close under the caption; the box draws its caption on the frame's
     // top line so that the line passes above them.
-    listContentsGroup_ =
-        Make<InlineCaptionGroupBox>(this, "GroupBox1", QStringLiteral("ﾘｽﾄ内表示"), 212, 92);
+    listContentsGroup_ = Make<InlineCaptionGroupBox>(this, "GroupBox1", tr("ﾘｽﾄ内表示"), 212, 92);
     listContentsGroup_->resize(173, 133);
     QWidget* group = listContentsGroup_;
-    nextPrevCheck_ =
-        Make<QCheckBox>(group, "CheckBox2", QStringLiteral("Next/Prevの作成(&N)"), 8, 12);
-    imageInfoCheck_ =
-        Make<QCheckBox>(group, "CheckBox8", QStringLiteral("画像情報の表示(&I)"), 8, 32);
-    imageSizeCheck_ =
-        Make<QCheckBox>(group, "CheckBox3", QStringLiteral("画像ｻｲｽﾞの表示(&J)"), 8, 52);
-    fileSizeCheck_ =
-        Make<QCheckBox>(group, "CheckBox4", QStringLiteral("ﾌｧｲﾙｻｲｽﾞの表示(&F)"), 8, 72);
-    fileDateCheck_ =
-        Make<QCheckBox>(group, "CheckBox10", QStringLiteral("ﾌｧｲﾙ日時の表示(&D)"), 8, 92);
-    fileTimeCheck_ =
-        Make<QCheckBox>(group, "CheckBox11", QStringLiteral("ﾌｧｲﾙ時刻も表示(&T)"), 8, 112);
+    nextPrevCheck_ = Make<QCheckBox>(group, "CheckBox2", tr("Next/Prevの作成(&N)"), 8, 12);
+    imageInfoCheck_ = Make<QCheckBox>(group, "CheckBox8", tr("画像情報の表示(&I)"), 8, 32);
+    imageSizeCheck_ = Make<QCheckBox>(group, "CheckBox3", tr("画像ｻｲｽﾞの表示(&J)"), 8, 52);
+    fileSizeCheck_ = Make<QCheckBox>(group, "CheckBox4", tr("ﾌｧｲﾙｻｲｽﾞの表示(&F)"), 8, 72);
+    fileDateCheck_ = Make<QCheckBox>(group, "CheckBox10", tr("ﾌｧｲﾙ日時の表示(&D)"), 8, 92);
+    fileTimeCheck_ = Make<QCheckBox>(group, "CheckBox11", tr("ﾌｧｲﾙ時刻も表示(&T)"), 8, 112);
     for (QCheckBox* box : {nextPrevCheck_, imageInfoCheck_, imageSizeCheck_, fileSizeCheck_,
                            fileDateCheck_, fileTimeCheck_})
         box->resize(157, 17);
 
-    startButton_ = Make<QPushButton>(this, "BitBtn3", QStringLiteral("作成開始"), 312, 8);
-    settingsOnlyButton_ =
-        Make<QPushButton>(this, "BitBtn1", QStringLiteral("設定のみ(&1)"), 312, 36);
-    cancelButton_ = Make<QPushButton>(this, "BitBtn2", QStringLiteral("ｷｬﾝｾﾙ"), 312, 64);
+    startButton_ = Make<QPushButton>(this, "BitBtn3", tr("作成開始"), 312, 8);
+    settingsOnlyButton_ = Make<QPushButton>(this, "BitBtn1", tr("設定のみ(&1)"), 312, 36);
+    cancelButton_ = Make<QPushButton>(this, "BitBtn2", tr("ｷｬﾝｾﾙ"), 312, 64);
     for (QPushButton* button : {startButton_, settingsOnlyButton_, cancelButton_})
         button->resize(75, 25);
     startButton_->setDefault(true);
@@ -150,19 +136,19 @@ void TSettingForm::BuildControls() {
 
     // Mouse moves: the check boxes show their hints; the background and the controls below empty
     // the line; every other control leaves it as it is. No move passes on to the background.
-    const std::pair<QCheckBox*, const char*> checkBoxHints[] = {
-        {reducedImagesCheck_, "一つ下のﾌｫﾙﾀﾞに画像とﾘｽﾄが作成されます。"},
-        {nextPrevCheck_, "5桁の数値のﾌｫﾙﾀを指定した場合のみ有効です。"},
-        {imageSizeCheck_, "画像ｻｲｽﾞをﾋﾟｸｾﾙ単位で表示します。"},
-        {fileSizeCheck_, "ﾌｧｲﾙｻｲｽﾞをﾊﾞｲﾄ単位で表示します。"},
-        {zoomImageCheck_, "指定ｻｲｽﾞより小さい画像は拡大してﾘｽﾄ作成します。"},
-        {continuousCheck_, "5桁の数値ﾌｫﾙﾀﾞをまたがって連続に作成します。"},
-        {alwaysCreateCheck_, "作成済み画像ﾌｧｲﾙが存在しても作成します。"},
-        {imageInfoCheck_, "画像ﾌｧｲﾙのﾀｲﾌﾟを表示します。"},
-        {sourceListCheck_, "大きい画像ﾘｽﾄも同時に作成する時に使用します。"},
+    const std::pair<QCheckBox*, QString> checkBoxHints[] = {
+        {reducedImagesCheck_, tr("一つ下のﾌｫﾙﾀﾞに画像とﾘｽﾄが作成されます。")},
+        {nextPrevCheck_, tr("5桁の数値のﾌｫﾙﾀを指定した場合のみ有効です。")},
+        {imageSizeCheck_, tr("画像ｻｲｽﾞをﾋﾟｸｾﾙ単位で表示します。")},
+        {fileSizeCheck_, tr("ﾌｧｲﾙｻｲｽﾞをﾊﾞｲﾄ単位で表示します。")},
+        {zoomImageCheck_, tr("指定ｻｲｽﾞより小さい画像は拡大してﾘｽﾄ作成します。")},
+        {continuousCheck_, tr("5桁の数値ﾌｫﾙﾀﾞをまたがって連続に作成します。")},
+        {alwaysCreateCheck_, tr("作成済み画像ﾌｧｲﾙが存在しても作成します。")},
+        {imageInfoCheck_, tr("画像ﾌｧｲﾙのﾀｲﾌﾟを表示します。")},
+        {sourceListCheck_, tr("大きい画像ﾘｽﾄも同時に作成する時に使用します。")},
     };
     for (const auto& [box, hint] : checkBoxHints)
-        hints_[box] = QString::fromUtf8(hint);
+        hints_[box] = hint;
     for (QWidget* emptying : std::initializer_list<QWidget*>{
              this, sourceMaxPixelLabel_, sourceColumnsLabel_, listContentsGroup_, fileDateCheck_,
              fileTimeCheck_, sourceColumnsEdit_, sourceMaxPixelEdit_, cancelButton_})

@@ -3,11 +3,14 @@
 // in scripts/screenshots-mirvane.sh); everything it writes besides the pictures goes to a
 // temporary folder, and the user's own settings are never read or written.
 //
-//   mirvane_screenshots SAMPLES_FOLDER OUTPUT_FOLDER
+//   mirvane_screenshots [--english] SAMPLES_FOLDER OUTPUT_FOLDER
+//
+// With --english the windows speak English and the pictures are named *-en.png.
 #include "copier/gui/about_dlg.h"
 #include "copier/gui/application_setup.h"
 #include "copier/gui/copy_setting_dlg.h"
 #include "copier/gui/main_form.h"
+#include "shared/gui/ui_language.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -60,11 +63,22 @@ int main(int argc, char* argv[]) {
     // Qt keeps its file dialog history in the config folder; keep it out of the user's.
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.path() + "/config"));
     QApplication application(argc, argv);
+    const bool english = argc > 1 && QByteArray(argv[1]) == "--english";
+    if (english) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3 || !work.isValid()) {
-        std::fprintf(stderr, "usage: mirvane_screenshots SAMPLES_FOLDER OUTPUT_FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: mirvane_screenshots [--english] SAMPLES_FOLDER OUTPUT_FOLDER\n");
         return 2;
     }
     copier::gui::SetUpApplication();
+    // The pictures' language is the one asked for, not the machine's.
+    shared::gui::InstallTranslations(QStringLiteral("mirvane"),
+                                     english ? shared::gui::UiLanguage::English
+                                             : shared::gui::UiLanguage::Japanese);
+    const QString suffix = english ? QStringLiteral("-en.png") : QStringLiteral(".png");
     namespace fs = std::filesystem;
     const fs::path root = QFile::encodeName(work.path()).toStdString();
     const fs::path source = root / "collection";
@@ -91,18 +105,18 @@ int main(int argc, char* argv[]) {
     AnswerDialogs(QFile::decodeName((root / "CopyList.FLS").c_str()));
     form.C1Click();
     QCoreApplication::processEvents();
-    bool ok = Save(&form, output + "/mirvane-main.png");
+    bool ok = Save(&form, output + "/mirvane-main" + suffix);
 
     copier::gui::TFormCopySettingDlg dialog(&form, form.Job().Settings(), form.Profile());
     dialog.show();
     QCoreApplication::processEvents();
-    ok = Save(&dialog, output + "/mirvane-settings.png") && ok;
+    ok = Save(&dialog, output + "/mirvane-settings" + suffix) && ok;
     dialog.reject();
 
     copier::gui::TFormAboutDlg about(&form);
     about.show();
     QCoreApplication::processEvents();
-    ok = Save(&about, output + "/mirvane-about.png") && ok;
+    ok = Save(&about, output + "/mirvane-about" + suffix) && ok;
     about.reject();
     return ok ? 0 : 1;
 }

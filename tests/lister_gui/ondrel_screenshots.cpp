@@ -2,11 +2,13 @@
 // works): the settings dialog with a hint in its status line, and the main window in the middle
 // of a job with reduced images, its preview showing the reduced image just made.
 //
-//   ondrel_screenshots OUTPUT_FOLDER IMAGE...
+//   ondrel_screenshots [--english] OUTPUT_FOLDER IMAGE...
 //
+// With --english the windows speak English and the pictures are named *-en.png.
 // The images are copied into a temporary folder; nothing of the user's is read or written.
 #include "lister/gui/main_form.h"
 #include "lister/gui/setting_form.h"
+#include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
 
 #include <QApplication>
@@ -48,8 +50,16 @@ private:
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     shared::gui::InstallFontSubstitutes();
+    const bool english = argc > 1 && QByteArray(argv[1]) == "--english";
+    if (english) {
+        shared::gui::InstallTranslations(QStringLiteral("ondrel"),
+                                         shared::gui::UiLanguage::English);
+        --argc;
+        ++argv;
+    }
+    const QString suffix = english ? QStringLiteral("-en.png") : QStringLiteral(".png");
     if (argc < 3) {
-        std::fprintf(stderr, "usage: ondrel_screenshots OUTPUT_FOLDER IMAGE...\n");
+        std::fprintf(stderr, "usage: ondrel_screenshots [--english] OUTPUT_FOLDER IMAGE...\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
@@ -75,7 +85,8 @@ int main(int argc, char* argv[]) {
     setup.programFolder = QFile::encodeName(work.path()).toStdString();
     setup.startFolder = QFile::encodeName(pics).toStdString();
     setup.openUrl = [](const QUrl&, std::function<void(bool)> answered) { answered(true); };
-    ShotForm form(setup, output + QStringLiteral("/ondrel-main.png"), std::max(1, (argc - 2) / 2));
+    ShotForm form(setup, output + QStringLiteral("/ondrel-main") + suffix,
+                  std::max(1, (argc - 2) / 2));
     form.show();
     QApplication::processEvents();
 
@@ -89,7 +100,7 @@ int main(int argc, char* argv[]) {
                          Qt::NoModifier);
         QApplication::sendEvent(box, &move);
         QApplication::processEvents();
-        if (!dialog.grab().save(output + QStringLiteral("/ondrel-settings.png")))
+        if (!dialog.grab().save(output + QStringLiteral("/ondrel-settings") + suffix))
             return 1;
         dialog.reject();
     }
@@ -99,6 +110,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "ondrel_screenshots: the job showed too few reduced images\n");
         return 1;
     }
-    std::printf("%s/ondrel-main.png\n%s/ondrel-settings.png\n", argv[1], argv[1]);
+    std::printf("%s/ondrel-main%s\n%s/ondrel-settings%s\n", argv[1], qPrintable(suffix), argv[1],
+                qPrintable(suffix));
     return 0;
 }

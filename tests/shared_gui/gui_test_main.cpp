@@ -1,6 +1,6 @@
 // The start of every GUI test program: one QApplication for all its tests, on the platform the
 // environment names (offscreen unless told otherwise), with a config folder of its own and a
-// watch that fails a test left facing a modal window nobody answers.
+// watch that fails a test left facing a modal window nobody answers, in a Japanese locale.
 #include "shared/gui/window_look.h"
 #include "tests/shared_gui/modal_script.h"
 #include "tests/support/temp_folder.h"
@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     // the user's.
     const testsupport::TempFolder configFolder;
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(configFolder.Path()));
+    // The windows speak Japanese, as the tests expect, whatever the machine's locale: the user's
+    // language list names Japanese first. Tests of the English texts install them themselves.
+    qputenv("LANGUAGE", "ja_JP");
     // Qt's own file dialogs, the ones tests can fill in, whatever the desktop offers.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
