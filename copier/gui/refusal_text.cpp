@@ -27,8 +27,9 @@ QString RefusalText(RefusalReason reason) {
     case RefusalReason::OutOfMemory:
         return AllocationErrorText();
     case RefusalReason::FilesInUse:
-        return QStringLiteral(
-            "他のｺﾋﾟｰ動作が設定ﾌｧｲﾙかｺﾋﾟｰﾘｽﾄを使用中です。終了してから実行してください。");
+        return RefusalWords(QT_TRANSLATE_NOOP(
+            "copier::gui::RefusalText",
+            "他のｺﾋﾟｰ動作が設定ﾌｧｲﾙかｺﾋﾟｰﾘｽﾄを使用中です。終了してから実行してください。"));
     case RefusalReason::None:
         break;
     }

@@ -15,6 +15,10 @@
         <source>数値名桁数は-255から255の間で指定してください。</source>
         <translation>The digits of numeric names must be between -255 and 255.</translation>
     </message>
+    <message>
+        <source>他のｺﾋﾟｰ動作が設定ﾌｧｲﾙかｺﾋﾟｰﾘｽﾄを使用中です。終了してから実行してください。</source>
+        <translation>Another copy job is using the settings file or the copy list. Run this one when it has ended.</translation>
+    </message>
 </context>
 <context>
     <name>copier::gui::TFormAboutDlg</name>
