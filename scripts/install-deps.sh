@@ -12,7 +12,7 @@ packages=(
     libgtest-dev libgmock-dev xvfb xauth chromium
     # fixture and benchmark tools
     libjpeg-turbo-progs imagemagick gifsicle libvips-tools jdupes libdeflate-dev zlib1g-dev
-    hyperfine time
+    hyperfine time jq libimage-exiftool-perl
     # Japanese fonts and Qt's own translations for the windows
     fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
     # Debian packages: dpkg-shlibdeps for their dependencies, validators for what they install
