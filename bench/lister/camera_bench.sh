@@ -60,7 +60,7 @@ if [ ! -f "$src/.complete" ]; then
         mp=${megapixels[i % ${#megapixels[@]}]}
         out=$(printf '%s/IMG_%04d.JPG' "$src" $((i + 1)))
         # Upright pixels first, so that the Orientation tag set below is the only rotation.
-        convert "$base" -auto-orient -resize "$((mp * 1000000))@" -attenuate 0.3 \
+        convert "$base" -auto-orient -strip -resize "$((mp * 1000000))@" -attenuate 0.3 \
             +noise Gaussian -quality 92 "$out"
         if ((i % 8 != 7)); then # seven in eight carry camera Exif and a thumbnail
             convert "$out" -thumbnail 160x120 -quality 80 "$work/thumb.jpg"
@@ -189,14 +189,14 @@ printf '\npeak memory of the %s vipsthumbnail processes: sum %s MB, largest %s M
     "$(echo "scale=1; $rss_split_sum / 1000" | bc)" "$(echo "scale=1; $rss_split_max / 1000" | bc)"
 printf 'reduced images of --jobs 1 and --jobs 0 byte for byte equal: %s\n\n' "$same"
 
-ratio() { echo "scale=3; $1 / $2" | bc -l; }
+ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 wall() { field "$1" .mean; }
 cpu() { field "$1" '.user + .results['"$1"'].system'; }
 verdict() { [ "$(echo "$1 <= $2" | bc -l)" = 1 ] && echo met || echo "not met"; }
 r1=$(ratio "$(wall 1)" "$(wall 0)")
 r2=$(ratio "$(wall 1)" "$(wall 2)")
 r3=$(ratio "$(cpu 0)" "$(cpu 2)")
-dpsnr=$(echo "scale=2; $psnr_ondrel - $psnr_vips" | bc -l)
+dpsnr=$(printf '%.2f' "$(echo "$psnr_ondrel - $psnr_vips" | bc -l)")
 printf 'all cores / one worker, wall:          %5s (target <= 0.55: %s)\n' "$r1" "$(verdict "$r1" 0.55)"
 printf 'all cores / vipsthumbnail 1 process:   %5s (target <= 0.40: %s)\n' "$r2" "$(verdict "$r2" 0.40)"
 printf 'one worker / vipsthumbnail, cpu:       %5s (target <= 0.70: %s)\n' "$r3" "$(verdict "$r3" 0.70)"
