@@ -49,15 +49,15 @@ if [ ! -f "$src/.complete" ]; then
         [ -d "$dir" ] || continue
         while IFS= read -r photo; do
             # Photographs only: at least 2 megapixels (drawn wallpapers come as SVG or PNG).
-            [ "$(identify -format '%[fx:w*h>=2000000]' "$photo[0]" 2> /dev/null)" = 1 ] && bases+=("$photo")
+            [ "$(identify -format '%[fx:w*h>=2000000]' "${photo}[0]" 2> /dev/null)" = 1 ] && bases+=("$photo")
         done < <(find "$dir" -iname '*.jpg' -o -iname '*.jpeg' | sort)
     done
     ((${#bases[@]})) || { echo "no photographs to start from" >&2; exit 2; }
     echo "making $count source files in $src from ${#bases[@]} photographs ..." >&2
-    megapixels=(8 12 16 20 24)
+    sizes=(8 12 16 20 24)
     for ((i = 0; i < count; i++)); do
         base=${bases[i % ${#bases[@]}]}
-        mp=${megapixels[i % ${#megapixels[@]}]}
+        mp=${sizes[i % ${#sizes[@]}]}
         out=$(printf '%s/IMG_%04d.JPG' "$src" $((i + 1)))
         # Upright pixels first, so that the Orientation tag set below is the only rotation.
         convert "$base" -auto-orient -strip -resize "$((mp * 1000000))@" -attenuate 0.3 \
@@ -83,8 +83,11 @@ count=$(echo "$files" | wc -w)
 megapixels=$(cd "$src" && identify -format '%w %h\n' $files | awk '{s+=$1*$2} END {printf "%.0f", s/1e6}')
 bytes=$(cd "$src" && cat $files | wc -c)
 progressive=$(cd "$src" && identify -format '%[interlace]\n' $files | grep -vc None || true)
-with_exif=$(cd "$src" && exiftool -q -q -if '$Make' -p '$FileName' $files 2> /dev/null | wc -l)
-rotated=$(cd "$src" && exiftool -q -q -if '$Orientation# == 6' -p '$FileName' $files 2> /dev/null | wc -l)
+# exiftool fails when no file passes its -if condition, hence the "|| true".
+# shellcheck disable=SC2016
+with_exif=$(cd "$src" && { exiftool -q -q -if '$Make' -p '$FileName' $files 2> /dev/null || true; } | wc -l)
+# shellcheck disable=SC2016
+rotated=$(cd "$src" && { exiftool -q -q -if '$Orientation# == 6' -p '$FileName' $files 2> /dev/null || true; } | wc -l)
 
 # --- the four commands -------------------------------------------------------------------------
 rm -rf "$work/ondrel" "$work/vips" "$work/vips-split"
@@ -134,7 +137,7 @@ rss_vips1=$(peak $vips_one)
 # Each split process is measured on its own; the figure is the sum of their peaks (they run at
 # the same time, so the sum bounds what the machine holds at once).
 rm -f "$work/rss-split"
-# shellcheck disable=SC2046
+# shellcheck disable=SC2046,SC2091
 $(vips_split "/usr/bin/time -f %M -a -o $work/rss-split") > /dev/null 2>&1
 rss_split_sum=$(awk '{s+=$1} END {print s}' "$work/rss-split")
 rss_split_max=$(sort -n "$work/rss-split" | tail -1)
@@ -145,7 +148,8 @@ psnr_of() { # tool-output reference -> dB
 }
 reference() { # source dims -> reference path: the upright source, or the stored one when the
     # tool's output has the stored shape (a tool that ignores the Orientation tag)
-    local ref="$work/ref-$(basename "$1")-$2.png" stored upright rotate=-auto-orient
+    local ref stored upright rotate=-auto-orient
+    ref="$work/ref-$(basename "$1")-$2.png"
     if [ ! -f "$ref" ]; then
         stored=$(identify -format '%[fx:w>h]' "$1")
         upright=$stored
@@ -178,7 +182,7 @@ printf 'to %s px at quality %s on %s cores; load average %s before, %s after tim
 printf '%-28s %8s %8s %8s %12s %8s\n' tool "wall s" "± s" "cpu s" "peak MB" "PSNR dB"
 row() { # index peak-kB psnr
     printf '%-28s %8.3f %8.3f %8.3f %12s %8s\n' "$(field "$1" .command)" "$(field "$1" .mean)" \
-        "$(field "$1" .stddev)" "$(field "$1" '.user + .results['"$1"'].system')" \
+        "$(field "$1" ".stddev // 0")" "$(field "$1" '.user + .results['"$1"'].system')" \
         "$(echo "scale=1; $2 / 1000" | bc)" "$3"
 }
 row 0 "$rss_ondrel1" "$(printf '%.2f' "$psnr_ondrel")"
