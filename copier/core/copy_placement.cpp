@@ -148,7 +148,8 @@ std::string CopyPlacement::BuildDestPath(std::string_view sourceName) {
     return shared::JoinPath(CurrentFolder(), name);
 }
 
-PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnly) {
+PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnly,
+                                     const WholeFile* whole) {
     PlaceResult result;
     host_.FileStarted(sourcePath);
     if (!listOnly) {
@@ -164,7 +165,8 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
         for (int attempt = 0;; ++attempt) {
             result.destination = MakeFreeName(shared::JoinPath(folder, name));
             host_.FileTargetChosen(result.destination);
-            result.copy = CopyFileNoOverwrite(sourcePath, result.destination, crc_);
+            result.copy = whole ? CopyWholeFileNoOverwrite(*whole, sourcePath, result.destination)
+                                : CopyFileNoOverwrite(sourcePath, result.destination, crc_);
             if (result.copy.status != FileCopyStatus::TargetExists || attempt >= 100)
                 break;
         }

@@ -79,9 +79,11 @@ public:
 
     // Reports the source as the file in hand; in copy mode builds the name (cut applied to the
     // name only, never to the destination root), finds a free name, reports it as the target
-    // and copies.
+    // and copies: from `whole`, the source's bytes read by its checks, when given, else by
+    // streaming the source.
     // Only a copy that succeeded, or list mode, adds 1 to FolderFileCount and CopyCount.
-    PlaceResult PlaceFile(const std::string& sourcePath, bool listOnly);
+    PlaceResult PlaceFile(const std::string& sourcePath, bool listOnly,
+                          const WholeFile* whole = nullptr);
     // Takes back a placed copy that must not stay (its source changed while it was copied):
     // removes the file and takes 1 off FolderFileCount and CopyCount again.
     void WithdrawCopy(const PlaceResult& placed);

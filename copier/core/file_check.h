@@ -1,13 +1,18 @@
 // The tests of the per-file chain that only read the file: for the image job the probe, the size
 // rule and the error-size rule, then for every job the digest. They depend on nothing but the
-// file and the job's settings, so FileCheckAhead runs them for the next few files of a folder on
-// a helper thread while the job copies the current one; the job takes the results in order and
+// file and the job's settings, so FileCheckAhead runs them for the next files of a folder on a
+// helper thread while the job copies the current one; the job takes the results in order and
 // does everything else (counters, the copy list, placement, the host) on its own thread.
+//
+// A file up to kWholeReadLimit is read once, whole: the probe, the size rules and the CRC are
+// answered from those bytes, and a file that passes keeps them for its copy. A larger file is
+// probed and digested from the disk and later streamed by its copy.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,6 +51,9 @@ struct FileCheck {
     int32_t height = 0;
     int error = 0; // errno for Unreadable
     FileDigest digest;
+    // For a Digested file read whole: its bytes, which the digest describes and its copy is
+    // written from. Empty for a file of the streaming path.
+    std::shared_ptr<const WholeFile> whole;
 };
 
 // The chain's reading tests in the chain's order, stopping at the first that fails.
@@ -59,8 +67,11 @@ CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyP
 
 class FileCheckAhead {
 public:
-    // How many files the helper may run ahead of the job.
-    static constexpr std::size_t kAhead = 4;
+    // How far the helper may run ahead of the job: at most kAhead files, and it starts no further
+    // file while the bytes it holds for files not yet taken reach kBytesAhead. So the read-ahead
+    // holds at most kBytesAhead + kWholeReadLimit bytes, many small files or a few large ones.
+    static constexpr std::size_t kAhead = 64;
+    static constexpr std::size_t kBytesAhead = 16 * 1024 * 1024;
 
     FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc);
     ~FileCheckAhead();
@@ -89,6 +100,7 @@ private:
     std::size_t taken_ = 0; // indexes below this were taken by the job
     std::vector<FileCheck> results_;
     std::vector<char> ready_;
+    std::size_t bytesAhead_ = 0; // the bytes held by ready results not yet taken
     bool stop_ = false;
     bool threaded_ = false; // false when no thread could be started: checks run in Take
     std::thread worker_;
