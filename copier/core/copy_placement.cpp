@@ -109,12 +109,9 @@ std::string CopyPlacement::CurrentFolder() const {
 }
 
 void CopyPlacement::CountFolderFiles() {
-    counters_.FolderFileCount = 0;
-    const std::string folder = CurrentFolder();
-    if (!shared::LookUpEntry(folder, shared::FolderListing::FilesAndFolders))
-        return;
-    if (const auto files = shared::ListFolder(folder, shared::FolderListing::FilesOnly))
-        counters_.FolderFileCount = static_cast<int32_t>(files->size());
+    // A missing folder (or one that cannot be read) has no files.
+    counters_.FolderFileCount =
+        static_cast<int32_t>(shared::CountFolderFiles(CurrentFolder()).value_or(0));
 }
 
 void CopyPlacement::AdvanceDestFolder() {
