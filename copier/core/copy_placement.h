@@ -71,7 +71,8 @@ public:
     // too. The caller guarantees CopyFilesInFolder >= 1.
     void AdvanceDestFolder();
     // Makes root/N (telling the host when it was new) and, when nested, root/N/N. Existing
-    // folders and failures are passed over.
+    // folders and failures are passed over. Once the current folder is there, later calls for
+    // it make nothing until the folder number or the root changes.
     void MakeDestFolders();
     // The destination path before the cut and the collision test: current folder + the name
     // (numeric or the source's own).
@@ -95,6 +96,7 @@ private:
     JobKind kind_;
     const ChCRC32& crc_;
     std::string countedFolder_; // the folder FolderFileCount counts ("" before the first)
+    std::string madeFolder_;    // the current folder as last made or found ("" when unsure)
 };
 
 } // namespace copier

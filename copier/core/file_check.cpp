@@ -162,7 +162,7 @@ FileCheckAhead::~FileCheckAhead() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    roomAhead_.notify_one();
     if (worker_.joinable())
         worker_.join();
 }
@@ -178,20 +178,32 @@ void FileCheckAhead::Start(const std::vector<std::string>& paths) {
         ready_.assign(paths.size(), 0);
         bytesAhead_ = 0;
     }
-    changed_.notify_all();
+    roomAhead_.notify_one();
+}
+
+bool FileCheckAhead::HasRoom(std::size_t files, std::size_t bytes) const {
+    return paths_ && next_ < paths_->size() && next_ < taken_ + files && bytesAhead_ < bytes;
 }
 
 FileCheck FileCheckAhead::Take(std::size_t index) {
     if (!threaded_)
         return CheckFile((*paths_)[index], kind_, settings_, crc_);
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return ready_[index] != 0; });
+    if (!ready_[index]) {
+        jobWaiting_ = true;
+        resultReady_.wait(lock, [&] { return ready_[index] != 0; });
+        jobWaiting_ = false;
+    }
     taken_ = index + 1;
     FileCheck check = std::move(results_[index]);
     if (check.whole)
         bytesAhead_ -= check.whole->size;
+    // A helper that stopped for want of room is woken once half the room is free again, not
+    // for every file taken: each wake-up costs both threads a trip through the kernel.
+    const bool wake = helperWaiting_ && HasRoom(kAhead / 2, kBytesAhead / 2);
     lock.unlock();
-    changed_.notify_all();
+    if (wake)
+        roomAhead_.notify_one();
     return check;
 }
 
@@ -208,10 +220,11 @@ void FileCheckAhead::Finish() {
 void FileCheckAhead::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
-            return stop_ || (paths_ && next_ < paths_->size() && next_ < taken_ + kAhead &&
-                             bytesAhead_ < kBytesAhead);
-        });
+        if (!stop_ && !HasRoom(kAhead, kBytesAhead)) {
+            helperWaiting_ = true;
+            roomAhead_.wait(lock, [&] { return stop_ || HasRoom(kAhead, kBytesAhead); });
+            helperWaiting_ = false;
+        }
         if (stop_)
             return;
         const std::size_t index = next_++;
@@ -226,7 +239,8 @@ void FileCheckAhead::Work() {
             bytesAhead_ += check.whole->size;
         results_[index] = std::move(check);
         ready_[index] = 1;
-        changed_.notify_all();
+        if (jobWaiting_)
+            resultReady_.notify_one();
     }
 }
 

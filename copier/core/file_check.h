@@ -87,13 +87,19 @@ public:
 
 private:
     void Work();
+    // Whether the helper may take up the next file with at most `files` files and `bytes` bytes
+    // ahead of the job. Called with the mutex held.
+    bool HasRoom(std::size_t files, std::size_t bytes) const;
 
     const JobKind kind_;
     const CopySettings settings_;
     const ChCRC32& crc_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable resultReady_; // the job waits on it for its next result
+    std::condition_variable roomAhead_;   // the helper waits on it for room or a folder
+    bool jobWaiting_ = false;
+    bool helperWaiting_ = false;
     const std::vector<std::string>* paths_ = nullptr;
     uint64_t generation_ = 0;
     std::size_t next_ = 0;  // the next index the helper takes up
