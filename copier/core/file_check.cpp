@@ -114,11 +114,11 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
 } // namespace
 
 FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
-                    const ChCRC32& crc) {
+                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers) {
     // A hidden name is never listed; it keeps the rules of the lookup by path (not found).
     if (IsHiddenPath(path))
         return CheckFileOnDisk(path, kind, settings, crc);
-    WholeFileRead read = ReadWholeFile(path);
+    WholeFileRead read = ReadWholeFile(path, buffers);
     if (read.file)
         return CheckWholeFile(std::move(read.file), kind, settings, crc);
     if (read.error) {
@@ -187,7 +187,7 @@ bool FileCheckAhead::HasRoom(std::size_t files, std::size_t bytes) const {
 
 FileCheck FileCheckAhead::Take(std::size_t index) {
     if (!threaded_)
-        return CheckFile((*paths_)[index], kind_, settings_, crc_);
+        return CheckFile((*paths_)[index], kind_, settings_, crc_, buffers_);
     std::unique_lock<std::mutex> lock(mutex_);
     if (!ready_[index]) {
         jobWaiting_ = true;
@@ -231,7 +231,7 @@ void FileCheckAhead::Work() {
         const std::string path = (*paths_)[index];
         const uint64_t generation = generation_;
         lock.unlock();
-        FileCheck check = CheckFile(path, kind_, settings_, crc_);
+        FileCheck check = CheckFile(path, kind_, settings_, crc_, buffers_);
         lock.lock();
         if (generation != generation_)
             continue; // the folder was left meanwhile

@@ -57,8 +57,9 @@ struct FileCheck {
 };
 
 // The chain's reading tests in the chain's order, stopping at the first that fails.
+// `buffers`, when given, lends the buffers of whole-file reads.
 FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
-                    const ChCRC32& crc);
+                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers = nullptr);
 
 // The copy-list key of what a finished copy holds: the CRC-32 and size of the bytes written, and
 // for the image job the pixel size probed from the copy itself, which no longer changes (0 by 0
@@ -94,6 +95,7 @@ private:
     const JobKind kind_;
     const CopySettings settings_;
     const ChCRC32& crc_;
+    const std::shared_ptr<ReadBuffers> buffers_ = std::make_shared<ReadBuffers>();
 
     std::mutex mutex_;
     std::condition_variable resultReady_; // the job waits on it for its next result

@@ -254,7 +254,34 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
     return out.Name(copied);
 }
 
-WholeFileRead ReadWholeFile(const std::string& path) {
+std::unique_ptr<unsigned char[]> ReadBuffers::Take(std::size_t size) {
+    if (size > kSlotSize)
+        return std::make_unique_for_overwrite<unsigned char[]>(size);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!spare_.empty()) {
+            auto buffer = std::move(spare_.back());
+            spare_.pop_back();
+            return buffer;
+        }
+    }
+    return std::make_unique_for_overwrite<unsigned char[]>(kSlotSize);
+}
+
+void ReadBuffers::Give(std::unique_ptr<unsigned char[]> buffer, std::size_t size) {
+    if (!buffer || size > kSlotSize)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spare_.size() < kKept)
+        spare_.push_back(std::move(buffer));
+}
+
+WholeFile::~WholeFile() {
+    if (buffers)
+        buffers->Give(std::move(data), size);
+}
+
+WholeFileRead ReadWholeFile(const std::string& path, const std::shared_ptr<ReadBuffers>& buffers) {
     WholeFileRead read;
     // O_NONBLOCK: a FIFO put where a file was listed must not stop the reader; it is no regular
     // file and goes to the streaming path, which fails it as before.
@@ -268,7 +295,12 @@ WholeFileRead ReadWholeFile(const std::string& path) {
         file->status.st_size < 0 || static_cast<uint64_t>(file->status.st_size) > kWholeReadLimit)
         return read;
     file->size = static_cast<std::size_t>(file->status.st_size);
-    file->data = std::make_unique_for_overwrite<unsigned char[]>(file->size ? file->size : 1);
+    if (buffers) {
+        file->data = buffers->Take(file->size);
+        file->buffers = buffers;
+    } else {
+        file->data = std::make_unique_for_overwrite<unsigned char[]>(file->size ? file->size : 1);
+    }
     std::size_t done = 0;
     while (done < file->size) {
         const ssize_t got = ::read(in.Get(), file->data.get() + done, file->size - done);

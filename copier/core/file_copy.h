@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "copier/core/crc32.h"
 
@@ -45,9 +47,34 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
 // streamed, so that the memory a job holds stays small.
 inline constexpr std::size_t kWholeReadLimit = 4 * 1024 * 1024;
 
+// Buffers for whole-file reads of small files, kept for reuse. The files are read on one thread
+// and their buffers released on another; memory freed that way goes back to the reading
+// thread's heap, which the allocator then shrinks and grows again page by page. With thousands
+// of small files a second, handing the same few buffers round is much cheaper.
+class ReadBuffers {
+public:
+    static constexpr std::size_t kSlotSize = 64 * 1024; // the size of every kept buffer
+    static constexpr std::size_t kKept = 128;           // at most this many kept (8 MiB)
+
+    // A buffer of at least `size` bytes: a kept one when `size` fits a slot.
+    std::unique_ptr<unsigned char[]> Take(std::size_t size);
+    // Keeps a buffer that Take gave for `size` bytes, or frees it.
+    void Give(std::unique_ptr<unsigned char[]> buffer, std::size_t size);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<unsigned char[]>> spare_;
+};
+
 // A file's whole contents, read in one go, and what its directory entry said just before the
 // read (type, size, permissions, times, and the inode that tells a replaced file).
 struct WholeFile {
+    WholeFile() = default;
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    std::shared_ptr<ReadBuffers> buffers; // where `data` goes back to (none: freed)
     std::unique_ptr<unsigned char[]> data;
     std::size_t size = 0; // equal to status.st_size
     uint32_t crc = 0;     // CRC-32 of the bytes, once the caller has folded them (the copy's key)
@@ -62,7 +89,9 @@ struct WholeFileRead {
     // read that did not give the size the entry had).
     int error = 0;
 };
-WholeFileRead ReadWholeFile(const std::string& path);
+// `buffers`, when given, lends the buffer.
+WholeFileRead ReadWholeFile(const std::string& path,
+                            const std::shared_ptr<ReadBuffers>& buffers = nullptr);
 
 // Writes `file` to `destination` as CopyFileNoOverwrite writes a copy (no overwrite, permission
 // bits and last-write time of the source, never a partial file). Just before the copy gets its
