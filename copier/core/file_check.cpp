@@ -217,6 +217,11 @@ void FileCheckAhead::Finish() {
     bytesAhead_ = 0;
 }
 
+std::size_t FileCheckAhead::BytesAhead() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytesAhead_;
+}
+
 void FileCheckAhead::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

@@ -85,6 +85,8 @@ public:
     FileCheck Take(std::size_t index);
     // The folder is done or abandoned; results still being made for it are dropped.
     void Finish();
+    // The bytes of whole-file reads held for files not yet taken.
+    std::size_t BytesAhead();
 
 private:
     void Work();
