@@ -254,31 +254,39 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
     return out.Name(copied);
 }
 
-std::unique_ptr<unsigned char[]> ReadBuffers::Take(std::size_t size) {
-    if (size > kSlotSize)
-        return std::make_unique_for_overwrite<unsigned char[]>(size);
+std::unique_ptr<unsigned char[]> ReadBuffers::Take(std::size_t size, std::size_t& capacity) {
+    std::size_t kind = 0;
+    capacity = kSmallest;
+    while (capacity < size && kind + 1 < kSizes) {
+        capacity *= 2;
+        ++kind;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!spare_.empty()) {
-            auto buffer = std::move(spare_.back());
-            spare_.pop_back();
+        if (!spare_[kind].empty()) {
+            auto buffer = std::move(spare_[kind].back());
+            spare_[kind].pop_back();
+            keptBytes_ -= capacity;
             return buffer;
         }
     }
-    return std::make_unique_for_overwrite<unsigned char[]>(kSlotSize);
+    return std::make_unique_for_overwrite<unsigned char[]>(capacity);
 }
 
-void ReadBuffers::Give(std::unique_ptr<unsigned char[]> buffer, std::size_t size) {
-    if (!buffer || size > kSlotSize)
-        return;
+void ReadBuffers::Give(std::unique_ptr<unsigned char[]> buffer, std::size_t capacity) {
+    std::size_t kind = 0;
+    for (std::size_t c = kSmallest; c < capacity && kind + 1 < kSizes; c *= 2)
+        ++kind;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (spare_.size() < kKept)
-        spare_.push_back(std::move(buffer));
+    if (buffer && keptBytes_ + capacity <= kKeptBytes) {
+        spare_[kind].push_back(std::move(buffer));
+        keptBytes_ += capacity;
+    }
 }
 
 WholeFile::~WholeFile() {
     if (buffers)
-        buffers->Give(std::move(data), size);
+        buffers->Give(std::move(data), capacity);
 }
 
 WholeFileRead ReadWholeFile(const std::string& path, const std::shared_ptr<ReadBuffers>& buffers) {
@@ -296,7 +304,7 @@ WholeFileRead ReadWholeFile(const std::string& path, const std::shared_ptr<ReadB
         return read;
     file->size = static_cast<std::size_t>(file->status.st_size);
     if (buffers) {
-        file->data = buffers->Take(file->size);
+        file->data = buffers->Take(file->size, file->capacity);
         file->buffers = buffers;
     } else {
         file->data = std::make_unique_for_overwrite<unsigned char[]>(file->size ? file->size : 1);

@@ -25,6 +25,11 @@
 
 namespace copier {
 
+// Files up to this size are read whole into memory, once, and copied from there; larger ones are
+// streamed. Past a few hundred KiB one read more costs less than writing the copy from a buffer
+// that another core filled and that no longer sits in its cache, so the bound stays low.
+inline constexpr std::size_t kWholeReadLimit = 256 * 1024;
+
 enum class FileCopyStatus {
     Copied,
     TargetExists,  // something exists under the destination name: nothing written
@@ -45,25 +50,28 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
 
 // Files up to this size are read whole into memory, once, and copied from there; larger ones are
 // streamed, so that the memory a job holds stays small.
-inline constexpr std::size_t kWholeReadLimit = 4 * 1024 * 1024;
 
-// Buffers for whole-file reads of small files, kept for reuse. The files are read on one thread
-// and their buffers released on another; memory freed that way goes back to the reading
-// thread's heap, which the allocator then shrinks and grows again page by page. With thousands
-// of small files a second, handing the same few buffers round is much cheaper.
+// Buffers for whole-file reads, kept for reuse. The files are read on one thread and their
+// buffers released on another; memory freed that way goes back to the reading thread's heap,
+// which the allocator then shrinks and grows again page by page, and a large buffer is mapped
+// and unmapped each time. With thousands of files a second, handing the same buffers round is
+// much cheaper. Buffers come in sizes of powers of two from kSmallest to kWholeReadLimit.
 class ReadBuffers {
 public:
-    static constexpr std::size_t kSlotSize = 64 * 1024; // the size of every kept buffer
-    static constexpr std::size_t kKept = 128;           // at most this many kept (8 MiB)
+    static constexpr std::size_t kSmallest = 64 * 1024;
+    static constexpr std::size_t kKeptBytes = 8 * 1024 * 1024; // at most this much kept
 
-    // A buffer of at least `size` bytes: a kept one when `size` fits a slot.
-    std::unique_ptr<unsigned char[]> Take(std::size_t size);
-    // Keeps a buffer that Take gave for `size` bytes, or frees it.
-    void Give(std::unique_ptr<unsigned char[]> buffer, std::size_t size);
+    // A buffer of at least `size` bytes (at most kWholeReadLimit) and its capacity.
+    std::unique_ptr<unsigned char[]> Take(std::size_t size, std::size_t& capacity);
+    // Keeps a buffer that Take gave with `capacity`, or frees it when enough are kept.
+    void Give(std::unique_ptr<unsigned char[]> buffer, std::size_t capacity);
 
 private:
+    static constexpr std::size_t kSizes = 3; // 64, 128 and 256 KiB
+    static_assert(kSmallest << (kSizes - 1) == kWholeReadLimit);
     std::mutex mutex_;
-    std::vector<std::unique_ptr<unsigned char[]>> spare_;
+    std::vector<std::unique_ptr<unsigned char[]>> spare_[kSizes];
+    std::size_t keptBytes_ = 0;
 };
 
 // A file's whole contents, read in one go, and what its directory entry said just before the
@@ -75,6 +83,7 @@ struct WholeFile {
     WholeFile& operator=(const WholeFile&) = delete;
 
     std::shared_ptr<ReadBuffers> buffers; // where `data` goes back to (none: freed)
+    std::size_t capacity = 0;             // of `data`, when it came from `buffers`
     std::unique_ptr<unsigned char[]> data;
     std::size_t size = 0; // equal to status.st_size
     uint32_t crc = 0;     // CRC-32 of the bytes, once the caller has folded them (the copy's key)

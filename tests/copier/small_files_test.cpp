@@ -159,7 +159,7 @@ TEST(SmallFileCopy, TheCopyHoldsTheBytesReadOrIsNotLeftAtAll) {
         SCOPED_TRACE(static_cast<int>(c.meanwhile));
         TempFolder dir;
         const std::string source = dir / "src/a.bin";
-        std::string bytes(300 * 1024 + 5, '\0'); // more than one block of the copy
+        std::string bytes(200 * 1024 + 5, '\0');
         for (std::size_t i = 0; i < bytes.size(); ++i)
             bytes[i] = static_cast<char>(i * 7 + 3);
         WriteFile(source, bytes);
@@ -224,9 +224,9 @@ TEST(SmallFileCheckAhead, HoldsBoundedBytesAheadAndGivesEveryFileInOrder) {
     copier::CopySettings settings;
     std::vector<std::string> paths;
     std::vector<std::string> contents;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 150; ++i) {
         contents.push_back(JpegBytes(300, 300,
-                                     std::string(1024 * 1024, static_cast<char>('a' + i % 26)) +
+                                     std::string(200 * 1024, static_cast<char>('a' + i % 26)) +
                                          std::to_string(i)));
         paths.push_back(dir / ("f" + std::to_string(i) + ".jpg"));
         WriteFile(paths.back(), contents.back());
