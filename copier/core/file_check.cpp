@@ -181,6 +181,12 @@ void FileCheckAhead::Start(const std::vector<std::string>& paths) {
     roomAhead_.notify_one();
 }
 
+std::size_t FileCheckAhead::BytesRead(const FileCheck& check) {
+    if (check.whole)
+        return check.whole->size;
+    return check.verdict == CheckVerdict::Digested && check.digest.ok ? check.digest.size : 0;
+}
+
 bool FileCheckAhead::HasRoom(std::size_t files, std::size_t bytes) const {
     return paths_ && next_ < paths_->size() && next_ < taken_ + files && bytesAhead_ < bytes;
 }
@@ -196,8 +202,7 @@ FileCheck FileCheckAhead::Take(std::size_t index) {
     }
     taken_ = index + 1;
     FileCheck check = std::move(results_[index]);
-    if (check.whole)
-        bytesAhead_ -= check.whole->size;
+    bytesAhead_ -= BytesRead(check);
     // A helper that stopped for want of room is woken once half the room is free again, not
     // for every file taken: each wake-up costs both threads a trip through the kernel.
     const bool wake = helperWaiting_ && HasRoom(kAhead / 2, kBytesAhead / 2);
@@ -240,8 +245,7 @@ void FileCheckAhead::Work() {
         lock.lock();
         if (generation != generation_)
             continue; // the folder was left meanwhile
-        if (check.whole)
-            bytesAhead_ += check.whole->size;
+        bytesAhead_ += BytesRead(check);
         results_[index] = std::move(check);
         ready_[index] = 1;
         if (jobWaiting_)

@@ -69,10 +69,12 @@ CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyP
 class FileCheckAhead {
 public:
     // How far the helper may run ahead of the job: at most kAhead files, and it starts no further
-    // file while the bytes it holds for files not yet taken reach kBytesAhead. So the read-ahead
-    // holds at most kBytesAhead + kWholeReadLimit bytes, many small files or a few large ones.
+    // file while the files it has read for the job and the job has not yet taken reach
+    // kBytesAhead. So the read-ahead holds at most kBytesAhead + kWholeReadLimit bytes, many
+    // small files or a few large ones; and a large file the job copies by streaming it again was
+    // read so shortly before that it is still in the processor's cache.
     static constexpr std::size_t kAhead = 64;
-    static constexpr std::size_t kBytesAhead = 16 * 1024 * 1024;
+    static constexpr std::size_t kBytesAhead = 4 * 1024 * 1024;
 
     FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc);
     ~FileCheckAhead();
@@ -85,7 +87,8 @@ public:
     FileCheck Take(std::size_t index);
     // The folder is done or abandoned; results still being made for it are dropped.
     void Finish();
-    // The bytes of whole-file reads held for files not yet taken.
+    // The bytes of the files read for the job and not yet taken (held in memory for those read
+    // whole).
     std::size_t BytesAhead();
 
 private:
@@ -93,6 +96,8 @@ private:
     // Whether the helper may take up the next file with at most `files` files and `bytes` bytes
     // ahead of the job. Called with the mutex held.
     bool HasRoom(std::size_t files, std::size_t bytes) const;
+    // The bytes a check read that count against kBytesAhead.
+    static std::size_t BytesRead(const FileCheck& check);
 
     const JobKind kind_;
     const CopySettings settings_;
@@ -110,7 +115,7 @@ private:
     std::size_t taken_ = 0; // indexes below this were taken by the job
     std::vector<FileCheck> results_;
     std::vector<char> ready_;
-    std::size_t bytesAhead_ = 0; // the bytes held by ready results not yet taken
+    std::size_t bytesAhead_ = 0; // BytesRead of the ready results not yet taken
     bool stop_ = false;
     bool threaded_ = false; // false when no thread could be started: checks run in Take
     std::thread worker_;
