@@ -36,14 +36,35 @@ std::optional<FolderEntry> Classify(const std::string& name, const struct stat& 
     return entry;
 }
 
-} // namespace
+// The type the folder records for an entry, as the file mode bits a stat would give, or 0 when
+// it records none (or records a link, which only a stat can follow).
+mode_t RecordedType(const dirent& d) {
+    switch (d.d_type) {
+    case DT_REG:
+        return S_IFREG;
+    case DT_DIR:
+        return S_IFDIR;
+    case DT_CHR:
+        return S_IFCHR;
+    case DT_BLK:
+        return S_IFBLK;
+    case DT_FIFO:
+        return S_IFIFO;
+    case DT_SOCK:
+        return S_IFSOCK;
+    default:
+        return 0; // DT_LNK, DT_UNKNOWN
+    }
+}
 
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, FolderListing what) {
+// Calls `take` with each entry of the folder that the listing rules keep. False when the
+// folder cannot be opened (errno tells why).
+template <class Take>
+bool WalkEntries(const std::string& folder, FolderListing what, EntryDetails details, Take take) {
     DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
     if (dir == nullptr)
-        return std::nullopt;
+        return false;
     const int dirFd = dirfd(dir);
-    std::vector<FolderEntry> entries;
     while (const dirent* d = readdir(dir)) {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
@@ -55,16 +76,38 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, Fo
              (d->d_type != DT_DIR && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN)))
             continue;
         struct stat st {};
-        if (fstatat(dirFd, name, &st, 0) != 0)
+        const mode_t recorded = details == EntryDetails::NamesOnly ? RecordedType(*d) : 0;
+        if (recorded != 0)
+            st.st_mode = recorded;
+        else if (fstatat(dirFd, name, &st, 0) != 0)
             continue; // a dangling link or an entry gone meanwhile
         if (auto entry = Classify(name, st, what))
-            entries.push_back(std::move(*entry));
+            take(std::move(*entry));
     }
     closedir(dir);
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, FolderListing what,
+                                                   EntryDetails details) {
+    std::vector<FolderEntry> entries;
+    if (!WalkEntries(folder, what, details,
+                     [&](FolderEntry&& entry) { entries.push_back(std::move(entry)); }))
+        return std::nullopt;
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
         return FoldedNameLess(a.name, b.name);
     });
     return entries;
+}
+
+std::optional<std::size_t> CountFolderFiles(const std::string& folder) {
+    std::size_t count = 0;
+    if (!WalkEntries(folder, FolderListing::FilesOnly, EntryDetails::NamesOnly,
+                     [&](FolderEntry&&) { ++count; }))
+        return std::nullopt;
+    return count;
 }
 
 std::optional<FolderEntry> LookUpEntry(const std::string& path, FolderListing what) {

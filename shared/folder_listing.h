@@ -7,6 +7,7 @@
 // sockets, FIFOs, dangling links). "." and ".." are never returned.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -28,8 +29,20 @@ enum class FolderListing {
     FilesAndFolders, // the same, plus every folder (hidden ones too)
 };
 
+// Whether the caller needs each entry's size and last-write time. Without them, an entry whose
+// type the folder itself records (a regular file, a folder, a device) is sorted by that type
+// with no look at the entry; links and entries of unrecorded type are still looked up, as they
+// must be to tell what they lead to. Size and modifiedTime are then 0.
+enum class EntryDetails { SizesAndTimes, NamesOnly };
+
 // The folder's entries in listing order, or nothing when the folder cannot be opened.
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder, FolderListing what);
+std::optional<std::vector<FolderEntry>>
+ListFolder(const std::string& folder, FolderListing what,
+           EntryDetails details = EntryDetails::SizesAndTimes);
+
+// How many entries ListFolder(folder, FilesOnly) would give, without sorting or keeping names
+// and with no look at entries whose type the folder records; nothing when it cannot be opened.
+std::optional<std::size_t> CountFolderFiles(const std::string& folder);
 
 // One entry looked up by its path under the same rules: a hidden or system file is not found.
 // Folders are found only when `what` asks for them.

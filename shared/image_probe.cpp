@@ -84,6 +84,48 @@ private:
     off_t position_ = 0;
 };
 
+// The same reads over bytes already held in memory (a whole file read once by its caller): every
+// read, seek and end-of-file answer is the one ByteFile gives for a file of these bytes.
+class ByteBuffer {
+public:
+    ByteBuffer(const unsigned char* data, size_t size) : data_(data), size_(size) {}
+
+    bool IsOpen() const { return true; }
+
+    size_t Read(unsigned char* buffer, size_t count) {
+        if (position_ >= size_)
+            return 0;
+        const size_t done = std::min(count, size_ - position_);
+        std::memcpy(buffer, data_ + position_, done);
+        position_ += done;
+        return done;
+    }
+    bool ReadExactly(unsigned char* buffer, size_t count) { return Read(buffer, count) == count; }
+
+    bool ReadLastTwo(unsigned char* buffer) {
+        return size_ >= 2 && SeekTo(static_cast<off_t>(size_ - 2)) && ReadExactly(buffer, 2);
+    }
+    bool SeekTo(off_t position) {
+        if (position < 0)
+            return false;
+        position_ = static_cast<uint64_t>(position);
+        return true;
+    }
+    bool Skip(off_t count) {
+        if (count < 0 ||
+            static_cast<uint64_t>(count) > uint64_t{std::numeric_limits<off_t>::max()} - position_)
+            return false;
+        position_ += static_cast<uint64_t>(count);
+        return true;
+    }
+    off_t Position() const { return static_cast<off_t>(position_); }
+
+private:
+    const unsigned char* data_;
+    size_t size_;
+    uint64_t position_ = 0; // may lie past the end after a skip, as a file position may
+};
+
 constexpr unsigned char kMarkerStart = 0xFF;
 constexpr unsigned char kStartOfImage = 0xD8;
 constexpr unsigned char kEndOfImage = 0xD9;
@@ -148,7 +190,7 @@ std::string TextOf(const unsigned char* bytes, size_t count) {
 // Reads the Exif APP1 segment whose payload (the bytes after its length field) is `count` bytes
 // from `start`, in one read, and gives its orientation. A segment cut short by the end of the
 // file is read as far as it goes.
-int32_t ReadExifSegmentOrientation(ByteFile& file, off_t start, size_t count) {
+template <class Bytes> int32_t ReadExifSegmentOrientation(Bytes& file, off_t start, size_t count) {
     std::vector<unsigned char> segment(count);
     if (!file.SeekTo(start))
         return kAsStored;
@@ -197,9 +239,15 @@ int32_t ExifOrientation(const unsigned char* segment, size_t size) {
 bool ChGetImgSize::ReadJpeg(const std::string& path, ProbeResult& result) {
     gifAnimation_.clear();
     ByteFile file(path);
-    if (!file.IsOpen())
-        return false;
+    return file.IsOpen() && WalkJpeg(file, result);
+}
 
+bool ChGetImgSize::ReadGif(const std::string& path, ProbeResult& result) {
+    ByteFile file(path);
+    return file.IsOpen() && WalkGif(file, result);
+}
+
+template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& result) {
     unsigned char bytes[10];
     if (!file.ReadLastTwo(bytes) || bytes[0] != kMarkerStart || bytes[1] != kEndOfImage)
         return false;
@@ -261,10 +309,7 @@ bool ChGetImgSize::ReadJpeg(const std::string& path, ProbeResult& result) {
     }
 }
 
-bool ChGetImgSize::ReadGif(const std::string& path, ProbeResult& result) {
-    ByteFile file(path);
-    if (!file.IsOpen())
-        return false;
+template <class Bytes> bool ChGetImgSize::WalkGif(Bytes& file, ProbeResult& result) {
     gifAnimation_.clear();
 
     unsigned char header[10];
@@ -289,6 +334,23 @@ bool ChGetImgSize::ReadGif(const std::string& path, ProbeResult& result) {
 
     unsigned char trailer[2];
     return file.ReadLastTwo(trailer) && trailer[0] == 0x00 && trailer[1] == 0x3B;
+}
+
+ProbeResult ChGetImgSize::ProbeImageBytes(const unsigned char* data, size_t size) {
+    ProbeResult result;
+    // Each reader starts from the first byte, as a newly opened file does. The JPEG reader
+    // empties gifAnimation before it opens its file, the GIF reader once its file is open:
+    // with bytes in memory both happen at the start.
+    gifAnimation_.clear();
+    ByteBuffer jpeg(data, size);
+    if (WalkJpeg(jpeg, result)) {
+        result.kind = JpegImage;
+    } else {
+        ByteBuffer gif(data, size);
+        if (WalkGif(gif, result))
+            result.kind = GifImage;
+    }
+    return WithHeldTexts(std::move(result));
 }
 
 ProbeResult ChGetImgSize::WithHeldTexts(ProbeResult result) const {
@@ -323,6 +385,10 @@ ProbeResult ChGetImgSize::ProbeImage(const std::string& path) {
 
 ProbeResult ProbeImage(const std::string& path, GifAnimationSearch search) {
     return ChGetImgSize(search).ProbeImage(path);
+}
+
+ProbeResult ProbeImageBytes(const unsigned char* data, size_t size, GifAnimationSearch search) {
+    return ChGetImgSize(search).ProbeImageBytes(data, size);
 }
 
 } // namespace shared

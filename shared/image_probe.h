@@ -54,10 +54,17 @@ public:
     ProbeResult GetGifSize(const std::string& path);
     // The JPEG reader first, then the GIF reader when the file is no JPEG.
     ProbeResult ProbeImage(const std::string& path);
+    // ProbeImage over the whole contents of a file already read into memory: the readers look
+    // at the same bytes at the same places (the first ones, the last two, each marker) and give
+    // the same answers and texts as for a file holding exactly these bytes.
+    ProbeResult ProbeImageBytes(const unsigned char* data, size_t size);
 
 private:
     bool ReadJpeg(const std::string& path, ProbeResult& result);
     bool ReadGif(const std::string& path, ProbeResult& result);
+    // The readers proper, over an open file or bytes in memory.
+    template <class Bytes> bool WalkJpeg(Bytes& file, ProbeResult& result);
+    template <class Bytes> bool WalkGif(Bytes& file, ProbeResult& result);
     // The result with the texts as they are held now.
     ProbeResult WithHeldTexts(ProbeResult result) const;
 
@@ -79,5 +86,9 @@ int32_t ExifOrientation(const unsigned char* segment, size_t size);
 // files probed before it.
 ProbeResult ProbeImage(const std::string& path,
                        GifAnimationSearch search = GifAnimationSearch::Search);
+// The same for a whole file's contents held in memory (the copier reads small files once and
+// answers every test from those bytes).
+ProbeResult ProbeImageBytes(const unsigned char* data, size_t size,
+                            GifAnimationSearch search = GifAnimationSearch::Search);
 
 } // namespace shared

@@ -3,17 +3,20 @@
 #   1. CRC-32 throughput: ChCRC32 beside libdeflate, zlib and the plain table loop (warm
 #      buffers: 1 MiB, in cache; 256 MiB, from memory);
 #   2. a copy list of 10 million entries: load, one million lookups, save, peak memory;
-#   3. mirvane-cli copy of a generated tree beside cp -r of the same tree and jdupes -r.
-# Usage: bench/copier/run.sh [WORK_FOLDER] (default /tmp/mirvane-bench; needs about 3 x the tree
-# size free). The copy job is timed twice: warm (tree in the page cache, no sync) and, as root,
-# cold (page cache dropped before each run, sync inside the timing). TREE_FILES and TREE_KIB size
-# the generated tree, which is kept in WORK_FOLDER for later runs.
+#   3. mirvane-cli copy beside cp -r and jdupes -r, on a generated tree of large files (3000
+#      files, 2.4 GB) and on two sets of small files (20,000 and 100,000 files of 1-16 KiB).
+# Usage: bench/copier/run.sh [WORK_FOLDER] (default /tmp/mirvane-bench; needs about 3 x the
+# trees' size free: 2.4 GB + 0.2 GB + 0.9 GB). Each set is timed warm (tree in the page cache,
+# no sync) and, as root, cold (page cache dropped before each run, sync inside the timing).
+# TREE_FILES and TREE_KIB size the large tree; SETS picks the sets ("large small20k small100k").
+# The generated trees are kept in WORK_FOLDER for later runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build="$root/build-bench-copier"
 work="${1:-/tmp/mirvane-bench}"
 files="${TREE_FILES:-3000}"
 kib="${TREE_KIB:-800}"
+sets="${SETS:-large small20k small100k}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWITH_GUI=OFF \
     -DBUILD_TESTING=OFF -DWITH_FUZZERS=OFF >/dev/null
@@ -21,6 +24,7 @@ cmake --build "$build" --target copier_bench mirvane-cli >/dev/null
 bench="$build/bench/copier/copier_bench"
 cli="$build/copier/cli/mirvane-cli"
 
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "== CRC-32"
 "$bench" crc 1
 "$bench" crc 256
@@ -33,14 +37,6 @@ ls -l "$work/big.FLS" | awk '{printf "file %.0f MB\n", $5 / 1e6}'
 "$bench" list "$work/big.FLS" 1000000
 rm -f "$work/big.FLS"
 
-echo
-echo "== Copy job"
-if [ ! -f "$work/tree.done" ]; then
-    rm -rf "$work/src"
-    python3 "$root/bench/copier/make_tree.py" "$work/src" "$files" "$kib"
-    touch "$work/tree.done"
-fi
-du -sh "$work/src" | awk '{print "tree " $1}'
 # The copier with settings that copy every image: no size or error-size limit.
 ini="$work/bench.INI"
 cat >"$ini" <<INI
@@ -50,8 +46,6 @@ ErrorSizeX=100000
 ErrorSizeY=100000
 CopyFilesInFolder=1000
 INI
-reset="rm -rf '$work/dst' '$work/cp' '$work/bench-run.INI'; mkdir -p '$work/dst'; cp '$ini' '$work/bench-run.INI'; sync"
-mirvane="$cli copy --ini '$work/bench-run.INI' '$work/src' '$work/dst' >/dev/null"
 
 ratios() {
     python3 - "$1" <<'PY'
@@ -63,31 +57,56 @@ for name, r in results.items():
 PY
 }
 
-# Warm: the tree is in the page cache and the copies stay in it (the previous copy is removed and
-# synced before each run, outside the timing). This measures the work of each program itself.
-cat $(find "$work/src" -type f) >/dev/null
-echo "-- warm page cache, written data not synced"
-hyperfine --runs 5 --warmup 1 --export-json "$work/warm.json" --prepare "$reset" \
-    -n "mirvane-cli copy" "$mirvane" \
-    -n "cp -r" "cp -r '$work/src' '$work/cp'" \
-    -n "jdupes -r" "jdupes -r -q '$work/src' >/dev/null" >/dev/null
-ratios "$work/warm.json"
+# One set: generated once into $work/<name>, then timed warm and cold.
+time_set() {
+    local name=$1 make=$2 runs=$3
+    local src="$work/$name"
+    if [ ! -f "$src.done" ]; then
+        rm -rf "$src"
+        eval "$make"
+        touch "$src.done"
+    fi
+    echo
+    echo "== Copy job: $name, $(find "$src" -type f | wc -l) files, $(du -sh "$src" | cut -f1)"
+    local reset="rm -rf '$work/dst' '$work/cp' '$work/bench-run.INI'; mkdir -p '$work/dst'; cp '$ini' '$work/bench-run.INI'; sync"
+    local mirvane="$cli copy --ini '$work/bench-run.INI' '$src' '$work/dst' >/dev/null"
 
-# Cold: the page cache dropped before each run and the written data synced inside the timing,
-# so the disk's own reads and writes count. Needs root; skipped otherwise.
-if [ "$(id -u)" = 0 ] && sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then
-    echo "-- cold page cache (dropped before each run), written data synced inside the timing"
-    hyperfine --runs 5 --export-json "$work/cold.json" \
-        --prepare "$reset; echo 3 > /proc/sys/vm/drop_caches" \
-        -n "mirvane-cli copy" "$mirvane; sync" \
-        -n "cp -r" "cp -r '$work/src' '$work/cp'; sync" \
-        -n "jdupes -r" "jdupes -r -q '$work/src' >/dev/null; sync" >/dev/null
-    ratios "$work/cold.json"
-else
-    echo "-- cold runs skipped: dropping the page cache needs root"
-fi
-eval "$reset"
-echo "-- what the copy job did"
-"$cli" copy --ini "$work/bench-run.INI" "$work/src" "$work/dst" | tr '\n' ' '
-echo
-rm -rf "$work/dst" "$work/cp" "$work/bench-run.INI"
+    # Warm: the tree is in the page cache and the copies stay in it (the previous copy is
+    # removed and synced before each run, outside the timing). This measures each program's own
+    # work.
+    find "$src" -type f -print0 | xargs -0 cat >/dev/null
+    echo "-- warm page cache, written data not synced (load average $(cut -d' ' -f1 /proc/loadavg))"
+    hyperfine --runs "$runs" --warmup 1 --export-json "$work/warm.json" --prepare "$reset" \
+        -n "mirvane-cli copy" "$mirvane" \
+        -n "cp -r" "cp -r '$src' '$work/cp'" \
+        -n "jdupes -r" "jdupes -r -q '$src' >/dev/null" >/dev/null
+    ratios "$work/warm.json"
+
+    # Cold: the page cache dropped before each run and the written data synced inside the
+    # timing, so the disk's own reads and writes count. Needs root; skipped otherwise.
+    if [ "$(id -u)" = 0 ] && sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then
+        echo "-- cold page cache (dropped before each run), written data synced inside the timing (load average $(cut -d' ' -f1 /proc/loadavg))"
+        hyperfine --runs 3 --export-json "$work/cold.json" \
+            --prepare "$reset; echo 3 > /proc/sys/vm/drop_caches" \
+            -n "mirvane-cli copy" "$mirvane; sync" \
+            -n "cp -r" "cp -r '$src' '$work/cp'; sync" \
+            -n "jdupes -r" "jdupes -r -q '$src' >/dev/null; sync" >/dev/null
+        ratios "$work/cold.json"
+    else
+        echo "-- cold runs skipped: dropping the page cache needs root"
+    fi
+    eval "$reset"
+    echo "-- what the copy job did"
+    "$cli" copy --ini "$work/bench-run.INI" "$src" "$work/dst" | tr '\n' ' '
+    echo
+    rm -rf "$work/dst" "$work/cp" "$work/bench-run.INI"
+}
+
+for set in $sets; do
+    case $set in
+    large) time_set large "python3 '$root/bench/copier/make_tree.py' '$work/large' $files $kib" 5 ;;
+    small20k) time_set small20k "python3 '$root/bench/copier/make_tree.py' --small '$work/small20k' 20000" 5 ;;
+    small100k) time_set small100k "python3 '$root/bench/copier/make_tree.py' --small '$work/small100k' 100000" 3 ;;
+    *) echo "unknown set $set" >&2; exit 2 ;;
+    esac
+done

@@ -340,7 +340,13 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
 
     if (!listOnly)
         placement.MakeDestFolders();
-    const PlaceResult placed = placement.PlaceFile(path, listOnly);
+    const PlaceResult placed = placement.PlaceFile(path, listOnly, check.whole.get());
+    if (!placed.placed && placed.copy.status == FileCopyStatus::SourceChanged) {
+        // Copied from the bytes its checks read, but the source is no longer that file: it is
+        // reported, and copied as it now is by a later job.
+        result.failures.Add({path, FailureStep::Changed, kChangedText});
+        return abortRequested_ ? FileStep::StopJob : FileStep::Next;
+    }
     if (!placed.placed) {
         // Neither counted nor registered, so the next job copies it once the cause is gone.
         result.failures.Add({path, FailureStep::Copy,
@@ -351,8 +357,10 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     }
     // The entry must describe the bytes copied. A source that changed after its checks (being
     // written, replaced, appended to) was copied in flux: its copy is taken back and the file
-    // reported, to be copied once it has settled, never registered under the key it had.
-    if (!listOnly && CopiedFileKey(placed.copy, placed.destination, placement.Kind()) != entry) {
+    // reported, to be copied once it has settled, never registered under the key it had. A copy
+    // written from the bytes the checks read holds what the entry describes by construction.
+    if (!listOnly && !check.whole &&
+        CopiedFileKey(placed.copy, placed.destination, placement.Kind()) != entry) {
         placement.WithdrawCopy(placed);
         result.failures.Add({path, FailureStep::Changed, kChangedText});
         return abortRequested_ ? FileStep::StopJob : FileStep::Next;

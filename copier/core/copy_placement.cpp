@@ -109,12 +109,9 @@ std::string CopyPlacement::CurrentFolder() const {
 }
 
 void CopyPlacement::CountFolderFiles() {
-    counters_.FolderFileCount = 0;
-    const std::string folder = CurrentFolder();
-    if (!shared::LookUpEntry(folder, shared::FolderListing::FilesAndFolders))
-        return;
-    if (const auto files = shared::ListFolder(folder, shared::FolderListing::FilesOnly))
-        counters_.FolderFileCount = static_cast<int32_t>(files->size());
+    // A missing folder (or one that cannot be read) has no files.
+    counters_.FolderFileCount =
+        static_cast<int32_t>(shared::CountFolderFiles(CurrentFolder()).value_or(0));
 }
 
 void CopyPlacement::AdvanceDestFolder() {
@@ -134,12 +131,23 @@ void CopyPlacement::AdvanceDestFolder() {
 }
 
 void CopyPlacement::MakeDestFolders() {
+    // Made (or found) for an earlier file: no need to ask the file system again. A folder
+    // removed since is made again when a copy into it finds it missing (PlaceFile).
+    const std::string current = CurrentFolder();
+    if (current == madeFolder_)
+        return;
+    madeFolder_.clear();
     const std::string number = shared::NumberedFolderName(settings_.DestFolderNumber);
     const std::string outer = shared::JoinPath(host_.DestFolder(), number);
+    bool there = true;
     if (::mkdir(outer.c_str(), 0777) == 0)
         host_.DestFolderMade(outer);
-    if (Nested())
-        ::mkdir(shared::JoinPath(outer, number).c_str(), 0777);
+    else
+        there = errno == EEXIST;
+    if (Nested() && ::mkdir(shared::JoinPath(outer, number).c_str(), 0777) != 0)
+        there = there && errno == EEXIST;
+    if (there)
+        madeFolder_ = current;
 }
 
 std::string CopyPlacement::BuildDestPath(std::string_view sourceName) {
@@ -148,7 +156,8 @@ std::string CopyPlacement::BuildDestPath(std::string_view sourceName) {
     return shared::JoinPath(CurrentFolder(), name);
 }
 
-PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnly) {
+PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnly,
+                                     const WholeFile* whole) {
     PlaceResult result;
     host_.FileStarted(sourcePath);
     if (!listOnly) {
@@ -161,10 +170,20 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
         const std::string folder = CurrentFolder();
         // A name taken between the free-name test and the copy (another program writing into
         // the folder) is tried again with the next free name.
+        bool remade = false;
         for (int attempt = 0;; ++attempt) {
             result.destination = MakeFreeName(shared::JoinPath(folder, name));
             host_.FileTargetChosen(result.destination);
-            result.copy = CopyFileNoOverwrite(sourcePath, result.destination, crc_);
+            result.copy = whole ? CopyWholeFileNoOverwrite(*whole, sourcePath, result.destination)
+                                : CopyFileNoOverwrite(sourcePath, result.destination, crc_);
+            // The folder made for an earlier file was removed meanwhile: made again, once.
+            if (result.copy.status == FileCopyStatus::Failed && result.copy.error == ENOENT &&
+                !remade && madeFolder_ == folder && !shared::FolderExists(folder)) {
+                remade = true;
+                madeFolder_.clear();
+                MakeDestFolders();
+                continue;
+            }
             if (result.copy.status != FileCopyStatus::TargetExists || attempt >= 100)
                 break;
         }

@@ -71,7 +71,8 @@ public:
     // too. The caller guarantees CopyFilesInFolder >= 1.
     void AdvanceDestFolder();
     // Makes root/N (telling the host when it was new) and, when nested, root/N/N. Existing
-    // folders and failures are passed over.
+    // folders and failures are passed over. Once the current folder is there, later calls for
+    // it make nothing until the folder number or the root changes.
     void MakeDestFolders();
     // The destination path before the cut and the collision test: current folder + the name
     // (numeric or the source's own).
@@ -79,9 +80,11 @@ public:
 
     // Reports the source as the file in hand; in copy mode builds the name (cut applied to the
     // name only, never to the destination root), finds a free name, reports it as the target
-    // and copies.
+    // and copies: from `whole`, the source's bytes read by its checks, when given, else by
+    // streaming the source.
     // Only a copy that succeeded, or list mode, adds 1 to FolderFileCount and CopyCount.
-    PlaceResult PlaceFile(const std::string& sourcePath, bool listOnly);
+    PlaceResult PlaceFile(const std::string& sourcePath, bool listOnly,
+                          const WholeFile* whole = nullptr);
     // Takes back a placed copy that must not stay (its source changed while it was copied):
     // removes the file and takes 1 off FolderFileCount and CopyCount again.
     void WithdrawCopy(const PlaceResult& placed);
@@ -93,6 +96,7 @@ private:
     JobKind kind_;
     const ChCRC32& crc_;
     std::string countedFolder_; // the folder FolderFileCount counts ("" before the first)
+    std::string madeFolder_;    // the current folder as last made or found ("" when unsure)
 };
 
 } // namespace copier

@@ -42,8 +42,25 @@ FileDigest DigestFile(const ChCRC32& crc, const std::string& path) {
     return digest;
 }
 
-FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
-                    const ChCRC32& crc) {
+namespace {
+
+bool IsHiddenPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return path[slash == std::string::npos ? 0 : slash + 1] == '.';
+}
+
+// The size rule and the error-size rule on a probed image; Digested when it passes both.
+CheckVerdict SizeVerdict(int32_t width, int32_t height, const CopySettings& settings) {
+    if (!MeetsSizeRule(width, height, settings))
+        return CheckVerdict::OutOfSize;
+    if (!WithinErrorSize(width, height, settings))
+        return CheckVerdict::ErrorSize;
+    return CheckVerdict::Digested;
+}
+
+// The chain on a file read from the disk by each test.
+FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySettings& settings,
+                          const ChCRC32& crc) {
     FileCheck check;
     if (kind == JobKind::ImageJob) {
         // The copier shows none of the probe's texts, so the animation search is left out.
@@ -58,18 +75,65 @@ FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& s
         }
         check.width = image.width;
         check.height = image.height;
-        if (!MeetsSizeRule(check.width, check.height, settings)) {
-            check.verdict = CheckVerdict::OutOfSize;
+        check.verdict = SizeVerdict(check.width, check.height, settings);
+        if (check.verdict != CheckVerdict::Digested)
             return check;
-        }
-        if (!WithinErrorSize(check.width, check.height, settings)) {
-            check.verdict = CheckVerdict::ErrorSize;
-            return check;
-        }
     }
     check.verdict = CheckVerdict::Digested;
     check.digest = DigestFile(crc, path);
     return check;
+}
+
+// The chain on the bytes of a file read whole: the probe sees the bytes it would read from the
+// file, the size is the one its entry had when it was read, the CRC is that of the bytes.
+FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
+                         const CopySettings& settings, const ChCRC32& crc) {
+    FileCheck check;
+    if (kind == JobKind::ImageJob) {
+        const shared::ProbeResult image =
+            shared::ProbeImageBytes(file->data.get(), file->size, shared::GifAnimationSearch::Skip);
+        if (image.kind == shared::NotAnImage) {
+            check.verdict = CheckVerdict::NotImage; // it was read, so it is no image
+            return check;
+        }
+        check.width = image.width;
+        check.height = image.height;
+        check.verdict = SizeVerdict(check.width, check.height, settings);
+        if (check.verdict != CheckVerdict::Digested)
+            return check;
+    }
+    check.verdict = CheckVerdict::Digested;
+    file->crc = crc.UpdateCrc(file->size, 0xFFFFFFFFu, file->data.get()) ^ 0xFFFFFFFFu;
+    check.digest.ok = true;
+    check.digest.crc = file->crc;
+    check.digest.size = static_cast<uint32_t>(file->size);
+    check.whole = std::move(file);
+    return check;
+}
+
+} // namespace
+
+FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
+                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers) {
+    // A hidden name is never listed; it keeps the rules of the lookup by path (not found).
+    if (IsHiddenPath(path))
+        return CheckFileOnDisk(path, kind, settings, crc);
+    WholeFileRead read = ReadWholeFile(path, buffers);
+    if (read.file)
+        return CheckWholeFile(std::move(read.file), kind, settings, crc);
+    if (read.error) {
+        // It cannot be opened: the probe finds nothing and the digest has nothing to read.
+        FileCheck check;
+        if (kind == JobKind::ImageJob) {
+            check.verdict = CheckVerdict::Unreadable;
+            check.error = read.error;
+        } else {
+            check.verdict = CheckVerdict::Digested;
+            check.digest.error = read.error;
+        }
+        return check;
+    }
+    return CheckFileOnDisk(path, kind, settings, crc);
 }
 
 CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind) {
@@ -98,7 +162,7 @@ FileCheckAhead::~FileCheckAhead() {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    roomAhead_.notify_one();
     if (worker_.joinable())
         worker_.join();
 }
@@ -112,19 +176,39 @@ void FileCheckAhead::Start(const std::vector<std::string>& paths) {
         taken_ = 0;
         results_.assign(paths.size(), FileCheck{});
         ready_.assign(paths.size(), 0);
+        bytesAhead_ = 0;
     }
-    changed_.notify_all();
+    roomAhead_.notify_one();
+}
+
+std::size_t FileCheckAhead::BytesRead(const FileCheck& check) {
+    if (check.whole)
+        return check.whole->size;
+    return check.verdict == CheckVerdict::Digested && check.digest.ok ? check.digest.size : 0;
+}
+
+bool FileCheckAhead::HasRoom(std::size_t files, std::size_t bytes) const {
+    return paths_ && next_ < paths_->size() && next_ < taken_ + files && bytesAhead_ < bytes;
 }
 
 FileCheck FileCheckAhead::Take(std::size_t index) {
     if (!threaded_)
-        return CheckFile((*paths_)[index], kind_, settings_, crc_);
+        return CheckFile((*paths_)[index], kind_, settings_, crc_, buffers_);
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return ready_[index] != 0; });
+    if (!ready_[index]) {
+        jobWaiting_ = true;
+        resultReady_.wait(lock, [&] { return ready_[index] != 0; });
+        jobWaiting_ = false;
+    }
     taken_ = index + 1;
-    FileCheck check = results_[index];
+    FileCheck check = std::move(results_[index]);
+    bytesAhead_ -= BytesRead(check);
+    // A helper that stopped for want of room is woken once half the room is free again, not
+    // for every file taken: each wake-up costs both threads a trip through the kernel.
+    const bool wake = helperWaiting_ && HasRoom(kAhead / 2, kBytesAhead / 2);
     lock.unlock();
-    changed_.notify_all();
+    if (wake)
+        roomAhead_.notify_one();
     return check;
 }
 
@@ -132,27 +216,40 @@ void FileCheckAhead::Finish() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++generation_;
     paths_ = nullptr;
+    // The bytes read for files the job did not take go now, not with the next folder.
+    results_.clear();
+    ready_.clear();
+    bytesAhead_ = 0;
+}
+
+std::size_t FileCheckAhead::BytesAhead() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytesAhead_;
 }
 
 void FileCheckAhead::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] {
-            return stop_ || (paths_ && next_ < paths_->size() && next_ < taken_ + kAhead);
-        });
+        if (!stop_ && !HasRoom(kAhead, kBytesAhead)) {
+            helperWaiting_ = true;
+            roomAhead_.wait(lock, [&] { return stop_ || HasRoom(kAhead, kBytesAhead); });
+            helperWaiting_ = false;
+        }
         if (stop_)
             return;
         const std::size_t index = next_++;
         const std::string path = (*paths_)[index];
         const uint64_t generation = generation_;
         lock.unlock();
-        FileCheck check = CheckFile(path, kind_, settings_, crc_);
+        FileCheck check = CheckFile(path, kind_, settings_, crc_, buffers_);
         lock.lock();
         if (generation != generation_)
             continue; // the folder was left meanwhile
-        results_[index] = check;
+        bytesAhead_ += BytesRead(check);
+        results_[index] = std::move(check);
         ready_[index] = 1;
-        changed_.notify_all();
+        if (jobWaiting_)
+            resultReady_.notify_one();
     }
 }
 

@@ -1,13 +1,18 @@
 // The tests of the per-file chain that only read the file: for the image job the probe, the size
 // rule and the error-size rule, then for every job the digest. They depend on nothing but the
-// file and the job's settings, so FileCheckAhead runs them for the next few files of a folder on
-// a helper thread while the job copies the current one; the job takes the results in order and
+// file and the job's settings, so FileCheckAhead runs them for the next files of a folder on a
+// helper thread while the job copies the current one; the job takes the results in order and
 // does everything else (counters, the copy list, placement, the host) on its own thread.
+//
+// A file up to kWholeReadLimit is read once, whole: the probe, the size rules and the CRC are
+// answered from those bytes, and a file that passes keeps them for its copy. A larger file is
+// probed and digested from the disk and later streamed by its copy.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,11 +51,15 @@ struct FileCheck {
     int32_t height = 0;
     int error = 0; // errno for Unreadable
     FileDigest digest;
+    // For a Digested file read whole: its bytes, which the digest describes and its copy is
+    // written from. Empty for a file of the streaming path.
+    std::shared_ptr<const WholeFile> whole;
 };
 
 // The chain's reading tests in the chain's order, stopping at the first that fails.
+// `buffers`, when given, lends the buffers of whole-file reads.
 FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
-                    const ChCRC32& crc);
+                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers = nullptr);
 
 // The copy-list key of what a finished copy holds: the CRC-32 and size of the bytes written, and
 // for the image job the pixel size probed from the copy itself, which no longer changes (0 by 0
@@ -59,8 +68,13 @@ CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyP
 
 class FileCheckAhead {
 public:
-    // How many files the helper may run ahead of the job.
-    static constexpr std::size_t kAhead = 4;
+    // How far the helper may run ahead of the job: at most kAhead files, and it starts no further
+    // file while the files it has read for the job and the job has not yet taken reach
+    // kBytesAhead. So the read-ahead holds at most kBytesAhead + kWholeReadLimit bytes, many
+    // small files or a few large ones; and a large file the job copies by streaming it again was
+    // read so shortly before that it is still in the processor's cache.
+    static constexpr std::size_t kAhead = 64;
+    static constexpr std::size_t kBytesAhead = 4 * 1024 * 1024;
 
     FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc);
     ~FileCheckAhead();
@@ -73,22 +87,35 @@ public:
     FileCheck Take(std::size_t index);
     // The folder is done or abandoned; results still being made for it are dropped.
     void Finish();
+    // The bytes of the files read for the job and not yet taken (held in memory for those read
+    // whole).
+    std::size_t BytesAhead();
 
 private:
     void Work();
+    // Whether the helper may take up the next file with at most `files` files and `bytes` bytes
+    // ahead of the job. Called with the mutex held.
+    bool HasRoom(std::size_t files, std::size_t bytes) const;
+    // The bytes a check read that count against kBytesAhead.
+    static std::size_t BytesRead(const FileCheck& check);
 
     const JobKind kind_;
     const CopySettings settings_;
     const ChCRC32& crc_;
+    const std::shared_ptr<ReadBuffers> buffers_ = std::make_shared<ReadBuffers>();
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable resultReady_; // the job waits on it for its next result
+    std::condition_variable roomAhead_;   // the helper waits on it for room or a folder
+    bool jobWaiting_ = false;
+    bool helperWaiting_ = false;
     const std::vector<std::string>* paths_ = nullptr;
     uint64_t generation_ = 0;
     std::size_t next_ = 0;  // the next index the helper takes up
     std::size_t taken_ = 0; // indexes below this were taken by the job
     std::vector<FileCheck> results_;
     std::vector<char> ready_;
+    std::size_t bytesAhead_ = 0; // BytesRead of the ready results not yet taken
     bool stop_ = false;
     bool threaded_ = false; // false when no thread could be started: checks run in Take
     std::thread worker_;

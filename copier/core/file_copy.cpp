@@ -1,5 +1,7 @@
 #include "copier/core/file_copy.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -42,6 +44,19 @@ private:
     int fd_;
 };
 
+// Writes all `count` bytes; 0 or an errno value.
+int WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t put = ::write(fd, bytes + done, count - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return errno;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
 // Copies `in` from its start to its real end into `out`, folding every byte written into the
 // CRC: one read serves the copy and the digest of what the copy holds, which may differ from
 // what an earlier look at the source saw if the source changed meanwhile. 0 or an errno value.
@@ -51,7 +66,7 @@ int CopyData(int in, int out, const ChCRC32& crc, const std::string& destination
     ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
     static constexpr std::size_t kBlock = 256 * 1024;
-    static thread_local char buffer[kBlock];
+    static thread_local unsigned char buffer[kBlock];
     uint32_t value = 0xFFFFFFFFu;
     long long copied = 0;
     for (;;) {
@@ -62,14 +77,8 @@ int CopyData(int in, int out, const ChCRC32& crc, const std::string& destination
             return errno;
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                return errno;
-            done += put;
-        }
+        if (const int e = WriteAll(out, buffer, static_cast<std::size_t>(got)))
+            return e;
         value = crc.UpdateCrc(static_cast<std::size_t>(got), value, buffer);
         copied += got;
         if (const FileCopyFaultHook& hook = FaultHook())
@@ -94,6 +103,126 @@ std::string TemporaryName(const std::string& folder) {
     return shared::JoinPath(folder, name);
 }
 
+FileCopyResult Failed(int error) {
+    return FileCopyResult{FileCopyStatus::Failed, error};
+}
+
+FileCopyResult TargetExists() {
+    return FileCopyResult{FileCopyStatus::TargetExists, EEXIST};
+}
+
+// The destination side of a copy. The data goes into an unnamed file in the destination folder
+// (O_TMPFILE), or where the file system has none into a hidden temporary name, and gets the
+// destination name only when it is complete, so no partial file is ever seen under any name;
+// whatever fails on the way removes it.
+class PendingCopy {
+public:
+    explicit PendingCopy(const std::string& destination) : destination_(destination) {}
+    ~PendingCopy() { Discard(); }
+    PendingCopy(const PendingCopy&) = delete;
+    PendingCopy& operator=(const PendingCopy&) = delete;
+
+    // 0 or an errno value.
+    int Open() {
+        const std::string folder = shared::WithoutLastComponent(destination_);
+        const std::string openFolder = folder.empty() ? "/" : folder;
+        if (ProcFdAvailable()) {
+            out_.Reset(::open(openFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            if (out_.Valid())
+                return 0;
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+                return errno;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temporary_ = TemporaryName(folder);
+            out_.Reset(::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+            if (out_.Valid())
+                return 0;
+            temporary_.clear();
+            if (errno != EEXIST)
+                return errno;
+        }
+        return EEXIST;
+    }
+    int Fd() const { return out_.Get(); }
+
+    // The source's access permission bits and last-write time. 0 or an errno value.
+    // The access bits only: a set-user-ID or set-group-ID program would run as the copier's user
+    // (root, say) rather than its owner, and a sticky bit means nothing on an archived file.
+    int KeepAttributes(const struct stat& source) {
+        if (::fchmod(out_.Get(), source.st_mode & 0777) != 0)
+            return errno;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
+        return ::futimens(out_.Get(), times) != 0 ? errno : 0;
+    }
+
+    // Gives the complete file its name, if nothing exists under it.
+    FileCopyResult Name(const FileCopyResult& copied) {
+        if (temporary_.empty()) {
+            if (const int e = LinkUnnamed())
+                return e == EEXIST ? TargetExists() : Failed(e);
+            if (const int e = out_.Close()) {
+                ::unlink(destination_.c_str()); // the data may not have reached the disk
+                return Failed(e);
+            }
+            return copied;
+        }
+        if (const int e = out_.Close())
+            return Failed(e);
+        if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(),
+                        RENAME_NOREPLACE) == 0) {
+            temporary_.clear();
+            return copied;
+        }
+        if (errno == EEXIST)
+            return TargetExists();
+        if (errno != EINVAL && errno != ENOSYS)
+            return Failed(errno);
+        // A file system without the no-replace rename: link() also refuses an existing name.
+        if (::link(temporary_.c_str(), destination_.c_str()) != 0)
+            return errno == EEXIST ? TargetExists() : Failed(errno);
+        return copied;
+    }
+
+private:
+    // Links the unnamed file by its descriptor; where the kernel refuses that to an ordinary
+    // user (before Linux 6.10), through its /proc name.
+    int LinkUnnamed() {
+        static std::atomic<bool> emptyPathRefused{false};
+        if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+            if (::linkat(out_.Get(), "", AT_FDCWD, destination_.c_str(), AT_EMPTY_PATH) == 0)
+                return 0;
+            if (errno != ENOENT && errno != EPERM)
+                return errno;
+        }
+        const std::string self = "/proc/self/fd/" + std::to_string(out_.Get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination_.c_str(), AT_SYMLINK_FOLLOW) !=
+            0)
+            return errno;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+        return 0;
+    }
+
+    void Discard() {
+        out_.Reset();
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+
+    const std::string& destination_;
+    std::string temporary_; // the hidden name while it has one
+    FileDescriptor out_;
+};
+
+// The same file as when it was read: the same inode, size and change time (a write, a truncation
+// or a change of its permissions moves the change time on).
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 } // namespace
 
 void SetFileCopyFaultHook(FileCopyFaultHook hook) {
@@ -102,88 +231,126 @@ void SetFileCopyFaultHook(FileCopyFaultHook hook) {
 
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
                                    const ChCRC32& crc) {
-    const auto failed = [](int error) { return FileCopyResult{FileCopyStatus::Failed, error}; };
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.Valid())
-        return failed(errno);
+        return Failed(errno);
     struct stat st {};
     if (::fstat(in.Get(), &st) != 0)
-        return failed(errno);
+        return Failed(errno);
     if (!S_ISREG(st.st_mode))
-        return failed(EINVAL);
+        return Failed(EINVAL);
     struct stat existing {};
     if (::lstat(destination.c_str(), &existing) == 0)
-        return {FileCopyStatus::TargetExists, EEXIST};
+        return TargetExists();
 
-    const std::string folder = shared::WithoutLastComponent(destination);
-    const std::string openFolder = folder.empty() ? "/" : folder;
-    // Preferred: an unnamed file in the destination folder that gets its name only when it is
-    // complete. Elsewhere a hidden temporary name, removed on failure.
-    std::string temporary;
-    FileDescriptor out;
-    if (ProcFdAvailable())
-        out.Reset(::open(openFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (!out.Valid()) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT &&
-            ProcFdAvailable())
-            return failed(errno);
-        for (int attempt = 0; attempt < 100 && !out.Valid(); ++attempt) {
-            temporary = TemporaryName(folder);
-            out.Reset(::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-            if (!out.Valid() && errno != EEXIST)
-                return failed(errno);
-        }
-        if (!out.Valid())
-            return failed(EEXIST);
-    }
-    const auto discard = [&](int error) {
-        out.Reset();
-        if (!temporary.empty())
-            ::unlink(temporary.c_str());
-        return failed(error);
-    };
-
+    PendingCopy out(destination);
+    if (const int e = out.Open())
+        return Failed(e);
     FileCopyResult copied{FileCopyStatus::Copied, 0};
-    if (const int e = CopyData(in.Get(), out.Get(), crc, destination, copied))
-        return discard(e);
-    // The access bits only: a set-user-ID or set-group-ID program would run as the copier's user
-    // (root, say) rather than its owner, and a sticky bit means nothing on an archived file.
-    if (::fchmod(out.Get(), st.st_mode & 0777) != 0)
-        return discard(errno);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    if (::futimens(out.Get(), times) != 0)
-        return discard(errno);
+    if (const int e = CopyData(in.Get(), out.Fd(), crc, destination, copied))
+        return Failed(e);
+    if (const int e = out.KeepAttributes(st))
+        return Failed(e);
+    return out.Name(copied);
+}
 
-    if (temporary.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(out.Get());
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) != 0)
-            return errno == EEXIST ? FileCopyResult{FileCopyStatus::TargetExists, EEXIST}
-                                   : discard(errno);
-        if (const int e = out.Close()) {
-            ::unlink(destination.c_str()); // the data may not have reached the disk
-            return failed(e);
+std::unique_ptr<unsigned char[]> ReadBuffers::Take(std::size_t size, std::size_t& capacity) {
+    std::size_t kind = 0;
+    capacity = kSmallest;
+    while (capacity < size && kind + 1 < kSizes) {
+        capacity *= 2;
+        ++kind;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!spare_[kind].empty()) {
+            auto buffer = std::move(spare_[kind].back());
+            spare_[kind].pop_back();
+            keptBytes_ -= capacity;
+            return buffer;
         }
-        return copied;
     }
-    if (const int e = out.Close())
-        return discard(e);
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) ==
-        0)
-        return copied;
-    if (errno == EEXIST) {
-        ::unlink(temporary.c_str());
-        return {FileCopyStatus::TargetExists, EEXIST};
+    return std::make_unique_for_overwrite<unsigned char[]>(capacity);
+}
+
+void ReadBuffers::Give(std::unique_ptr<unsigned char[]> buffer, std::size_t capacity) {
+    std::size_t kind = 0;
+    for (std::size_t c = kSmallest; c < capacity && kind + 1 < kSizes; c *= 2)
+        ++kind;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (buffer && keptBytes_ + capacity <= kKeptBytes) {
+        spare_[kind].push_back(std::move(buffer));
+        keptBytes_ += capacity;
     }
-    if (errno != EINVAL && errno != ENOSYS)
-        return discard(errno);
-    // A file system without the no-replace rename: link() also refuses an existing name.
-    if (::link(temporary.c_str(), destination.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temporary.c_str());
-        return e == EEXIST ? FileCopyResult{FileCopyStatus::TargetExists, EEXIST} : failed(e);
+}
+
+WholeFile::~WholeFile() {
+    if (buffers)
+        buffers->Give(std::move(data), capacity);
+}
+
+WholeFileRead ReadWholeFile(const std::string& path, const std::shared_ptr<ReadBuffers>& buffers) {
+    WholeFileRead read;
+    // O_NONBLOCK: a FIFO put where a file was listed must not stop the reader; it is no regular
+    // file and goes to the streaming path, which fails it as before.
+    FileDescriptor in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!in.Valid()) {
+        read.error = errno;
+        return read;
     }
-    ::unlink(temporary.c_str());
-    return copied;
+    auto file = std::make_shared<WholeFile>();
+    if (::fstat(in.Get(), &file->status) != 0 || !S_ISREG(file->status.st_mode) ||
+        file->status.st_size < 0 || static_cast<uint64_t>(file->status.st_size) > kWholeReadLimit)
+        return read;
+    file->size = static_cast<std::size_t>(file->status.st_size);
+    if (buffers) {
+        file->data = buffers->Take(file->size, file->capacity);
+        file->buffers = buffers;
+    } else {
+        file->data = std::make_unique_for_overwrite<unsigned char[]>(file->size ? file->size : 1);
+    }
+    std::size_t done = 0;
+    while (done < file->size) {
+        const ssize_t got = ::read(in.Get(), file->data.get() + done, file->size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return read; // shrunk meanwhile, or a read error: the streaming path sees to it
+        done += static_cast<std::size_t>(got);
+    }
+    read.file = std::move(file);
+    return read;
+}
+
+FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string& sourcePath,
+                                        const std::string& destination) {
+    // No look for an existing destination first: the caller has just chosen a free name, and the
+    // naming step refuses an existing one anyway.
+    PendingCopy out(destination);
+    if (const int e = out.Open())
+        return Failed(e);
+    // In blocks, as a streamed copy goes, so that the fault hook meets both paths alike.
+    static constexpr std::size_t kBlock = 256 * 1024;
+    for (std::size_t done = 0; done < file.size;) {
+        const std::size_t count = std::min(kBlock, file.size - done);
+        if (const int e = WriteAll(out.Fd(), file.data.get() + done, count))
+            return Failed(e);
+        done += count;
+        if (const FileCopyFaultHook& hook = FaultHook())
+            if (const int e = hook(destination, static_cast<long long>(done)))
+                return Failed(e);
+    }
+    if (const int e = out.KeepAttributes(file.status))
+        return Failed(e);
+    // The copy holds the bytes read; the source must still be that file for the copy to stand
+    // for it. A source written to since it was read is left for a later job, as a streamed copy
+    // whose bytes differ from the checked ones is.
+    struct stat now {};
+    if (::stat(sourcePath.c_str(), &now) != 0)
+        return Failed(errno);
+    if (!SameFile(now, file.status))
+        return FileCopyResult{FileCopyStatus::SourceChanged, 0};
+    return out.Name(FileCopyResult{FileCopyStatus::Copied, 0, file.crc, file.size});
 }
 
 } // namespace copier

@@ -5,23 +5,37 @@
 // permission, source gone) removes the temporary file, so no partial file is ever left under any
 // name.
 //
-// The source is read once, from its start to its real end (not to the size it had when opened),
-// and every block written is folded into a CRC-32, so the result says exactly which bytes the
-// copy holds.
+// A large source is streamed: read once, from its start to its real end (not to the size it had
+// when opened), and every block written is folded into a CRC-32, so the result says exactly which
+// bytes the copy holds. A small source is read whole once, before its checks (ReadWholeFile), and
+// its copy is written from those bytes: the checks, the digest and the copy then see the same
+// bytes by construction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 #include "copier/core/crc32.h"
 
 namespace copier {
 
+// Files up to this size are read whole into memory, once, and copied from there; larger ones are
+// streamed. Past a few hundred KiB one read more costs less than writing the copy from a buffer
+// that another core filled and that no longer sits in its cache, so the bound stays low.
+inline constexpr std::size_t kWholeReadLimit = 256 * 1024;
+
 enum class FileCopyStatus {
     Copied,
-    TargetExists, // something exists under the destination name: nothing written
-    Failed,       // see `error`
+    TargetExists,  // something exists under the destination name: nothing written
+    Failed,        // see `error`
+    SourceChanged, // a copy from bytes read earlier: the source is no longer the file they came
+                   // from (written to, replaced), so no copy was left
 };
 
 struct FileCopyResult {
@@ -33,6 +47,68 @@ struct FileCopyResult {
 
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
                                    const ChCRC32& crc);
+
+// Files up to this size are read whole into memory, once, and copied from there; larger ones are
+// streamed, so that the memory a job holds stays small.
+
+// Buffers for whole-file reads, kept for reuse. The files are read on one thread and their
+// buffers released on another; memory freed that way goes back to the reading thread's heap,
+// which the allocator then shrinks and grows again page by page, and a large buffer is mapped
+// and unmapped each time. With thousands of files a second, handing the same buffers round is
+// much cheaper. Buffers come in sizes of powers of two from kSmallest to kWholeReadLimit.
+class ReadBuffers {
+public:
+    static constexpr std::size_t kSmallest = 64 * 1024;
+    static constexpr std::size_t kKeptBytes = 8 * 1024 * 1024; // at most this much kept
+
+    // A buffer of at least `size` bytes (at most kWholeReadLimit) and its capacity.
+    std::unique_ptr<unsigned char[]> Take(std::size_t size, std::size_t& capacity);
+    // Keeps a buffer that Take gave with `capacity`, or frees it when enough are kept.
+    void Give(std::unique_ptr<unsigned char[]> buffer, std::size_t capacity);
+
+private:
+    static constexpr std::size_t kSizes = 3; // 64, 128 and 256 KiB
+    static_assert(kSmallest << (kSizes - 1) == kWholeReadLimit);
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<unsigned char[]>> spare_[kSizes];
+    std::size_t keptBytes_ = 0;
+};
+
+// A file's whole contents, read in one go, and what its directory entry said just before the
+// read (type, size, permissions, times, and the inode that tells a replaced file).
+struct WholeFile {
+    WholeFile() = default;
+    ~WholeFile();
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    std::shared_ptr<ReadBuffers> buffers; // where `data` goes back to (none: freed)
+    std::size_t capacity = 0;             // of `data`, when it came from `buffers`
+    std::unique_ptr<unsigned char[]> data;
+    std::size_t size = 0; // equal to status.st_size
+    uint32_t crc = 0;     // CRC-32 of the bytes, once the caller has folded them (the copy's key)
+    struct stat status {};
+};
+
+// The outcome of ReadWholeFile: the bytes, or why there are none.
+struct WholeFileRead {
+    std::shared_ptr<WholeFile> file;
+    // When there is no `file`: the errno of the open (the file cannot be read at all), or 0 when
+    // the file is for the streaming path (larger than kWholeReadLimit, not a regular file, or a
+    // read that did not give the size the entry had).
+    int error = 0;
+};
+// `buffers`, when given, lends the buffer.
+WholeFileRead ReadWholeFile(const std::string& path,
+                            const std::shared_ptr<ReadBuffers>& buffers = nullptr);
+
+// Writes `file` to `destination` as CopyFileNoOverwrite writes a copy (no overwrite, permission
+// bits and last-write time of the source, never a partial file). Just before the copy gets its
+// name, `sourcePath` is looked up again: a source that is gone fails the copy with that errno, and
+// one that is no longer the file read (another inode, size or change time) gives SourceChanged.
+// Nothing is synced: the job flushes the file systems once before its list is saved.
+FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string& sourcePath,
+                                        const std::string& destination);
 
 // A test seam: when set, it is called after each block of data written, with the bytes copied so
 // far, and returns an errno value to fail the copy with at that point (0 lets it go on).

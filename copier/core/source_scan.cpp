@@ -15,7 +15,8 @@ namespace {
 
 void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolders& visited,
                 std::vector<std::string>& folders, CopyFailureList& failures) {
-    const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesAndFolders);
+    const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesAndFolders,
+                                            shared::EntryDetails::NamesOnly);
     if (!entries)
         return;
     for (const shared::FolderEntry& entry : *entries) {
@@ -51,7 +52,8 @@ std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, C
                                               CopyFailureList& failures) {
     std::vector<std::string> folders;
     const std::string root = shared::WithoutTrailingSeparator(sourceFolder);
-    if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders)) {
+    if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders,
+                            shared::EntryDetails::NamesOnly)) {
         failures.Add({root, FailureStep::ReadFolder, std::strerror(errno)});
         return folders;
     }
@@ -66,7 +68,9 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind
                                          const CopySettings& settings, CopyHost& host,
                                          const bool& abortRequested, int* error) {
     std::vector<std::string> files;
-    const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesOnly);
+    // Names are all the job needs of a listing: the size is read with the file.
+    const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesOnly,
+                                            shared::EntryDetails::NamesOnly);
     if (error)
         *error = entries ? 0 : errno;
     if (!entries)
