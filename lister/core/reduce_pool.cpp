@@ -228,8 +228,8 @@ ReduceOutcome ReducePool::Run(int64_t sequence, const ReduceRequest& request) {
     ReduceOutcome outcome;
     // The check is an atomic load: asked at every row, so an abort stops the decode at once.
     DecodeWatch watch(&abortCheck_, std::chrono::milliseconds(0));
-    ReducedDrawing drawing =
-        DrawReducedImage(request.kind, request.sourcePath, request.width, request.height, watch);
+    ReducedDrawing drawing = DrawReducedImage(request.kind, request.sourcePath, request.width,
+                                              request.height, watch, &request.probe);
     if (!drawing.Drawn()) {
         outcome.result = drawing.result;
         return outcome;

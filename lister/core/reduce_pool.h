@@ -57,7 +57,8 @@ struct ReduceRequest {
     int64_t width = 0; // the reduced size as shown
     int64_t height = 0;
     std::string targetPath;
-    uint64_t memory = 0; // EstimateReduceMemory
+    shared::ProbeResult probe; // what the job read of the source: the size the page shows
+    uint64_t memory = 0;       // EstimateReduceMemory
 };
 
 struct ReduceOutcome {

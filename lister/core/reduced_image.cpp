@@ -10,7 +10,8 @@
 namespace lister {
 
 ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
-                                int64_t height, DecodeWatch& watch) {
+                                int64_t height, DecodeWatch& watch,
+                                const shared::ProbeResult* probe) {
     ReducedDrawing drawing;
     if (width <= 0 || height <= 0 || width > kMaxTargetSide || height > kMaxTargetSide ||
         static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxTargetPixels) {
@@ -24,7 +25,7 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     // read is never listed, so it is decoded unchecked, as stored, when asked for directly.
     shared::ProbeResult probed;
     if (kind == 1)
-        probed = shared::ChGetImgSize().GetJpegSize(sourcePath);
+        probed = probe != nullptr ? *probe : shared::ChGetImgSize().GetJpegSize(sourcePath);
     const bool sized = probed.kind != shared::NotAnImage;
     drawing.orientation = sized ? probed.orientation : 1;
     const bool turned = SwapsSides(drawing.orientation);

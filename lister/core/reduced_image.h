@@ -16,6 +16,7 @@
 #include "lister/core/decode_watch.h"
 #include "lister/core/resample.h"
 #include "lister/core/rgb_image.h"
+#include "shared/image_probe.h"
 
 namespace lister {
 
@@ -45,9 +46,11 @@ struct ReducedDrawing {
 };
 
 // Draws the source (kind 1 = JPEG, 2 = GIF) for a reduced image of width x height as shown. The
-// watch's abort check can stop the decode (result Aborted).
+// watch's abort check can stop the decode (result Aborted). `probe` is what the list job read of
+// the source (its size and orientation); without it a JPEG's header is read here.
 ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
-                                int64_t height, DecodeWatch& watch);
+                                int64_t height, DecodeWatch& watch,
+                                const shared::ProbeResult* probe = nullptr);
 
 // The reduced image: the drawing finished over `preview` (the preview as the image before it
 // left it, resized the way a bitmap is: what overlaps keeps its pixels, new area is white) and
