@@ -8,11 +8,15 @@ packages=(
     cmake ninja-build g++ clang pkg-config
     # libraries
     qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev libgif-dev
+    # PNG, WebP, HEIC and AVIF, read when the user asks for more image types
+    libpng-dev libwebp-dev libheif-dev
     # tests
     libgtest-dev libgmock-dev xvfb xauth chromium
     # fixture and benchmark tools
     libjpeg-turbo-progs imagemagick gifsicle libvips-tools jdupes libdeflate-dev zlib1g-dev
     hyperfine time jq libimage-exiftool-perl
+    # encoders that make the PNG, WebP, HEIC and AVIF test pictures
+    webp libheif-examples libavif-bin
     # Japanese fonts and Qt's own translations for the windows
     fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
     # Debian packages: dpkg-shlibdeps for their dependencies, validators for what they install
