@@ -173,6 +173,12 @@ void ReducePool::Abort() {
     {
         std::lock_guard lock(mutex_);
         aborted_ = true;
+        // A parked drawing is never finished now; its outcome is Aborted.
+        for (Slot& slot : slots_)
+            if (slot.parked) {
+                slot.parked.reset();
+                slot.done = true;
+            }
     }
     changed_.notify_all();
 }
@@ -196,7 +202,7 @@ bool ReducePool::CanStartNext() const {
 }
 
 void ReducePool::Work() {
-    std::unique_lock lock(mutex_);
+    Lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || aborted_ || CanStartNext(); });
         if (stopping_ || aborted_)
@@ -210,74 +216,115 @@ void ReducePool::Work() {
         const ReduceRequest request = slot.request;
         lock.unlock();
 
-        ReduceOutcome outcome = Run(sequence, request);
+        // The check is an atomic load: asked at every row, so an abort stops the decode at once.
+        DecodeWatch watch(&abortCheck_, std::chrono::milliseconds(0));
+        ReducedDrawing drawing = DrawReducedImage(request.kind, request.sourcePath, request.width,
+                                                  request.height, watch, &request.probe);
 
         lock.lock();
         --running_;
-        if (!slot.resolved) {
-            slot.resolved = true; // not drawn: the preview stays as the request before left it
-            slot.picture = nullptr;
+        if (!drawing.Drawn()) {
+            Settle(sequence, drawing.result, lock);
+            continue;
         }
+        if (aborted_) {
+            Settle(sequence, ReducedImageResult::Aborted, lock);
+            continue;
+        }
+        std::shared_ptr<const RgbImage> under;
+        if (drawing.NeedsPreview() && !PictureBefore(sequence, under)) {
+            slot.parked = std::move(drawing);
+            continue;
+        }
+        Complete(sequence, std::move(drawing), std::move(under), lock);
+    }
+}
+
+bool ReducePool::PictureBefore(int64_t sequence, std::shared_ptr<const RgbImage>& under) const {
+    for (int64_t j = sequence - 1; j >= taken_; --j) {
+        const Slot& earlier = At(j);
+        if (!earlier.resolved)
+            return false;
+        if (earlier.picture) {
+            under = earlier.picture;
+            return true;
+        }
+    }
+    under = takenPicture_;
+    return true;
+}
+
+std::optional<int64_t> ReducePool::NextReadyParked(int64_t sequence,
+                                                   std::shared_ptr<const RgbImage>& under) const {
+    // Requests already resolved are passed over; the first one that is not decides: parked and
+    // now able to finish, or still drawing (its own worker finishes it).
+    const int64_t end = taken_ + static_cast<int64_t>(slots_.size());
+    for (int64_t j = sequence + 1; j < end; ++j) {
+        const Slot& later = At(j);
+        if (later.resolved)
+            continue;
+        if (later.parked && PictureBefore(j, under))
+            return j;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void ReducePool::Settle(int64_t sequence, ReducedImageResult result, Lock& lock) {
+    Slot& slot = At(sequence);
+    slot.resolved = true; // not drawn: the preview stays as the request before left it
+    slot.picture = nullptr;
+    slot.outcome = {};
+    slot.outcome.result = result;
+    slot.done = true;
+    changed_.notify_all();
+    std::shared_ptr<const RgbImage> under;
+    if (aborted_)
+        return;
+    if (const std::optional<int64_t> next = NextReadyParked(sequence, under)) {
+        ReducedDrawing drawing = std::move(*At(*next).parked);
+        At(*next).parked.reset();
+        Complete(*next, std::move(drawing), std::move(under), lock);
+    }
+}
+
+void ReducePool::Complete(int64_t sequence, ReducedDrawing drawing,
+                          std::shared_ptr<const RgbImage> under, Lock& lock) {
+    for (;;) {
+        const std::string targetPath = At(sequence).request.targetPath;
+        lock.unlock();
+        auto picture = std::make_shared<const RgbImage>(
+            FinishReducedImage(std::move(drawing), under ? *under : RgbImage{}));
+        lock.lock();
+        // Resolved before it is encoded, so that the requests after it can be finished at once.
+        At(sequence).picture = picture;
+        At(sequence).resolved = true;
+        std::optional<int64_t> next;
+        if (!aborted_)
+            next = NextReadyParked(sequence, under);
+        std::optional<ReducedDrawing> following;
+        if (next) {
+            following = std::move(At(*next).parked);
+            At(*next).parked.reset();
+        }
+        lock.unlock();
+        changed_.notify_all();
+
+        ReduceOutcome outcome;
+        outcome.file = PrepareJpegFile(*picture, kReducedImageQuality, targetPath);
+        outcome.result = outcome.file ? ReducedImageResult::Made : ReducedImageResult::SaveFailed;
+        outcome.picture = std::move(picture);
+
+        lock.lock();
+        Slot& slot = At(sequence);
         slot.outcome = std::move(outcome);
         slot.done = true;
         changed_.notify_all();
+        if (!following)
+            return;
+        sequence = *next;
+        drawing = std::move(*following);
     }
-}
-
-ReduceOutcome ReducePool::Run(int64_t sequence, const ReduceRequest& request) {
-    ReduceOutcome outcome;
-    // The check is an atomic load: asked at every row, so an abort stops the decode at once.
-    DecodeWatch watch(&abortCheck_, std::chrono::milliseconds(0));
-    ReducedDrawing drawing = DrawReducedImage(request.kind, request.sourcePath, request.width,
-                                              request.height, watch, &request.probe);
-    if (!drawing.Drawn()) {
-        outcome.result = drawing.result;
-        return outcome;
-    }
-    std::shared_ptr<const RgbImage> under;
-    if (drawing.NeedsPreview()) {
-        under = PictureBefore(sequence);
-        if (!under)
-            return outcome; // Aborted
-    }
-    auto picture = std::make_shared<const RgbImage>(
-        FinishReducedImage(std::move(drawing), under ? *under : RgbImage{}));
-    Resolve(sequence, picture);
-    outcome.file = PrepareJpegFile(*picture, kReducedImageQuality, request.targetPath);
-    outcome.result = outcome.file ? ReducedImageResult::Made : ReducedImageResult::SaveFailed;
-    outcome.picture = std::move(picture);
-    return outcome;
-}
-
-std::shared_ptr<const RgbImage> ReducePool::PictureBefore(int64_t sequence) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        if (aborted_)
-            return nullptr;
-        bool waiting = false;
-        for (int64_t j = sequence - 1; j >= taken_; --j) {
-            const Slot& earlier = At(j);
-            if (!earlier.resolved) {
-                waiting = true;
-                break;
-            }
-            if (earlier.picture)
-                return earlier.picture;
-        }
-        if (!waiting)
-            return takenPicture_;
-        changed_.wait(lock);
-    }
-}
-
-void ReducePool::Resolve(int64_t sequence, std::shared_ptr<const RgbImage> picture) {
-    {
-        std::lock_guard lock(mutex_);
-        Slot& slot = At(sequence);
-        slot.picture = std::move(picture);
-        slot.resolved = true;
-    }
-    changed_.notify_all();
 }
 
 } // namespace lister

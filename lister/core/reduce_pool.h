@@ -6,7 +6,9 @@
 // What each worker makes is what a one-by-one run makes:
 // - A drawing that shows the preview underneath (a GIF's transparent pixels, and the rounding
 //   of any picture's edge weights) is finished over the picture of the nearest earlier request
-//   that was drawn, which the worker waits for; the decode itself never waits.
+//   that was drawn. When that picture is not finished yet, the drawing is parked and the worker
+//   goes on to the next request; the worker that finishes the earlier picture finishes the parked
+//   ones after it. No worker waits for another, so a slow file does not hold a core idle.
 // - The encoded file waits in its temporary until the job takes the outcome and commits it, so
 //   files appear in list order and an abort leaves no reduced file past the cell it stopped at.
 //
@@ -23,6 +25,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,16 +109,34 @@ private:
         bool resolved = false; // `picture` is final (set, or known to stay empty)
         bool done = false;     // `outcome` is final
         std::shared_ptr<const RgbImage> picture;
+        // Drawn, and waiting for the picture of an earlier request to be finished over.
+        std::optional<ReducedDrawing> parked;
         ReduceOutcome outcome;
     };
+
+    using Lock = std::unique_lock<std::mutex>;
 
     void Work();
     bool CanStartNext() const;
     Slot& At(int64_t sequence) { return slots_[static_cast<std::size_t>(sequence - taken_)]; }
-    ReduceOutcome Run(int64_t sequence, const ReduceRequest& request);
-    // The picture the drawing of `sequence` is finished over; null once the pool is aborted.
-    std::shared_ptr<const RgbImage> PictureBefore(int64_t sequence);
-    void Resolve(int64_t sequence, std::shared_ptr<const RgbImage> picture);
+    const Slot& At(int64_t sequence) const {
+        return slots_[static_cast<std::size_t>(sequence - taken_)];
+    }
+    // The picture the drawing of `sequence` is finished over, once every request from the one
+    // before it back to the nearest earlier one that was drawn is resolved; false while one is
+    // not.
+    bool PictureBefore(int64_t sequence, std::shared_ptr<const RgbImage>& under) const;
+    // Finishes a drawing over `under`, resolves its request, encodes it and marks it done; then
+    // does the same for each later request that was parked waiting for this one. Called and
+    // returns with the lock held; the lock is let go while pictures are finished and encoded.
+    void Complete(int64_t sequence, ReducedDrawing drawing, std::shared_ptr<const RgbImage> under,
+                  Lock& lock);
+    // Marks a request that drew nothing resolved and done, then completes the parked requests
+    // it held up.
+    void Settle(int64_t sequence, ReducedImageResult result, Lock& lock);
+    // The parked request after `sequence` that can now be finished, if any.
+    std::optional<int64_t> NextReadyParked(int64_t sequence,
+                                           std::shared_ptr<const RgbImage>& under) const;
 
     const uint64_t budget_;
     mutable std::mutex mutex_;

@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace lister;
 using listertest::Fixture;
@@ -300,6 +303,71 @@ TEST(ReducePool, EstimatesInFlightStayWithinTheBudget) {
     EXPECT_LT(yuv420, kReducePoolMemory);
     EXPECT_GE(yuv444, 12'000'000u * 128);
     EXPECT_GT(yuv444, kReducePoolMemory);
+}
+
+// Opens a FIFO for writing as soon as a worker has it open for reading; -1 when no worker opens
+// it within `wait`.
+int WriterOnceRead(const std::string& fifo, std::chrono::milliseconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || std::chrono::steady_clock::now() > until)
+            return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void Feed(int fd, const std::string& bytes) {
+    ASSERT_GE(fd, 0);
+    ::fcntl(fd, F_SETFL, 0); // blocking writes from here on
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+TEST(ReducePool, AWorkerWhosePictureWaitsForAnEarlierOneGoesOnToTheNextRequest) {
+    // Three transparent GIFs read from FIFOs, so the test decides when each decode can end. The
+    // first worker is held reading the first; the second draws the second, which must be
+    // finished over the first picture. It parks that drawing and starts the third request
+    // while the first is still held: no core waits for another.
+    TempFolder tmp;
+    const std::string gif = Fixture("gif-transparent-corner-120x90.gif");
+    std::vector<std::string> fifos;
+    for (int i = 0; i < 3; ++i) {
+        fifos.push_back(tmp / ("t" + std::to_string(i) + ".gif"));
+        ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+    }
+    ReducePool pool(2, kReducePoolMemory, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        ReduceRequest request;
+        request.kind = 2;
+        request.sourcePath = fifos[static_cast<std::size_t>(i)];
+        request.width = 60;
+        request.height = 45;
+        request.targetPath = tmp / ("r" + std::to_string(i) + ".jpg");
+        request.memory = 1;
+        pool.Submit(std::move(request));
+    }
+    const int first = WriterOnceRead(fifos[0], std::chrono::seconds(10));
+    Feed(WriterOnceRead(fifos[1], std::chrono::seconds(10)), gif);
+    const int third = WriterOnceRead(fifos[2], std::chrono::seconds(10));
+    EXPECT_GE(third, 0) << "the second worker did not start the third request";
+    Feed(third >= 0 ? third : ::open(fifos[2].c_str(), O_WRONLY | O_CLOEXEC), gif);
+    Feed(first, gif);
+
+    // In list order, each finished over the one before, as a one-by-one maker makes them.
+    ReducedImageMaker maker;
+    const std::string plain = tmp / "plain.gif";
+    WriteFile(plain, gif);
+    for (int i = 0; i < 3; ++i) {
+        while (!pool.WaitForNext(std::chrono::milliseconds(50))) {
+        }
+        ReduceOutcome outcome = pool.TakeNext();
+        ASSERT_EQ(outcome.result, ReducedImageResult::Made) << i;
+        ASSERT_TRUE(outcome.file->Commit());
+        const std::string reference = tmp / ("m" + std::to_string(i) + ".jpg");
+        ASSERT_EQ(maker.MakeReducedImage(2, plain, 60, 45, reference), ReducedImageResult::Made);
+        EXPECT_EQ(ReadFile(tmp / ("r" + std::to_string(i) + ".jpg")), ReadFile(reference)) << i;
+    }
 }
 
 TEST(ReducePool, WorkerCountFollowsTheJobsSetting) {
