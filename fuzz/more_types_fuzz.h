@@ -88,13 +88,15 @@ shared::ProbeResult RunReader(const uint8_t* data, size_t size, Reader reader) {
         copy.get(), size, shared::GifAnimationSearch::Search, shared::ImageTypes::More);
     // The JPEG and GIF readers come first; what they refuse gets the reader's answer whenever
     // the reader takes it.
-    if (memory.kind == shared::NotAnImage || memory.kind >= shared::PngImage) {
-        if (taken)
-            Check(memory.kind == direct.kind && memory.width == direct.width &&
-                      memory.height == direct.height && memory.animated == direct.animated,
-                  "the probe answered otherwise than the reader");
-        Check(memory.gifAnimation.empty(), "an animation text for a new kind");
-    }
+    if (taken && memory.kind != shared::JpegImage && memory.kind != shared::GifImage)
+        Check(memory.kind == direct.kind && memory.width == direct.width &&
+                  memory.height == direct.height && memory.animated == direct.animated,
+              "the probe answered otherwise than the reader");
+    // The texts of a new kind are the ones the GIF reader left: an animation text only when the
+    // file starts as a GIF does.
+    if (memory.kind >= shared::PngImage)
+        Check(memory.gifAnimation.empty() || (size >= 3 && std::memcmp(data, "GIF", 3) == 0),
+              "an animation text for a new kind");
     const shared::ProbeResult plain = shared::ProbeImageBytes(copy.get(), size);
     Check(plain.kind <= shared::GifImage && !plain.animated,
           "the default probe took a new kind");
