@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -271,6 +274,135 @@ TEST(ImageProbeMoreTypes, MetaBoxLargerThanOneMebibyteIsRefused) {
             EXPECT_EQ(file.height, 64);
         }
     }
+}
+
+std::string BigEndian(uint64_t value, int bytes) {
+    std::string text;
+    for (int i = bytes - 1; i >= 0; --i)
+        text.push_back(static_cast<char>(value >> (8 * i)));
+    return text;
+}
+
+ProbeResult ProbeMore(const std::string& path) {
+    return shared::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More);
+}
+
+// The walks over chunks and boxes stop at a bound that real files stay far below, so a file
+// made of nothing but small chunks or boxes costs a bounded number of reads.
+TEST(ImageProbeMoreTypes, WalksOverChunksAndBoxesAreBounded) {
+    TempFolder folder;
+    // A real PNG with ancillary chunks (type "zzZz", no data) added after IHDR.
+    const std::string png = testsupport::ReadFile(MoreTypesPath("png-rgb-64x48.png"));
+    const std::string emptyChunk = BigEndian(0, 4) + "zzZz" + BigEndian(0, 4);
+    // A real HEIC with free boxes (header only) added after ftyp. The item locations behind
+    // them are not moved: the probe does not read them.
+    const std::string heic = testsupport::ReadFile(MoreTypesPath("heic-single-item-64x64.heic"));
+    const size_t ftypSize = static_cast<unsigned char>(heic[3]);
+    const std::string freeBox = BigEndian(8, 4) + "free";
+    const struct {
+        const char* what;
+        std::string bytes;
+        ImageKind kind;
+    } cases[] = {
+        {"PNG, 200 chunks more before IDAT", png.substr(0, 33) + [&] {
+             std::string chunks;
+             for (int i = 0; i < 200; ++i)
+                 chunks += emptyChunk;
+             return chunks;
+         }() + png.substr(33), PngImage},
+        {"PNG, 300 chunks more before IDAT", png.substr(0, 33) + [&] {
+             std::string chunks;
+             for (int i = 0; i < 300; ++i)
+                 chunks += emptyChunk;
+             return chunks;
+         }() + png.substr(33), NotAnImage},
+        {"HEIF, 40 top-level boxes", heic.substr(0, ftypSize) + [&] {
+             std::string boxes;
+             for (int i = 0; i < 37; ++i)
+                 boxes += freeBox;
+             return boxes;
+         }() + heic.substr(ftypSize), HeicImage},
+        {"HEIF, 100 top-level boxes", heic.substr(0, ftypSize) + [&] {
+             std::string boxes;
+             for (int i = 0; i < 97; ++i)
+                 boxes += freeBox;
+             return boxes;
+         }() + heic.substr(ftypSize), NotAnImage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder / "file";
+        testsupport::WriteFile(path, c.bytes);
+        EXPECT_EQ(ProbeMore(path).kind, c.kind);
+    }
+}
+
+// A media data box of more than 4 GiB (a 64-bit size), written sparsely, stands before the meta
+// box: the walk over the top-level boxes adds up in 64 bits.
+TEST(ImageProbeMoreTypes, MetaBoxBeyondFourGibibytes) {
+    const std::string heic = testsupport::ReadFile(MoreTypesPath("heic-meta-after-mdat-64x64.heic"));
+    const size_t ftypSize = static_cast<unsigned char>(heic[3]);
+    const size_t mdatSize = static_cast<unsigned char>(heic[ftypSize + 3]);
+    ASSERT_EQ(heic.substr(ftypSize + 4, 4), "mdat");
+    const std::string meta = heic.substr(ftypSize + mdatSize);
+    ASSERT_EQ(meta.substr(4, 4), "meta");
+
+    TempFolder folder;
+    const std::string path = folder / "huge.heic";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const uint64_t largeSize = (uint64_t{5} << 30) + 3;
+    const std::string head = heic.substr(0, ftypSize) + BigEndian(1, 4) + "mdat" +
+                             BigEndian(largeSize, 8);
+    const auto writeAt = [fd](const std::string& bytes, uint64_t offset) {
+        return ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
+               static_cast<ssize_t>(bytes.size());
+    };
+    const bool written = writeAt(head, 0) && writeAt(meta, ftypSize + largeSize);
+    ::close(fd);
+    if (!written)
+        GTEST_SKIP() << "cannot write a sparse file this large here";
+    const ProbeResult heif = ProbeMore(path);
+    EXPECT_EQ(heif.kind, HeicImage);
+    EXPECT_EQ(heif.width, 64);
+    EXPECT_EQ(heif.height, 64);
+    // One byte less in the media data's size, and the boxes no longer end with the file.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ftypSize + largeSize + meta.size() - 1)), 0);
+    EXPECT_EQ(ProbeMore(path).kind, NotAnImage);
+}
+
+TEST(ImageProbeMoreTypes, FolderFifoAndMissingFileAreNoImages) {
+    TempFolder folder;
+    const std::string fifo = folder / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A FIFO without a writer must not block the probe.
+    for (const std::string& path : {fifo, folder.Path(), folder / "missing.png"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ProbeMore(path).kind, NotAnImage);
+    }
+}
+
+int OpenFileCount() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return -1;
+    while (readdir(dir) != nullptr)
+        ++count;
+    closedir(dir);
+    return count;
+}
+
+TEST(ImageProbeMoreTypes, ClosesTheFileOnEveryPath) {
+    ChGetImgSize probe(GifAnimationSearch::Search, ImageTypes::More);
+    const std::vector<std::string> files = FilesIn(FixtureFolder("more_types"));
+    const int before = OpenFileCount();
+    ASSERT_GT(before, 0);
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& name : files)
+            probe.ProbeImage(MoreTypesPath(name));
+    }
+    EXPECT_EQ(OpenFileCount(), before);
 }
 
 } // namespace
