@@ -37,7 +37,9 @@ inline const std::string& InputPath() {
         }
         std::abort();
     }();
-    static const bool removed = [] { return std::atexit([] { unlink(InputPath().c_str()); }) == 0; }();
+    static const bool removed = [] {
+        return std::atexit([] { unlink(InputPath().c_str()); }) == 0;
+    }();
     (void)removed;
     return path;
 }
@@ -52,9 +54,8 @@ inline bool WriteBytes(const std::string& path, const uint8_t* data, size_t size
 
 inline bool SameAnswer(const shared::ProbeResult& a, const shared::ProbeResult& b) {
     return a.kind == b.kind && a.width == b.width && a.height == b.height &&
-           a.animated == b.animated && a.orientation == b.orientation &&
-           a.jpegType == b.jpegType && a.gifVersion == b.gifVersion &&
-           a.gifAnimation == b.gifAnimation;
+           a.animated == b.animated && a.orientation == b.orientation && a.jpegType == b.jpegType &&
+           a.gifVersion == b.gifVersion && a.gifAnimation == b.gifAnimation;
 }
 
 // Runs reader over the input and the whole probe over it; returns the reader's answer (kind
@@ -98,8 +99,7 @@ shared::ProbeResult RunReader(const uint8_t* data, size_t size, Reader reader) {
         Check(memory.gifAnimation.empty() || (size >= 3 && std::memcmp(data, "GIF", 3) == 0),
               "an animation text for a new kind");
     const shared::ProbeResult plain = shared::ProbeImageBytes(copy.get(), size);
-    Check(plain.kind <= shared::GifImage && !plain.animated,
-          "the default probe took a new kind");
+    Check(plain.kind <= shared::GifImage && !plain.animated, "the default probe took a new kind");
     if (memory.kind <= shared::GifImage)
         Check(SameAnswer(memory, plain), "more types changed a JPEG or GIF answer");
 

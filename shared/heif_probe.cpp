@@ -345,9 +345,7 @@ ImageKind KindOf(const Primary& primary, FourCc majorBrand, const std::vector<Fo
                                       [](FourCc b) { return BrandFamily(b) == Family::Avif; });
         family = heic == avif ? Family::None : heic ? Family::Heic : Family::Avif;
     }
-    return family == Family::Heic   ? HeicImage
-           : family == Family::Avif ? AvifImage
-                                    : NotAnImage;
+    return family == Family::Heic ? HeicImage : family == Family::Avif ? AvifImage : NotAnImage;
 }
 
 // Reads the meta box's contents (after its version and flags) for the primary item.
@@ -422,7 +420,8 @@ struct FileBox {
 };
 
 // Reads the header of the box at position, which must lie wholly before end.
-template <class Bytes> bool ReadBoxHeader(Bytes& file, uint64_t position, uint64_t end, FileBox& box) {
+template <class Bytes>
+bool ReadBoxHeader(Bytes& file, uint64_t position, uint64_t end, FileBox& box) {
     unsigned char header[kBoxHeaderLength + kLargeSizeLength];
     if (position > end || end - position < kBoxHeaderLength ||
         !file.ReadAt(position, header, kBoxHeaderLength))

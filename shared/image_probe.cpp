@@ -81,7 +81,8 @@ std::string TextOf(const unsigned char* bytes, size_t count) {
 // Reads the Exif APP1 segment whose payload (the bytes after its length field) is `count` bytes
 // from `start`, in one read, and gives its orientation. A segment cut short by the end of the
 // file is read as far as it goes.
-template <class Bytes> int32_t ReadExifSegmentOrientation(Bytes& file, int64_t start, size_t count) {
+template <class Bytes>
+int32_t ReadExifSegmentOrientation(Bytes& file, int64_t start, size_t count) {
     std::vector<unsigned char> segment(count);
     if (!file.SeekTo(start))
         return kAsStored;

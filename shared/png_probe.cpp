@@ -13,8 +13,8 @@ constexpr uint32_t kIhdrLength = 13;
 // The signature and the whole IHDR chunk.
 constexpr size_t kHeadLength = sizeof kSignature + kChunkOverhead + kIhdrLength;
 // The IEND chunk every PNG ends with: no data, and always the same CRC.
-constexpr unsigned char kIend[kChunkOverhead] = {0,    0,   0,   0,    'I',  'E',
-                                                 'N',  'D', 0xAE, 0x42, 0x60, 0x82};
+constexpr unsigned char kIend[kChunkOverhead] = {0,   0,   0,    0,    'I',  'E',
+                                                 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 // Chunk lengths and the sides of the picture are at most 2^31 - 1.
 constexpr uint32_t kLargestNumber = 0x7FFFFFFF;
 // Real files have a few dozen chunks before their picture data at most (texts, colour

@@ -107,8 +107,8 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
                 if (chunkLength > fileSize - position)
                     return false;
                 if (std::memcmp(chunk, "VP8 ", 4) == 0 || std::memcmp(chunk, "VP8L", 4) == 0) {
-                    const size_t count = chunkLength < kFrameHeaderLength ? chunkLength
-                                                                           : kFrameHeaderLength;
+                    const size_t count =
+                        chunkLength < kFrameHeaderLength ? chunkLength : kFrameHeaderLength;
                     if (!file.ReadAt(position, chunk + kChunkHeaderLength, count) ||
                         !FrameSize(chunk, chunk + kChunkHeaderLength, count, chunkLength, frame))
                         return false;

@@ -208,8 +208,8 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
         // Asked for more types, the probe answers alike for every file the JPEG and GIF readers
         // took; of the rest (many damaged) it takes only what another kind's reader recognises,
         // checked against identify below.
-        const ProbeResult more = shared::ProbeImage(path, shared::GifAnimationSearch::Search,
-                                                    shared::ImageTypes::More);
+        const ProbeResult more =
+            shared::ProbeImage(path, shared::GifAnimationSearch::Search, shared::ImageTypes::More);
         if (kind != shared::NotAnImage || more.kind == shared::NotAnImage) {
             EXPECT_EQ(more.kind, kind);
             EXPECT_EQ(more.width, width);

@@ -198,9 +198,9 @@ TEST(ImageProbeMoreTypes, BytesInMemoryGiveTheFileAnswers) {
             const std::string bytes = testsupport::ReadFile(path);
             const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
             for (const auto types : {ImageTypes::More, ImageTypes::JpegAndGif}) {
-                ExpectSameAnswer(shared::ProbeImageBytes(data, bytes.size(),
-                                                         GifAnimationSearch::Search, types),
-                                 shared::ProbeImage(path, GifAnimationSearch::Search, types));
+                ExpectSameAnswer(
+                    shared::ProbeImageBytes(data, bytes.size(), GifAnimationSearch::Search, types),
+                    shared::ProbeImage(path, GifAnimationSearch::Search, types));
             }
         }
     }
@@ -210,7 +210,8 @@ TEST(ImageProbeMoreTypes, BytesInMemoryGiveTheFileAnswers) {
 // JPEG and GIF readers refuse: the JPEG reader clears only the animation text.
 TEST(ImageProbeMoreTypes, HeldTextsStayOverTheNewKinds) {
     ChGetImgSize probe(GifAnimationSearch::Search, ImageTypes::More);
-    const ProbeResult gif = probe.ProbeImage(FixtureFolder("probe") + "/imagemagick-animated-netscape.gif");
+    const ProbeResult gif =
+        probe.ProbeImage(FixtureFolder("probe") + "/imagemagick-animated-netscape.gif");
     ASSERT_EQ(gif.kind, shared::GifImage);
     ASSERT_EQ(gif.gifAnimation, "NETSCAPE2.0");
     EXPECT_FALSE(gif.animated);
@@ -228,7 +229,8 @@ TEST(ImageProbeMoreTypes, HeldTextsStayOverTheNewKinds) {
 // The meta box is read into memory only up to 1 MiB: one larger makes the file no picture. The
 // file here is a real HEIC whose meta box has a free box added at its end.
 TEST(ImageProbeMoreTypes, MetaBoxLargerThanOneMebibyteIsRefused) {
-    const std::string original = testsupport::ReadFile(MoreTypesPath("heic-single-item-64x64.heic"));
+    const std::string original =
+        testsupport::ReadFile(MoreTypesPath("heic-single-item-64x64.heic"));
     const auto be32 = [](const std::string& s, size_t at) {
         return (uint32_t{static_cast<unsigned char>(s[at])} << 24) |
                (uint32_t{static_cast<unsigned char>(s[at + 1])} << 16) |
@@ -263,7 +265,8 @@ TEST(ImageProbeMoreTypes, MetaBoxLargerThanOneMebibyteIsRefused) {
         const std::string bytes = withMetaContents(c.contents);
         const std::string path = folder / "big-meta.heic";
         testsupport::WriteFile(path, bytes);
-        const ProbeResult file = shared::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More);
+        const ProbeResult file =
+            shared::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More);
         EXPECT_EQ(file.kind, c.kind);
         const ProbeResult memory =
             shared::ProbeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -299,35 +302,25 @@ TEST(ImageProbeMoreTypes, WalksOverChunksAndBoxesAreBounded) {
     const std::string heic = testsupport::ReadFile(MoreTypesPath("heic-single-item-64x64.heic"));
     const size_t ftypSize = static_cast<unsigned char>(heic[3]);
     const std::string freeBox = BigEndian(8, 4) + "free";
+    const auto repeated = [](const std::string& text, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i)
+            all += text;
+        return all;
+    };
     const struct {
         const char* what;
         std::string bytes;
         ImageKind kind;
     } cases[] = {
-        {"PNG, 200 chunks more before IDAT", png.substr(0, 33) + [&] {
-             std::string chunks;
-             for (int i = 0; i < 200; ++i)
-                 chunks += emptyChunk;
-             return chunks;
-         }() + png.substr(33), PngImage},
-        {"PNG, 300 chunks more before IDAT", png.substr(0, 33) + [&] {
-             std::string chunks;
-             for (int i = 0; i < 300; ++i)
-                 chunks += emptyChunk;
-             return chunks;
-         }() + png.substr(33), NotAnImage},
-        {"HEIF, 40 top-level boxes", heic.substr(0, ftypSize) + [&] {
-             std::string boxes;
-             for (int i = 0; i < 37; ++i)
-                 boxes += freeBox;
-             return boxes;
-         }() + heic.substr(ftypSize), HeicImage},
-        {"HEIF, 100 top-level boxes", heic.substr(0, ftypSize) + [&] {
-             std::string boxes;
-             for (int i = 0; i < 97; ++i)
-                 boxes += freeBox;
-             return boxes;
-         }() + heic.substr(ftypSize), NotAnImage},
+        {"PNG, 200 chunks more before IDAT",
+         png.substr(0, 33) + repeated(emptyChunk, 200) + png.substr(33), PngImage},
+        {"PNG, 300 chunks more before IDAT",
+         png.substr(0, 33) + repeated(emptyChunk, 300) + png.substr(33), NotAnImage},
+        {"HEIF, 40 top-level boxes",
+         heic.substr(0, ftypSize) + repeated(freeBox, 37) + heic.substr(ftypSize), HeicImage},
+        {"HEIF, 100 top-level boxes",
+         heic.substr(0, ftypSize) + repeated(freeBox, 97) + heic.substr(ftypSize), NotAnImage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -340,7 +333,8 @@ TEST(ImageProbeMoreTypes, WalksOverChunksAndBoxesAreBounded) {
 // A media data box of more than 4 GiB (a 64-bit size), written sparsely, stands before the meta
 // box: the walk over the top-level boxes adds up in 64 bits.
 TEST(ImageProbeMoreTypes, MetaBoxBeyondFourGibibytes) {
-    const std::string heic = testsupport::ReadFile(MoreTypesPath("heic-meta-after-mdat-64x64.heic"));
+    const std::string heic =
+        testsupport::ReadFile(MoreTypesPath("heic-meta-after-mdat-64x64.heic"));
     const size_t ftypSize = static_cast<unsigned char>(heic[3]);
     const size_t mdatSize = static_cast<unsigned char>(heic[ftypSize + 3]);
     ASSERT_EQ(heic.substr(ftypSize + 4, 4), "mdat");
@@ -352,8 +346,8 @@ TEST(ImageProbeMoreTypes, MetaBoxBeyondFourGibibytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     const uint64_t largeSize = (uint64_t{5} << 30) + 3;
-    const std::string head = heic.substr(0, ftypSize) + BigEndian(1, 4) + "mdat" +
-                             BigEndian(largeSize, 8);
+    const std::string head =
+        heic.substr(0, ftypSize) + BigEndian(1, 4) + "mdat" + BigEndian(largeSize, 8);
     const auto writeAt = [fd](const std::string& bytes, uint64_t offset) {
         return ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
                static_cast<ssize_t>(bytes.size());
@@ -366,8 +360,9 @@ TEST(ImageProbeMoreTypes, MetaBoxBeyondFourGibibytes) {
     EXPECT_EQ(heif.kind, HeicImage);
     EXPECT_EQ(heif.width, 64);
     EXPECT_EQ(heif.height, 64);
-    // One byte less in the media data's size, and the boxes no longer end with the file.
-    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ftypSize + largeSize + meta.size() - 1)), 0);
+    // One byte shorter, the file ends inside its last box: cut short.
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ftypSize + largeSize + meta.size() - 1)),
+              0);
     EXPECT_EQ(ProbeMore(path).kind, NotAnImage);
 }
 
