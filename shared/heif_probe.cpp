@@ -80,6 +80,8 @@ struct Box {
 // The boxes that fill a span one after the other. Each must lie wholly inside it: a size below
 // its own header or past the span's end stops the walk as damaged, so every step moves on by at
 // least a header and no walk can come back to where it was. Size 0 runs to the span's end.
+// Walks nest only where the code below opens a named box (meta, then iinf, iprp or iref, then
+// ipco in iprp): never deeper than that, whatever the file holds.
 class BoxWalk {
 public:
     explicit BoxWalk(Span parent) : parent_(parent) {}
