@@ -89,7 +89,7 @@ const MoreTypeCase kCases[] = {
     {"webp-canvas-not-frame-size.webp", NotAnImage, 0, 0, false},
 
     // heif-enc writes this one as a one-tile grid; the tile is 64x64.
-    {"heic-grid-64x48.heic", HeicImage, 64, 48, false},
+    {"heic-64x48.heic", HeicImage, 64, 48, false},
     {"heic-single-item-64x64.heic", HeicImage, 64, 64, false},
     {"heic-with-thumbnail-128x96.heic", HeicImage, 128, 96, false},
     {"heic-alpha-64x64.heic", HeicImage, 64, 64, false},
