@@ -20,6 +20,11 @@ seeds=()
 [ -d "$root/fuzz/seeds/$target" ] && seeds+=("$root/fuzz/seeds/$target")
 # The reduced image maker's test pictures seed its target; fuzz/CMakeLists.txt replays them too.
 [ "$target" = reduced_image_fuzzer ] && seeds+=("$root/tests/lister/fixtures")
+# The PNG, WebP and HEIF probe fixtures seed the readers of those kinds; all three kinds each,
+# since a file of one kind must be refused by the readers of the others.
+case "$target" in png_probe_fuzzer | webp_probe_fuzzer | heif_probe_fuzzer)
+    seeds+=("$root/tests/shared/fixtures/more_types") ;;
+esac
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$root/fuzz/crashes/$target-" "$work" "${seeds[@]}"

@@ -16,7 +16,7 @@ packages=(
     libjpeg-turbo-progs imagemagick gifsicle libvips-tools jdupes libdeflate-dev zlib1g-dev
     hyperfine time jq libimage-exiftool-perl
     # encoders that make the PNG, WebP, HEIC and AVIF test pictures
-    webp libheif-examples libavif-bin
+    webp libheif-examples libavif-bin apngasm
     # Japanese fonts and Qt's own translations for the windows
     fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
     # Debian packages: dpkg-shlibdeps for their dependencies, validators for what they install

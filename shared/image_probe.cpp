@@ -1,130 +1,21 @@
-// Offsets are 64-bit everywhere, so segment skips in files above 2 GiB land where they should.
-#define _FILE_OFFSET_BITS 64
-
 #include "shared/image_probe.h"
 
+#include "shared/heif_probe.h"
+#include "shared/png_probe.h"
+#include "shared/probe_bytes.h"
+#include "shared/webp_probe.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <limits>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
-
-static_assert(sizeof(off_t) >= 8, "the probe needs 64-bit file offsets");
 
 namespace shared {
 
 namespace {
 
-// One file opened for reading raw bytes, closed when the object goes out of scope, so every
-// return path of a probe closes it. Each read asks the system for exactly the bytes the probe
-// needs at its own position (pread): nothing beyond them is read ahead, and a seek is only
-// arithmetic on that position.
-class ByteFile {
-public:
-    explicit ByteFile(const std::string& path) {
-        // O_NONBLOCK keeps open() from waiting for a writer when the path names a FIFO; on a
-        // regular file it changes nothing. A FIFO has no size, so the probe says no at once.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        struct stat status {};
-        if (fd_ >= 0 && ::fstat(fd_, &status) == 0)
-            size_ = status.st_size;
-    }
-    ~ByteFile() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ByteFile(const ByteFile&) = delete;
-    ByteFile& operator=(const ByteFile&) = delete;
-
-    bool IsOpen() const { return fd_ >= 0; }
-
-    // Reads up to count bytes at the current position and moves past them; returns how many
-    // were read (fewer at the end of the file or on a read error).
-    size_t Read(unsigned char* buffer, size_t count) {
-        size_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(fd_, buffer + done, count - done, position_);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-            position_ += got;
-        }
-        return done;
-    }
-    // True when exactly count bytes were read.
-    bool ReadExactly(unsigned char* buffer, size_t count) { return Read(buffer, count) == count; }
-
-    // Reads the file's last two bytes; false when the file is shorter than that.
-    bool ReadLastTwo(unsigned char* buffer) { return SeekTo(size_ - 2) && ReadExactly(buffer, 2); }
-    bool SeekTo(off_t position) {
-        if (position < 0)
-            return false;
-        position_ = position;
-        return true;
-    }
-    // Moves forward; a position past the end is allowed (the next read then finds nothing).
-    bool Skip(off_t count) {
-        if (count < 0 || count > std::numeric_limits<off_t>::max() - position_)
-            return false;
-        position_ += count;
-        return true;
-    }
-    off_t Position() const { return position_; }
-
-private:
-    int fd_ = -1;
-    off_t size_ = 0;
-    off_t position_ = 0;
-};
-
-// The same reads over bytes already held in memory (a whole file read once by its caller): every
-// read, seek and end-of-file answer is the one ByteFile gives for a file of these bytes.
-class ByteBuffer {
-public:
-    ByteBuffer(const unsigned char* data, size_t size) : data_(data), size_(size) {}
-
-    bool IsOpen() const { return true; }
-
-    size_t Read(unsigned char* buffer, size_t count) {
-        if (position_ >= size_)
-            return 0;
-        const size_t done = std::min(count, size_ - position_);
-        std::memcpy(buffer, data_ + position_, done);
-        position_ += done;
-        return done;
-    }
-    bool ReadExactly(unsigned char* buffer, size_t count) { return Read(buffer, count) == count; }
-
-    bool ReadLastTwo(unsigned char* buffer) {
-        return size_ >= 2 && SeekTo(static_cast<off_t>(size_ - 2)) && ReadExactly(buffer, 2);
-    }
-    bool SeekTo(off_t position) {
-        if (position < 0)
-            return false;
-        position_ = static_cast<uint64_t>(position);
-        return true;
-    }
-    bool Skip(off_t count) {
-        if (count < 0 ||
-            static_cast<uint64_t>(count) > uint64_t{std::numeric_limits<off_t>::max()} - position_)
-            return false;
-        position_ += static_cast<uint64_t>(count);
-        return true;
-    }
-    off_t Position() const { return static_cast<off_t>(position_); }
-
-private:
-    const unsigned char* data_;
-    size_t size_;
-    uint64_t position_ = 0; // may lie past the end after a skip, as a file position may
-};
+using probe::ByteBuffer;
+using probe::ByteFile;
 
 constexpr unsigned char kMarkerStart = 0xFF;
 constexpr unsigned char kStartOfImage = 0xD8;
@@ -190,12 +81,20 @@ std::string TextOf(const unsigned char* bytes, size_t count) {
 // Reads the Exif APP1 segment whose payload (the bytes after its length field) is `count` bytes
 // from `start`, in one read, and gives its orientation. A segment cut short by the end of the
 // file is read as far as it goes.
-template <class Bytes> int32_t ReadExifSegmentOrientation(Bytes& file, off_t start, size_t count) {
+template <class Bytes>
+int32_t ReadExifSegmentOrientation(Bytes& file, int64_t start, size_t count) {
     std::vector<unsigned char> segment(count);
     if (!file.SeekTo(start))
         return kAsStored;
     segment.resize(file.Read(segment.data(), count));
     return ExifOrientation(segment.data(), segment.size());
+}
+
+// The readers of the kinds beyond JPEG and GIF, in turn, over one file or buffer. Each reads
+// from the start and writes to result only when it recognises the file.
+template <class Bytes> bool ReadMoreTypes(Bytes& bytes, ProbeResult& result) {
+    return probe::ReadPng(bytes, result) || probe::ReadWebp(bytes, result) ||
+           probe::ReadHeif(bytes, result);
 }
 
 } // namespace
@@ -281,7 +180,7 @@ template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& res
         if (marker == kApp0 || marker == kApp1) {
             // The identifier after the length ("JFIF", "Exif"), up to its NUL and at most 8
             // bytes; then back to the length, to skip the segment like any other.
-            const off_t segmentStart = file.Position();
+            const int64_t segmentStart = file.Position();
             if (!file.ReadExactly(bytes, 10))
                 return false;
             jpegType_ = TextOf(bytes + 2, 8);
@@ -299,7 +198,7 @@ template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& res
 
         if (!file.ReadExactly(bytes, 2))
             return false;
-        const off_t length = (off_t{bytes[0]} << 8) | bytes[1];
+        const int64_t length = (int64_t{bytes[0]} << 8) | bytes[1];
         if (length < 2)
             return false;
         // Each turn moves at least 4 bytes on, and a skip past the end leaves nothing to read,
@@ -347,8 +246,12 @@ ProbeResult ChGetImgSize::ProbeImageBytes(const unsigned char* data, size_t size
         result.kind = JpegImage;
     } else {
         ByteBuffer gif(data, size);
-        if (WalkGif(gif, result))
+        if (WalkGif(gif, result)) {
             result.kind = GifImage;
+        } else if (moreTypes_) {
+            ByteBuffer more(data, size);
+            ReadMoreTypes(more, result);
+        }
     }
     return WithHeldTexts(std::move(result));
 }
@@ -376,19 +279,25 @@ ProbeResult ChGetImgSize::GetGifSize(const std::string& path) {
 
 ProbeResult ChGetImgSize::ProbeImage(const std::string& path) {
     ProbeResult result;
-    if (ReadJpeg(path, result))
+    if (ReadJpeg(path, result)) {
         result.kind = JpegImage;
-    else if (ReadGif(path, result))
+    } else if (ReadGif(path, result)) {
         result.kind = GifImage;
+    } else if (moreTypes_) {
+        ByteFile file(path);
+        if (file.IsOpen())
+            ReadMoreTypes(file, result);
+    }
     return WithHeldTexts(std::move(result));
 }
 
-ProbeResult ProbeImage(const std::string& path, GifAnimationSearch search) {
-    return ChGetImgSize(search).ProbeImage(path);
+ProbeResult ProbeImage(const std::string& path, GifAnimationSearch search, ImageTypes types) {
+    return ChGetImgSize(search, types).ProbeImage(path);
 }
 
-ProbeResult ProbeImageBytes(const unsigned char* data, size_t size, GifAnimationSearch search) {
-    return ChGetImgSize(search).ProbeImageBytes(data, size);
+ProbeResult ProbeImageBytes(const unsigned char* data, size_t size, GifAnimationSearch search,
+                            ImageTypes types) {
+    return ChGetImgSize(search, types).ProbeImageBytes(data, size);
 }
 
 } // namespace shared

@@ -1,5 +1,6 @@
 // Recognises JPEG and GIF files by their bytes and reads their pixel size from the headers,
-// without decoding the picture. Every file either program meets goes through ProbeImage.
+// without decoding the picture; asked for more types, PNG, WebP, HEIC and AVIF files too. Every
+// file either program meets goes through ProbeImage.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,19 @@
 
 namespace shared {
 
-enum ImageKind : int { NotAnImage = 0, JpegImage = 1, GifImage = 2 };
+enum ImageKind : int {
+    NotAnImage = 0,
+    JpegImage = 1,
+    GifImage = 2,
+    PngImage = 3,
+    WebpImage = 4,
+    HeicImage = 5,
+    AvifImage = 6
+};
+
+// Which kinds a probe recognises: JPEG and GIF only (as always), or those and PNG, WebP, HEIC,
+// AVIF.
+enum class ImageTypes : bool { JpegAndGif = false, More = true };
 
 // What one probe gives back. The texts are 8-bit bytes copied from the file, up to their first
 // NUL: jpegType is the identifier of the last APP0/APP1 segment ("JFIF", "Exif") with "1" or "2"
@@ -16,8 +29,9 @@ enum ImageKind : int { NotAnImage = 0, JpegImage = 1, GifImage = 2 };
 // gifAnimation the identifier of its first animation extension ("NETSCAPE2.0", "ANIMEXTS1.0").
 struct ProbeResult {
     ImageKind kind = NotAnImage;
-    // Set for a JPEG or a GIF. For NotAnImage they are 0, or the logical screen size of a file
-    // whose GIF header was read before it failed the trailer test.
+    // Set for every kind of image: for a PNG, WebP, HEIC or AVIF the size as shown (a HEIC or
+    // AVIF after its clean aperture and rotation). For NotAnImage they are 0, or the logical
+    // screen size of a file whose GIF header was read before it failed the trailer test.
     int32_t width = 0;
     int32_t height = 0;
     std::string jpegType;
@@ -25,9 +39,13 @@ struct ProbeResult {
     std::string gifAnimation;
     // The Exif orientation of a JPEG (1 to 8): how the stored pixels are to be turned or
     // mirrored to show the picture the right way up, as browsers do. 1 (as stored) for a GIF,
-    // for a JPEG without a readable Orientation tag, for a value outside 1..8 and for a file
-    // that is no image.
+    // for a JPEG without a readable Orientation tag, for a value outside 1..8, for a file
+    // that is no image and for the other kinds (a HEIC or AVIF is shown upright by its own
+    // properties; an Exif orientation in a PNG or WebP is not applied, as browsers differ).
     int32_t orientation = 1;
+    // An animated PNG (an acTL chunk before the first IDAT) or an animated WebP (the VP8X
+    // animation flag). Never set for a GIF (its animation shows in gifAnimation) or a still image.
+    bool animated = false;
 };
 
 // Whether the GIF reader looks for an animation extension. The copier never shows the texts,
@@ -41,18 +59,22 @@ enum class GifAnimationSearch : bool { Skip = false, Search = true };
 // is open and rewrites gifVersion once the 10-byte header has been read. The texts of a result
 // are the ones held after the call, so a text the file did not rewrite is the previous file's.
 // For a JPEG, jpegType and gifAnimation are always this file's; for a GIF, gifVersion and
-// gifAnimation are.
+// gifAnimation are. The readers of the other kinds write no text: a PNG, WebP, HEIC or AVIF
+// file keeps the texts the JPEG and GIF readers left (gifAnimation empty).
 class ChGetImgSize {
 public:
-    explicit ChGetImgSize(GifAnimationSearch search = GifAnimationSearch::Search)
-        : searchGifAnimation_(search == GifAnimationSearch::Search) {}
+    explicit ChGetImgSize(GifAnimationSearch search = GifAnimationSearch::Search,
+                          ImageTypes types = ImageTypes::JpegAndGif)
+        : searchGifAnimation_(search == GifAnimationSearch::Search),
+          moreTypes_(types == ImageTypes::More) {}
 
     // Kind JpegImage when the file is a JPEG whose frame header was found, else NotAnImage.
     ProbeResult GetJpegSize(const std::string& path);
     // Kind GifImage when the file is a GIF (signature at the start, 00 3B at the end), else
     // NotAnImage.
     ProbeResult GetGifSize(const std::string& path);
-    // The JPEG reader first, then the GIF reader when the file is no JPEG.
+    // The JPEG reader first, then the GIF reader when the file is no JPEG; with more types,
+    // then the PNG, WebP and HEIF (HEIC, AVIF) readers.
     ProbeResult ProbeImage(const std::string& path);
     // ProbeImage over the whole contents of a file already read into memory: the readers look
     // at the same bytes at the same places (the first ones, the last two, each marker) and give
@@ -69,6 +91,7 @@ private:
     ProbeResult WithHeldTexts(ProbeResult result) const;
 
     bool searchGifAnimation_;
+    bool moreTypes_;
     std::string jpegType_;
     std::string gifVersion_;
     std::string gifAnimation_;
@@ -85,10 +108,12 @@ int32_t ExifOrientation(const unsigned char* segment, size_t size);
 // empty. The list job and the copier use this; what they read of a result never depends on the
 // files probed before it.
 ProbeResult ProbeImage(const std::string& path,
-                       GifAnimationSearch search = GifAnimationSearch::Search);
+                       GifAnimationSearch search = GifAnimationSearch::Search,
+                       ImageTypes types = ImageTypes::JpegAndGif);
 // The same for a whole file's contents held in memory (the copier reads small files once and
 // answers every test from those bytes).
 ProbeResult ProbeImageBytes(const unsigned char* data, size_t size,
-                            GifAnimationSearch search = GifAnimationSearch::Search);
+                            GifAnimationSearch search = GifAnimationSearch::Search,
+                            ImageTypes types = ImageTypes::JpegAndGif);
 
 } // namespace shared

@@ -159,7 +159,7 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
     const fs::path folder(corpus);
     const auto manifest = ReadManifest(folder);
 
-    int files = 0, jpegs = 0, gifs = 0, animated = 0, sizeChecked = 0;
+    int files = 0, jpegs = 0, gifs = 0, animated = 0, sizeChecked = 0, moreTypes = 0;
     // Two files probed before each corpus file leave the JPEG type "unset" and the GIF version
     // "GIFset", so a text the corpus file rewrites and one it leaves alone both show.
     const testsupport::TempFolder seeds;
@@ -205,6 +205,18 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
             EXPECT_EQ(copier.height, height);
         }
 
+        // Asked for more types, the probe answers alike for every file the JPEG and GIF readers
+        // took; of the rest (many damaged) it takes only what another kind's reader recognises,
+        // checked against identify below.
+        const ProbeResult more =
+            shared::ProbeImage(path, shared::GifAnimationSearch::Search, shared::ImageTypes::More);
+        if (kind != shared::NotAnImage || more.kind == shared::NotAnImage) {
+            EXPECT_EQ(more.kind, kind);
+            EXPECT_EQ(more.width, width);
+            EXPECT_EQ(more.height, height);
+            EXPECT_FALSE(more.animated);
+        }
+
         jpegs += kind == shared::JpegImage;
         gifs += kind == shared::GifImage;
         animated += !expected.gifAnimation.empty() && kind == shared::GifImage;
@@ -225,14 +237,26 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
             EXPECT_EQ(std::to_string(height), identify[5]);
             ++sizeChecked;
         }
+        if (kind == shared::NotAnImage && more.kind != shared::NotAnImage) {
+            const std::map<std::string, ImageKind> kinds = {{"PNG", shared::PngImage},
+                                                            {"WEBP", shared::WebpImage},
+                                                            {"HEIC", shared::HeicImage},
+                                                            {"AVIF", shared::AvifImage}};
+            const auto named = kinds.find(identify[0]);
+            EXPECT_TRUE(named != kinds.end() && named->second == more.kind) << identify[0];
+            EXPECT_EQ(std::to_string(more.width), identify[1]);
+            EXPECT_EQ(std::to_string(more.height), identify[2]);
+            ++moreTypes;
+        }
         if (kind == shared::JpegImage && (identify[0] == "JPEG" || identify[0] == "JPG")) {
             EXPECT_EQ(std::to_string(width), identify[1]);
             EXPECT_EQ(std::to_string(height), identify[2]);
             ++sizeChecked;
         }
     }
-    std::printf("corpus: %d files, %d JPEG, %d GIF (%d animated), %d sizes matched identify\n",
-                files, jpegs, gifs, animated, sizeChecked);
+    std::printf("corpus: %d files, %d JPEG, %d GIF (%d animated), %d sizes matched identify, "
+                "%d of the other kinds\n",
+                files, jpegs, gifs, animated, sizeChecked, moreTypes);
     EXPECT_GT(files, 0);
 }
 
