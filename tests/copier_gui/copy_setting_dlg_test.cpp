@@ -310,9 +310,11 @@ TEST(CopySettingDialog, OpensOnTheOtherFilesGroupWhenImageCopyIsClear) {
     // Its row lies inside the dialog, clear of the frames, the titles and the buttons.
     const QRect row = Find<QWidget>(&dialog, "CheckBox6")->geometry();
     EXPECT_TRUE(dialog.rect().contains(row));
-    for (QWidget* other : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (other->objectName() != "CheckBox6" && other->isVisible())
+    for (QWidget* other : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other->objectName() != "CheckBox6" && other->isVisible()) {
             EXPECT_FALSE(other->geometry().intersects(row)) << other->objectName().toStdString();
+        }
+    }
     EXPECT_TRUE(Find<QRadioButton>(&dialog, "RadioButton2")->isChecked());
     EXPECT_EQ(Find<QLineEdit>(&dialog, "Edit1")->text(), "-5");
     EXPECT_EQ(Find<QLineEdit>(&dialog, "Edit6")->text(), "8");
