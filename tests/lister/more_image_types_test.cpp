@@ -43,7 +43,7 @@ void ListAlbum(const std::string& root, bool moreImageTypes) {
     job.Settings().MakeSmallImage = true;
     job.Settings().ImageInfo = true;
     job.Settings().DisplayFileSize = true;
-    job.Settings().MaxPixel = 20;
+    job.Settings().MaxPixel = 40;
     job.Settings().MoreImageTypes = moreImageTypes;
     ASSERT_EQ(job.RunListJob(), ListRunResult::Completed);
     EXPECT_TRUE(host.notices.empty());
@@ -91,7 +91,7 @@ TEST(MoreImageTypes, OnEveryKindIsListedWithItsTypeAndSizeAndGetsAReducedJpeg) {
         EXPECT_NE(page.find(cell), std::string::npos) << page;
 
         // The reduced image: JPEG data under the source's own name, of the size the page fits.
-        const FittedSize fitted = FitSize(f.width, f.height, 20, false);
+        const FittedSize fitted = FitSize(f.width, f.height, 40, false);
         const listertest::JpegFacts reduced = listertest::InspectJpeg(tmp / name);
         ASSERT_TRUE(reduced.ok);
         EXPECT_EQ(reduced.width, fitted.width);

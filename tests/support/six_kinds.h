@@ -22,13 +22,13 @@ struct KindFixture {
 // Sorted as a folder listing sorts them.
 inline const std::vector<KindFixture>& SixKindFixtures() {
     static const std::vector<KindFixture> files = {
-        {"avif-32x24.avif", 6, 32, 24, "AVIF", false},
+        {"avif-24x32.avif", 6, 24, 32, "AVIF", false},
         {"gif-72x54.gif", 2, 72, 54, "GIF89a", false},
         {"heic-40x30.heic", 5, 40, 30, "HEIC", false},
         {"jpeg-80x60.jpg", 1, 80, 60, "JFIF", false},
         {"png-64x48.png", 3, 64, 48, "PNG", false},
         {"webp-56x42.webp", 4, 56, 42, "WebP", false},
-        {"webp-animated-48x36.webp", 4, 48, 36, "WebP", true},
+        {"webp-animated-36x48.webp", 4, 36, 48, "WebP", true},
     };
     return files;
 }
