@@ -106,13 +106,13 @@ TEST(MoreImageTypes, TheSizeRulesSeeEachKindsPixelSize) {
     settings.CopyImageSize = 30;
     settings.ErrorSizeX = 60;
     const std::map<std::string, CheckVerdict> expected = {
-        {"avif-32x24.avif", CheckVerdict::OutOfSize},
+        {"avif-24x32.avif", CheckVerdict::OutOfSize},
         {"gif-72x54.gif", CheckVerdict::ErrorSize},
         {"heic-40x30.heic", CheckVerdict::Digested},
         {"jpeg-80x60.jpg", CheckVerdict::ErrorSize},
         {"png-64x48.png", CheckVerdict::ErrorSize},
         {"webp-56x42.webp", CheckVerdict::Digested},
-        {"webp-animated-48x36.webp", CheckVerdict::Digested},
+        {"webp-animated-36x48.webp", CheckVerdict::Digested},
     };
     for (const bool more : {false, true}) {
         settings.MoreImageTypes = more;

@@ -3,6 +3,7 @@
 // GIF alone; with it on every kind is listed with its type and size and gets a reduced JPEG.
 #include "lister/core/fit_size.h"
 #include "lister/core/list_job.h"
+#include "shared/number_text.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/six_kinds.h"
@@ -83,7 +84,8 @@ TEST(MoreImageTypes, OnEveryKindIsListedWithItsTypeAndSizeAndGetsAReducedJpeg) {
         SCOPED_TRACE(f.name);
         const std::string name = f.name;
         const std::string size = std::to_string(f.width) + "x" + std::to_string(f.height);
-        const std::string fileSize = std::to_string(ReadFile(tmp / ("album/" + name)).size());
+        const std::string fileSize =
+            shared::GroupThousands(static_cast<int64_t>(ReadFile(tmp / ("album/" + name)).size()));
         const std::string cell = "(" + std::to_string(number++) + ") " + f.type + "\r\n" +
                                  (f.animated ? "<br>Animation\r\n" : "") + "<br><img SRC=\"" +
                                  name + "\" NOSAVE>\r\n<br><a href=\"album/" + name + "\">" + name +
