@@ -38,9 +38,10 @@ by their CRC-32, size and pixel size; the copy list holds those of every file co
                   line KEY=VALUE in the settings file would be: ImageCopy,
                   SmallImageCopy, CopyImageSize, DestFolderNumber, CopyFilesInFolder,
                   UnderMakedFolder, NoExtensionNoCopy, FlagRenameNumber, RenameNumber,
-                  RenumberDigit, ErrorSizeX, ErrorSizeY, CopyFromDir, CopyToDir,
-                  NoCollectionExtensionN, SearchExtensionN (an empty list entry ends
-                  the list there; an empty NoCollectionExtension0 gives the built-in list)
+                  RenumberDigit, ErrorSizeX, ErrorSizeY, MoreImageTypes, CopyFromDir,
+                  CopyToDir, NoCollectionExtensionN, SearchExtensionN (an empty list entry
+                  ends the list there; an empty NoCollectionExtension0 gives the built-in
+                  list; MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF images too)
   --load FLS      add the entries of a copy-list file first (may be repeated)
   --save FLS      save the copy list there when the job ends (also after Ctrl+C);
                   without it nothing is saved

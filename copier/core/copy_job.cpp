@@ -360,7 +360,8 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     // reported, to be copied once it has settled, never registered under the key it had. A copy
     // written from the bytes the checks read holds what the entry describes by construction.
     if (!listOnly && !check.whole &&
-        CopiedFileKey(placed.copy, placed.destination, placement.Kind()) != entry) {
+        CopiedFileKey(placed.copy, placed.destination, placement.Kind(), ImageTypesOf(settings_)) !=
+            entry) {
         placement.WithdrawCopy(placed);
         result.failures.Add({path, FailureStep::Changed, kChangedText});
         return abortRequested_ ? FileStep::StopJob : FileStep::Next;

@@ -12,7 +12,7 @@ constexpr std::array<const char*, 17> kBuiltInNoCollectionExtensions = {
     "cgi", "htm", "html", "shtml", "asp", "zip", "lzh", "avi",    "mdi",
     "mpg", "wav", "mp3",  "exe",   "dll", "bmp", "wd3", "primary"};
 
-constexpr std::array<CopyKey, 16> kKeys = {{
+constexpr std::array<CopyKey, 17> kKeys = {{
     {"ImageCopy", "1", &CopySettings::ImageCopy},
     {"SmallImageCopy", "0", &CopySettings::SmallImageCopy},
     {"CopyImageSize", "200", &CopySettings::CopyImageSize},
@@ -25,6 +25,7 @@ constexpr std::array<CopyKey, 16> kKeys = {{
     {"RenumberDigit", "8", &CopySettings::RenumberDigit},
     {"ErrorSizeX", "2500", &CopySettings::ErrorSizeX},
     {"ErrorSizeY", "2500", &CopySettings::ErrorSizeY},
+    {"MoreImageTypes", "0", &CopySettings::MoreImageTypes},
     {"CopyFromDir", "", &CopySettings::CopyFromDir},
     {"CopyToDir", "", &CopySettings::CopyToDir},
     {"NoCollectionExtension%d", "", &CopySettings::NoCollectionExtensions,
@@ -40,7 +41,9 @@ std::string ListPattern(std::string_view keyPrefix) {
 
 const shared::SettingsTable<CopySettings> kCopySettingKeys{kKeys};
 
-const std::array<const char*, 14> kDialogStoreOrder = {
+// MoreImageTypes, the key added last, is written last: a file stored before it came keeps every
+// line where it was and only gains that one at the end.
+const std::array<const char*, 15> kDialogStoreOrder = {
     "SmallImageCopy",
     "CopyImageSize",
     "DestFolderNumber",
@@ -55,6 +58,7 @@ const std::array<const char*, 14> kDialogStoreOrder = {
     "ErrorSizeY",
     "NoCollectionExtension%d",
     "SearchExtension%d",
+    "MoreImageTypes",
 };
 
 const std::array<const char*, 4> kJobEndStoreOrder = {"DestFolderNumber", "RenameNumber",

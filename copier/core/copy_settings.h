@@ -40,6 +40,7 @@ struct CopySettings {
     int32_t RenumberDigit;   // width of numeric names
     int32_t ErrorSizeX;      // width from which an image is of error size
     int32_t ErrorSizeY;      // height from which an image is of error size
+    bool MoreImageTypes;     // image job: PNG, WebP, HEIC and AVIF are images too
     std::string CopyFromDir; // the stored source folder
     std::string CopyToDir;   // the stored destination root
     std::vector<std::string> NoCollectionExtensions; // image job never collects these
@@ -50,7 +51,7 @@ struct CopySettings {
 // patterns "NoCollectionExtension%d" and "SearchExtension%d".
 extern const shared::SettingsTable<CopySettings> kCopySettingKeys;
 // The keys the settings dialog writes, in the order it writes them.
-extern const std::array<const char*, 14> kDialogStoreOrder;
+extern const std::array<const char*, 15> kDialogStoreOrder;
 // The keys written at the end of every job, in that order.
 extern const std::array<const char*, 4> kJobEndStoreOrder;
 
@@ -72,8 +73,9 @@ std::vector<std::string> ReadExtensionList(shared::TProfile& profile, std::strin
 void WriteExtensionList(shared::TProfile& profile, std::string_view keyPrefix,
                         const std::vector<std::string>& entries);
 
-// The settings dialog's store step: writes the keys of kDialogStoreOrder (the scalar keys, then
-// both extension lists). The caller has already put the dialog's values into `settings`.
+// The settings dialog's store step: writes the keys of kDialogStoreOrder (the scalar keys, both
+// extension lists, then MoreImageTypes). The caller has already put the dialog's values into
+// `settings`.
 void StoreSettings(const CopySettings& settings, shared::TProfile& profile);
 
 // End of every job: DestFolderNumber, RenameNumber, then CopyFromDir and CopyToDir as the two

@@ -65,7 +65,7 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
     if (kind == JobKind::ImageJob) {
         // The copier shows none of the probe's texts, so the animation search is left out.
         const shared::ProbeResult image =
-            shared::ProbeImage(path, shared::GifAnimationSearch::Skip);
+            shared::ProbeImage(path, shared::GifAnimationSearch::Skip, ImageTypesOf(settings));
         if (image.kind == shared::NotAnImage) {
             // The probe cannot tell a file it could not read from one that is no image; a file
             // that cannot even be opened is reported rather than counted as non-image data.
@@ -90,8 +90,8 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
                          const CopySettings& settings, const ChCRC32& crc) {
     FileCheck check;
     if (kind == JobKind::ImageJob) {
-        const shared::ProbeResult image =
-            shared::ProbeImageBytes(file->data.get(), file->size, shared::GifAnimationSearch::Skip);
+        const shared::ProbeResult image = shared::ProbeImageBytes(
+            file->data.get(), file->size, shared::GifAnimationSearch::Skip, ImageTypesOf(settings));
         if (image.kind == shared::NotAnImage) {
             check.verdict = CheckVerdict::NotImage; // it was read, so it is no image
             return check;
@@ -136,11 +136,12 @@ FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& s
     return CheckFileOnDisk(path, kind, settings, crc);
 }
 
-CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind) {
+CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind,
+                            shared::ImageTypes types) {
     CopyListEntry key{copy.crc, static_cast<uint32_t>(copy.size), 0, 0};
     if (kind == JobKind::ImageJob) {
         const shared::ProbeResult image =
-            shared::ProbeImage(copyPath, shared::GifAnimationSearch::Skip);
+            shared::ProbeImage(copyPath, shared::GifAnimationSearch::Skip, types);
         key.Width = image.kind == shared::NotAnImage ? 0 : image.width;
         key.Height = image.kind == shared::NotAnImage ? 0 : image.height;
     }

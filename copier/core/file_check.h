@@ -23,6 +23,7 @@
 #include "copier/core/crc32.h"
 #include "copier/core/file_copy.h"
 #include "copier/core/source_scan.h"
+#include "shared/image_probe.h"
 
 namespace copier {
 
@@ -37,8 +38,14 @@ struct FileDigest {
 // CRC-32 of the contents and the size from the file's own directory entry (never the bytes read).
 FileDigest DigestFile(const ChCRC32& crc, const std::string& path);
 
+// The kinds the image job takes for images: JPEG and GIF, and with MoreImageTypes also PNG,
+// WebP, HEIC and AVIF.
+inline shared::ImageTypes ImageTypesOf(const CopySettings& settings) {
+    return settings.MoreImageTypes ? shared::ImageTypes::More : shared::ImageTypes::JpegAndGif;
+}
+
 enum class CheckVerdict {
-    NotImage,   // neither JPEG nor GIF by the probe
+    NotImage,   // no image of the kinds the settings take, by the probe
     Unreadable, // the probe found nothing because the file cannot be opened (see error)
     OutOfSize,  // fails the size rule
     ErrorSize,  // fails the error-size rule
@@ -62,9 +69,11 @@ FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& s
                     const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers = nullptr);
 
 // The copy-list key of what a finished copy holds: the CRC-32 and size of the bytes written, and
-// for the image job the pixel size probed from the copy itself, which no longer changes (0 by 0
-// when it is no image). A source that changed after its checks gives another key than they did.
-CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind);
+// for the image job the pixel size probed from the copy itself (recognising the kinds `types`
+// names, as its source's check did), which no longer changes (0 by 0 when it is no image). A
+// source that changed after its checks gives another key than they did.
+CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind,
+                            shared::ImageTypes types);
 
 class FileCheckAhead {
 public:

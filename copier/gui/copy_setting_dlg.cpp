@@ -158,7 +158,7 @@ void AddSorted(QListWidget* listBox, const std::string& text) {
 TFormCopySettingDlg::TFormCopySettingDlg(QWidget* owner, CopySettings& settings,
                                          shared::TProfile& profile)
     : QDialog(owner), settings_(settings), profile_(profile) {
-    SetUpFixedDialog(this, QStringLiteral("FormCopySettingDlg"), tr("ｺﾋﾟｰ動作設定"), {448, 358});
+    SetUpFixedDialog(this, QStringLiteral("FormCopySettingDlg"), tr("ｺﾋﾟｰ動作設定"), {448, 382});
     BuildControls();
     ShowSettings();
 }
@@ -279,6 +279,15 @@ void TFormCopySettingDlg::BuildControls() {
     otherFilesTitle_->setGeometry(16, 219, 100, 16);
     otherFilesTitle_->setAutoFillBackground(true);
 
+    // Which files the image copy takes for images. The image frame has no free row, so it has
+    // a row of its own along the bottom (the dialog grew by it, nothing else moved); it belongs
+    // to the image group and is switched with it.
+    moreImageTypesCheck_ = new QCheckBox(tr("PNG/WebP/HEIC/AVIF も画像として扱う"), this);
+    moreImageTypesCheck_->setObjectName(QStringLiteral("CheckBox6"));
+    moreImageTypesCheck_->setGeometry(16, 356, 340, 18);
+    moreImageTypesCheck_->setToolTip(
+        tr("内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。"));
+
     // The three buttons in a column at the right edge.
     startButton_ = new QPushButton(tr("ｺﾋﾟｰ開始"), this);
     startButton_->setObjectName(QStringLiteral("BitBtn1"));
@@ -317,7 +326,8 @@ void TFormCopySettingDlg::BuildControls() {
                    excludedExtensionEdit_,
                    addExcludedButton_,
                    takeExcludedButton,
-                   excludedExtensionList_};
+                   excludedExtensionList_,
+                   moreImageTypesCheck_};
     otherFilesGroup_ = {searchLabel,      searchExtensionEdit_,  addSearchButton_,
                         takeSearchButton, searchExtensionList_,  noteLabel,
                         listFileFrame,    loadSearchListButton_, saveSearchListButton_};
@@ -382,6 +392,7 @@ void TFormCopySettingDlg::ShowSettings() {
     noExtensionNoCopyCheck_->setChecked(s.NoExtensionNoCopy);
     excludedExtensionEdit_->clear();
     renameNumberCheck_->setChecked(s.FlagRenameNumber);
+    moreImageTypesCheck_->setChecked(s.MoreImageTypes);
     renameNumberEdit_->setText(QString::number(s.RenameNumber));
     renumberDigitEdit_->setText(QString::number(s.RenumberDigit));
     errorSizeXEdit_->setText(QString::number(s.ErrorSizeX));
@@ -434,6 +445,7 @@ void TFormCopySettingDlg::StoreSettings() {
     s.RenumberDigit = FieldNumber(renumberDigitEdit_);
     s.ErrorSizeX = FieldNumber(errorSizeXEdit_);
     s.ErrorSizeY = FieldNumber(errorSizeYEdit_);
+    s.MoreImageTypes = moreImageTypesCheck_->isChecked();
     s.NoCollectionExtensions = ExcludedExtensions();
     s.SearchExtensions = SearchExtensions();
     copier::StoreSettings(s, profile_);

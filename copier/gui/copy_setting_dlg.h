@@ -106,6 +106,7 @@ private:
     QCheckBox* underMadeFolderCheck_ = nullptr;
     QCheckBox* noExtensionNoCopyCheck_ = nullptr;
     QCheckBox* renameNumberCheck_ = nullptr;
+    QCheckBox* moreImageTypesCheck_ = nullptr;
     QListWidget* excludedExtensionList_ = nullptr;
     QListWidget* searchExtensionList_ = nullptr;
     QToolButton* addExcludedButton_ = nullptr;

@@ -1,7 +1,7 @@
 // ondrel-cli: Ondrel's list job without a window.
 //
 //   ondrel-cli [--ini FILE] [--set KEY=VALUE]... [--jobs N] FOLDER
-//   ondrel-cli probe FILE...
+//   ondrel-cli probe [--ini FILE] [--set KEY=VALUE]... FILE...
 //   ondrel-cli --help | --version
 #include <cstdio>
 #include <cstring>
@@ -29,7 +29,7 @@ using shared::cli::kExitRefused;
 std::string HelpText() {
     std::string help =
         "Usage: ondrel-cli [--ini FILE] [--set KEY=VALUE]... [--jobs N] FOLDER\n"
-        "       ondrel-cli probe FILE...\n"
+        "       ondrel-cli probe [--ini FILE] [--set KEY=VALUE]... FILE...\n"
         "       ondrel-cli --help | --version\n"
         "\n"
         "Writes Ondrel's HTML image list for FOLDER, as the window does when FOLDER is the\n"
@@ -62,7 +62,9 @@ std::string HelpText() {
         "Ctrl+C aborts: the page being built is saved with the images listed so far.\n"
         "\n"
         "probe FILE...: prints for each file a tab-separated line: path, kind (0 not an image,\n"
-        "1 JPEG, 2 GIF), width, height, JpegType, GifVersion, GifAnimation.\n"
+        "1 JPEG, 2 GIF, and with MoreImageTypes set 3 PNG, 4 WebP, 5 HEIC, 6 AVIF), width,\n"
+        "height, JpegType, GifVersion, GifAnimation. It reads MoreImageTypes from the settings\n"
+        "file and --set as a list run does (--set MoreImageTypes=1 for one run).\n"
         "\n"
         "Exit status: 0 when the run ended normally (a continuous run's end message included),\n"
         "1 after an abort, 2 when the run was refused (too few folder levels, a folder that\n"
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     if (argc >= 2 && std::strcmp(argv[1], "probe") == 0)
-        return lister::cli::RunProbeCommand(argc, argv, 2);
+        return lister::cli::RunProbeCommand(argc, argv, 2, HelpText());
 
     shared::cli::OptionParser parser("ondrel-cli", HelpText(), lister::kListSettingKeys.Patterns());
     std::optional<int32_t> jobs;

@@ -1,33 +1,52 @@
 #include "lister/cli/probe_command.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "lister/core/list_settings.h"
+#include "shared/app_paths.h"
 #include "shared/cli/escaped_text.h"
+#include "shared/cli/options.h"
 #include "shared/image_probe.h"
+#include "shared/profile.h"
 
 namespace lister::cli {
 
-int RunProbeCommand(int argc, char** argv, int first) {
-    if (first >= argc) {
+int RunProbeCommand(int argc, char** argv, int first, const std::string& help) {
+    shared::cli::OptionParser parser("ondrel-cli", help, kListSettingKeys.Patterns());
+    if (const std::optional<shared::cli::ExitStatus> status = parser.Parse(argc, argv, first))
+        return *status;
+    const shared::cli::CommonOptions& options = parser.Options();
+    if (options.operands.empty()) {
         std::fprintf(stderr, "ondrel-cli probe: no file given\n");
-        return 2;
+        return shared::cli::kExitRefused;
     }
+    // The settings the list job would run with decide which kinds the probe recognises.
+    shared::TProfile profile;
+    profile.SetFileName(!options.iniFile.empty()
+                            ? options.iniFile
+                            : shared::LocateIniFile("ondrel", shared::ExecutableFolder(),
+                                                    shared::DefaultConfigFolder()));
+    const ListSettings settings = LoadListSettings(profile, options.overrides);
+
     // One probe for all files: every line shows all three texts, and a text the file did not
     // rewrite is the one an earlier file left.
     // The path and the texts are fields of a tab-separated line: control bytes in them are
     // written as \xNN so that a field never splits the line.
     using shared::cli::EscapeControlBytes;
-    shared::ChGetImgSize probe;
-    for (int i = first; i < argc; ++i) {
-        const shared::ProbeResult result = probe.ProbeImage(argv[i]);
-        std::printf("%s\t%d\t%d\t%d\t%s\t%s\t%s\n", EscapeControlBytes(argv[i]).c_str(),
+    shared::ChGetImgSize probe(shared::GifAnimationSearch::Search,
+                               settings.MoreImageTypes ? shared::ImageTypes::More
+                                                       : shared::ImageTypes::JpegAndGif);
+    for (const std::string& path : options.operands) {
+        const shared::ProbeResult result = probe.ProbeImage(path);
+        std::printf("%s\t%d\t%d\t%d\t%s\t%s\t%s\n", EscapeControlBytes(path).c_str(),
                     static_cast<int>(result.kind), result.width, result.height,
                     EscapeControlBytes(result.jpegType).c_str(),
                     EscapeControlBytes(result.gifVersion).c_str(),
                     EscapeControlBytes(result.gifAnimation).c_str());
     }
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    return std::fflush(stdout) == 0 ? shared::cli::kExitDone : shared::cli::kExitRefused;
 }
 
 } // namespace lister::cli

@@ -41,6 +41,9 @@ struct ListSettings {
     bool DisplayTime;
     int32_t SubImageColmn;
     int32_t SubImageMaxSize;
+    // Also list PNG, WebP, HEIC and AVIF images (recognised by their content, like JPEG and GIF).
+    // Off, the job sees only JPEG and GIF files, as it always has.
+    bool MoreImageTypes;
     // Worker threads for the reduced images; 0 (or below): one per core. Read from the INI and
     // --set, never written by the settings dialog.
     int32_t Jobs;

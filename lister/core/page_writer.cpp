@@ -25,6 +25,28 @@ bool RegularFileExists(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+// The caption's type text: the version a GIF names, the type read from a JPEG's segments, the
+// format's own name for the other kinds.
+std::string TypeText(const shared::ProbeResult& image) {
+    switch (image.kind) {
+    case shared::JpegImage:
+        return PageText(image.jpegType);
+    case shared::GifImage:
+        return PageText(image.gifVersion);
+    case shared::PngImage:
+        return "PNG";
+    case shared::WebpImage:
+        return "WebP";
+    case shared::HeicImage:
+        return "HEIC";
+    case shared::AvifImage:
+        return "AVIF";
+    case shared::NotAnImage:
+        break;
+    }
+    return {};
+}
+
 std::string TwoDigits(int32_t value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d", value);
@@ -108,14 +130,11 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     std::string numberLine = "(";
     numberLine += std::to_string(state_.ImageNumber);
     numberLine += ") ";
-    if (settings_.ImageInfo) {
-        if (image.kind == shared::GifImage)
-            numberLine += PageText(image.gifVersion);
-        else if (image.kind == shared::JpegImage)
-            numberLine += PageText(image.jpegType);
-    }
+    if (settings_.ImageInfo)
+        numberLine += TypeText(image);
     insert(numberLine);
-    if (settings_.ImageInfo && !image.gifAnimation.empty())
+    // An animated GIF names its animation extension; an animated PNG or WebP carries the mark.
+    if (settings_.ImageInfo && (!image.gifAnimation.empty() || image.animated))
         insert("<br>Animation");
 
     const FittedSize size = FitSize(shown.width, shown.height, limit, settings_.ZoomImage);

@@ -49,7 +49,7 @@ int32_t NumberOf(const QLineEdit* edit) {
 
 TSettingForm::TSettingForm(ListSettings& settings, shared::TProfile& profile, QWidget* owner)
     : QDialog(owner), settings_(settings), profile_(profile), owner_(owner) {
-    SetUpFixedDialog(this, QStringLiteral("SettingForm"), tr("作成条件設定"), {393, 251});
+    SetUpFixedDialog(this, QStringLiteral("SettingForm"), tr("作成条件設定"), {393, 271});
     BuildControls();
     FillControls();
 }
@@ -80,6 +80,11 @@ void TSettingForm::BuildControls() {
     continuousCheck_->resize(145, 17);
     zoomImageCheck_ = Make<QCheckBox>(this, "CheckBox5", tr("小さい画像は拡大する(&Z)"), 8, 208);
     zoomImageCheck_->resize(161, 17);
+    // A row of its own under the left column and the group, across both: the dialog grew by
+    // one row for it, so every other control stands where it always stood.
+    moreImageTypesCheck_ =
+        Make<QCheckBox>(this, "CheckBox12", tr("PNG/WebP/HEIC/AVIF も画像として扱う(&P)"), 8, 228);
+    moreImageTypesCheck_->resize(377, 17);
 
     // The check boxes stand close under the caption; the box draws its caption on the frame's
     // top line so that the line passes above them.
@@ -110,11 +115,11 @@ void TSettingForm::BuildControls() {
     // The tab order is the order of the form's rows: the column count comes before the pixel
     // limit, though it stands below it.
     QWidget* tabOrder[] = {
-        listNameEdit_,    columnsEdit_,        maxPixelEdit_,       reducedImagesCheck_,
-        sourceListCheck_, sourceColumnsEdit_,  sourceMaxPixelEdit_, alwaysCreateCheck_,
-        continuousCheck_, zoomImageCheck_,     nextPrevCheck_,      imageInfoCheck_,
-        imageSizeCheck_,  fileSizeCheck_,      fileDateCheck_,      fileTimeCheck_,
-        startButton_,     settingsOnlyButton_, cancelButton_};
+        listNameEdit_,    columnsEdit_,       maxPixelEdit_,        reducedImagesCheck_,
+        sourceListCheck_, sourceColumnsEdit_, sourceMaxPixelEdit_,  alwaysCreateCheck_,
+        continuousCheck_, zoomImageCheck_,    moreImageTypesCheck_, nextPrevCheck_,
+        imageInfoCheck_,  imageSizeCheck_,    fileSizeCheck_,       fileDateCheck_,
+        fileTimeCheck_,   startButton_,       settingsOnlyButton_,  cancelButton_};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
     hintLine_->setFocusPolicy(Qt::NoFocus);
@@ -151,7 +156,8 @@ void TSettingForm::BuildControls() {
         hints_[box] = hint;
     for (QWidget* emptying : std::initializer_list<QWidget*>{
              this, sourceMaxPixelLabel_, sourceColumnsLabel_, listContentsGroup_, fileDateCheck_,
-             fileTimeCheck_, sourceColumnsEdit_, sourceMaxPixelEdit_, cancelButton_})
+             fileTimeCheck_, moreImageTypesCheck_, sourceColumnsEdit_, sourceMaxPixelEdit_,
+             cancelButton_})
         hints_[emptying] = QString();
     for (QWidget* control : findChildren<QWidget*>()) {
         control->setMouseTracking(true);
@@ -181,6 +187,7 @@ void TSettingForm::FillControls() {
     sourceListCheck_->setChecked(settings_.MakeSmallImageAndOrgImageList);
     fileDateCheck_->setChecked(settings_.DisplayDateTime);
     fileTimeCheck_->setChecked(settings_.DisplayTime);
+    moreImageTypesCheck_->setChecked(settings_.MoreImageTypes);
 
     ApplyReducedImagesRule();
     ApplyDateRule();
@@ -223,6 +230,7 @@ void TSettingForm::SaveSettings() {
     edited.SubImageMaxSize = NumberOf(sourceMaxPixelEdit_);
     edited.DisplayDateTime = fileDateCheck_->isChecked();
     edited.DisplayTime = fileTimeCheck_->isChecked();
+    edited.MoreImageTypes = moreImageTypesCheck_->isChecked();
     settings_ = edited;
     // Every key is written each time, in the dialog's order, changed or not.
     StoreListSettings(profile_, settings_);

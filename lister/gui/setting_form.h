@@ -74,6 +74,7 @@ private:
     QCheckBox* fileSizeCheck_ = nullptr;
     QCheckBox* fileDateCheck_ = nullptr;
     QCheckBox* fileTimeCheck_ = nullptr;
+    QCheckBox* moreImageTypesCheck_ = nullptr;
     QPushButton* startButton_ = nullptr;
     QPushButton* settingsOnlyButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;

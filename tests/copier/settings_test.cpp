@@ -40,6 +40,7 @@ TEST(CopySettingsTest, NoIniGivesTheDefaults) {
     EXPECT_EQ(s.RenumberDigit, 8);
     EXPECT_EQ(s.ErrorSizeX, 2500);
     EXPECT_EQ(s.ErrorSizeY, 2500);
+    EXPECT_FALSE(s.MoreImageTypes);
     EXPECT_EQ(s.CopyFromDir, "");
     EXPECT_EQ(s.CopyToDir, "");
     const std::vector<std::string> builtIn = {"cgi", "htm", "html", "shtml", "asp",    "zip",
@@ -139,7 +140,8 @@ TEST(CopySettingsTest, StoreWritesEveryDialogKeyAndEndsShorterListsWithAnEmptyKe
                                        "NoCollectionExtension3=\r\n"
                                        "NoCollectionExtension4=e\r\n"
                                        "NoCollectionExtension5=\r\n"
-                                       "SearchExtension0=\r\n");
+                                       "SearchExtension0=\r\n"
+                                       "MoreImageTypes=0\r\n");
     CopySettings loaded;
     copier::LoadCopySettings(loaded, profile);
     EXPECT_EQ(loaded.NoCollectionExtensions, (std::vector<std::string>{"x", "y", "z"}));
@@ -213,21 +215,21 @@ TEST(CopySettingsTest, TheLoadAndStoreOrdersSpeltOut) {
         read.push_back(key);
         return key == "SearchExtension0" ? std::string("zip") : def;
     });
-    EXPECT_EQ(read,
-              (std::vector<std::string>{
-                  "ImageCopy", "SmallImageCopy", "CopyImageSize", "DestFolderNumber",
-                  "CopyFilesInFolder", "UnderMakedFolder", "NoExtensionNoCopy", "FlagRenameNumber",
-                  "RenameNumber", "RenumberDigit", "ErrorSizeX", "ErrorSizeY", "CopyFromDir",
-                  "CopyToDir", "NoCollectionExtension0", "SearchExtension0", "SearchExtension1"}));
+    EXPECT_EQ(read, (std::vector<std::string>{
+                        "ImageCopy", "SmallImageCopy", "CopyImageSize", "DestFolderNumber",
+                        "CopyFilesInFolder", "UnderMakedFolder", "NoExtensionNoCopy",
+                        "FlagRenameNumber", "RenameNumber", "RenumberDigit", "ErrorSizeX",
+                        "ErrorSizeY", "MoreImageTypes", "CopyFromDir", "CopyToDir",
+                        "NoCollectionExtension0", "SearchExtension0", "SearchExtension1"}));
     EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip"}));
 
     EXPECT_EQ(std::vector<std::string>(copier::kDialogStoreOrder.begin(),
                                        copier::kDialogStoreOrder.end()),
-              (std::vector<std::string>{"SmallImageCopy", "CopyImageSize", "DestFolderNumber",
-                                        "CopyFilesInFolder", "UnderMakedFolder",
-                                        "NoExtensionNoCopy", "ImageCopy", "FlagRenameNumber",
-                                        "RenameNumber", "RenumberDigit", "ErrorSizeX", "ErrorSizeY",
-                                        "NoCollectionExtension%d", "SearchExtension%d"}));
+              (std::vector<std::string>{
+                  "SmallImageCopy", "CopyImageSize", "DestFolderNumber", "CopyFilesInFolder",
+                  "UnderMakedFolder", "NoExtensionNoCopy", "ImageCopy", "FlagRenameNumber",
+                  "RenameNumber", "RenumberDigit", "ErrorSizeX", "ErrorSizeY",
+                  "NoCollectionExtension%d", "SearchExtension%d", "MoreImageTypes"}));
     EXPECT_EQ(
         std::vector<std::string>(copier::kJobEndStoreOrder.begin(),
                                  copier::kJobEndStoreOrder.end()),
@@ -253,6 +255,49 @@ TEST(CopySettingsTest, ARecordNeverLoadedHoldsTheDefaultsAndNoLists) {
     EXPECT_TRUE(fresh.SearchExtensions.empty());
     EXPECT_EQ(fresh.CopyFilesInFolder, 100);
     EXPECT_TRUE(fresh.ImageCopy);
+}
+
+TEST(CopySettingsTest, MoreImageTypesReadsAsYesNoAndAFileWithoutItKeepsItsLines) {
+    TempFolder dir;
+    const std::pair<std::string, bool> cases[] = {
+        {"", false}, // no such key: off, as every file written before it
+        {"MoreImageTypes=0\r\n", false},
+        {"MoreImageTypes=1\r\n", true},
+        {"MoreImageTypes=-1\r\n", true},
+    };
+    for (const auto& [line, expected] : cases) {
+        WriteFile(dir / "m.INI", "[Parameters]\r\nCopyImageSize=300\r\n" + line);
+        shared::TProfile profile = ProfileFor(dir / "m.INI");
+        CopySettings s;
+        copier::LoadCopySettings(s, profile);
+        EXPECT_EQ(s.MoreImageTypes, expected) << line;
+    }
+
+    // A file the dialog stored before the key came reads as it did, and stored again keeps every
+    // line as it was, gaining the new key at the end only; the job's write-back never writes it.
+    const std::string before = "[Parameters]\r\n"
+                               "SmallImageCopy=0\r\nCopyImageSize=300\r\nDestFolderNumber=4\r\n"
+                               "CopyFilesInFolder=100\r\nUnderMakedFolder=0\r\n"
+                               "NoExtensionNoCopy=1\r\nImageCopy=1\r\nFlagRenameNumber=1\r\n"
+                               "RenameNumber=9\r\nRenumberDigit=8\r\nErrorSizeX=2500\r\n"
+                               "ErrorSizeY=2500\r\nNoCollectionExtension0=zip\r\n"
+                               "NoCollectionExtension1=\r\nSearchExtension0=\r\n"
+                               "CopyFromDir=/src\r\nCopyToDir=/dst\r\n";
+    WriteFile(dir / "old.INI", before);
+    shared::TProfile profile = ProfileFor(dir / "old.INI");
+    CopySettings s;
+    copier::LoadCopySettings(s, profile);
+    EXPECT_FALSE(s.MoreImageTypes);
+    copier::SaveJobSettings(s, "/src", "/dst", profile);
+    EXPECT_EQ(ReadFile(dir / "old.INI"), before);
+    copier::StoreSettings(s, profile);
+    EXPECT_EQ(ReadFile(dir / "old.INI"), before + "MoreImageTypes=0\r\n");
+    s.MoreImageTypes = true;
+    copier::StoreSettings(s, profile);
+    EXPECT_EQ(ReadFile(dir / "old.INI"), before + "MoreImageTypes=1\r\n");
+    CopySettings reloaded;
+    copier::LoadCopySettings(reloaded, profile);
+    EXPECT_TRUE(reloaded.MoreImageTypes);
 }
 
 TEST(CopyCountersTest, JobStartKeepsOnlyTheCopyListCount) {

@@ -69,8 +69,8 @@ bool SameSettings(const CopySettings& a, const CopySettings& b) {
            a.NoExtensionNoCopy == b.NoExtensionNoCopy && a.FlagRenameNumber == b.FlagRenameNumber &&
            a.RenameNumber == b.RenameNumber && a.RenumberDigit == b.RenumberDigit &&
            a.ErrorSizeX == b.ErrorSizeX && a.ErrorSizeY == b.ErrorSizeY &&
-           a.CopyFromDir == b.CopyFromDir && a.CopyToDir == b.CopyToDir &&
-           a.NoCollectionExtensions == b.NoCollectionExtensions &&
+           a.MoreImageTypes == b.MoreImageTypes && a.CopyFromDir == b.CopyFromDir &&
+           a.CopyToDir == b.CopyToDir && a.NoCollectionExtensions == b.NoCollectionExtensions &&
            a.SearchExtensions == b.SearchExtensions;
 }
 
@@ -96,6 +96,7 @@ TEST(CopySettingDialog, CancelLeavesSettingsListsAndIniUnchanged) {
     // Edits everywhere: numbers, check boxes, both lists, the group switch, a loaded search list.
     Find<QLineEdit>(&dialog, "Edit1")->setText("999");
     Find<QCheckBox>(&dialog, "CheckBox2")->setChecked(true);
+    Find<QCheckBox>(&dialog, "CheckBox6")->setChecked(true);
     Find<QLineEdit>(&dialog, "Edit4")->setText("bmp");
     Find<QToolButton>(&dialog, "SpeedButton1")->click();
     auto* listBox1 = Find<QListWidget>(&dialog, "ListBox1");
@@ -132,6 +133,7 @@ TEST(CopySettingDialog, StartAndSettingsOnlyStoreTheSameKeysInOrder) {
         Find<QCheckBox>(&dialog, "CheckBox2")->setChecked(true);
         Find<QCheckBox>(&dialog, "CheckBox3")->setChecked(false);
         Find<QCheckBox>(&dialog, "CheckBox5")->setChecked(false);
+        Find<QCheckBox>(&dialog, "CheckBox6")->setChecked(true);
         Find<QLineEdit>(&dialog, "Edit5")->setText("abc");
         Find<QLineEdit>(&dialog, "Edit6")->setText("+5");
         Find<QLineEdit>(&dialog, "Edit7")->setText("3000x");
@@ -164,12 +166,14 @@ TEST(CopySettingDialog, StartAndSettingsOnlyStoreTheSameKeysInOrder) {
                                    "NoCollectionExtension0=asp\r\n"
                                    "NoCollectionExtension1=\r\n"
                                    "SearchExtension0=Txt\r\n"
-                                   "SearchExtension1=\r\n");
+                                   "SearchExtension1=\r\n"
+                                   "MoreImageTypes=1\r\n");
         EXPECT_TRUE(f.settings.SmallImageCopy);
         EXPECT_EQ(f.settings.CopyImageSize, 12);
         EXPECT_EQ(f.settings.DestFolderNumber, -7);
         EXPECT_EQ(f.settings.NoCollectionExtensions, std::vector<std::string>({"asp"}));
         EXPECT_EQ(f.settings.SearchExtensions, std::vector<std::string>({"Txt"}));
+        EXPECT_TRUE(f.settings.MoreImageTypes);
     }
 }
 
@@ -292,19 +296,31 @@ TEST(CopySettingDialog, TitleCheckBoxesSwitchTheGroupsByClicks) {
 }
 
 TEST(CopySettingDialog, OpensOnTheOtherFilesGroupWhenImageCopyIsClear) {
-    Fixture f("[Parameters]\r\nImageCopy=0\r\nSmallImageCopy=1\r\nCopyImageSize=-5\r\n");
+    Fixture f("[Parameters]\r\nImageCopy=0\r\nSmallImageCopy=1\r\nCopyImageSize=-5\r\n"
+              "MoreImageTypes=1\r\n");
     TFormCopySettingDlg dialog(nullptr, f.settings, f.profile);
     dialog.show();
     EXPECT_FALSE(Find<QCheckBox>(&dialog, "CheckBox1")->isChecked());
     EXPECT_TRUE(Find<QCheckBox>(&dialog, "CheckBox4")->isChecked());
     EXPECT_FALSE(Find<QWidget>(&dialog, "Edit4")->isEnabled());
     EXPECT_TRUE(Find<QWidget>(&dialog, "Edit9")->isEnabled());
+    // Which files are images belongs to the image group, and shows as stored.
+    EXPECT_TRUE(Find<QCheckBox>(&dialog, "CheckBox6")->isChecked());
+    EXPECT_FALSE(Find<QWidget>(&dialog, "CheckBox6")->isEnabled());
+    // Its row lies inside the dialog, clear of the frames, the titles and the buttons.
+    const QRect row = Find<QWidget>(&dialog, "CheckBox6")->geometry();
+    EXPECT_TRUE(dialog.rect().contains(row));
+    for (QWidget* other : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (other->objectName() != "CheckBox6" && other->isVisible()) {
+            EXPECT_FALSE(other->geometry().intersects(row)) << other->objectName().toStdString();
+        }
+    }
     EXPECT_TRUE(Find<QRadioButton>(&dialog, "RadioButton2")->isChecked());
     EXPECT_EQ(Find<QLineEdit>(&dialog, "Edit1")->text(), "-5");
     EXPECT_EQ(Find<QLineEdit>(&dialog, "Edit6")->text(), "8");
     EXPECT_EQ(Find<QListWidget>(&dialog, "ListBox1")->count(), 17);
     EXPECT_EQ(dialog.windowTitle(), "ｺﾋﾟｰ動作設定");
-    EXPECT_EQ(dialog.size(), QSize(448, 358));
+    EXPECT_EQ(dialog.size(), QSize(448, 382));
     EXPECT_EQ(Find<QPushButton>(&dialog, "BitBtn1")->text(), "ｺﾋﾟｰ開始");
     EXPECT_TRUE(Find<QPushButton>(&dialog, "BitBtn1")->isDefault());
 }

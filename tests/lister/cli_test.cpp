@@ -3,6 +3,7 @@
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/read_only_folder.h"
 #include "tests/support/run_program.h"
+#include "tests/support/six_kinds.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -258,4 +259,60 @@ TEST(OndrelCli, ProbePrintsOneTabSeparatedLinePerFile) {
                            "\t2\t120\t90\tJFIF2\tGIF89a\t\n" + (tmp / "t.txt") +
                            "\t0\t0\t0\tJFIF2\tGIF89a\t\n");
     EXPECT_EQ(RunCli({"probe"}).status, 2);
+}
+
+namespace {
+
+// Kind, width and height of each line of a probe's output (the second to fourth fields).
+std::vector<std::string> KindsAndSizes(const std::string& out) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t end = out.find('\n'); end != std::string::npos;
+         start = end + 1, end = out.find('\n', start)) {
+        const std::string line = out.substr(start, end - start);
+        const std::size_t first = line.find('\t');
+        std::size_t last = first;
+        for (int i = 0; i < 3 && last != std::string::npos; ++i)
+            last = line.find('\t', last + 1);
+        fields.push_back(line.substr(first + 1, last - first - 1));
+    }
+    return fields;
+}
+
+} // namespace
+
+// With MoreImageTypes on (needs the PNG, WebP and HEIF readers of the probe) the other kinds
+// print as 3 to 6; off, as given by the settings file or by default, they are no images.
+TEST(OndrelCli, ProbeTakesMoreImageTypesFromTheIniOrSet) {
+    TempFolder tmp;
+    std::vector<std::string> files;
+    std::vector<std::string> on;
+    std::vector<std::string> off;
+    for (const testsupport::KindFixture& f : testsupport::SixKindFixtures()) {
+        files.push_back(testsupport::SixKindPath(f.name));
+        const std::string kindAndSize = std::to_string(f.kind) + "\t" + std::to_string(f.width) +
+                                        "\t" + std::to_string(f.height);
+        on.push_back(kindAndSize);
+        off.push_back(f.kind <= 2 ? kindAndSize : "0\t0\t0");
+    }
+    const auto probe = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), "probe");
+        options.insert(options.end(), files.begin(), files.end());
+        const CliRun run = RunCli(options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return KindsAndSizes(run.out);
+    };
+    const std::string ini = tmp / "o.INI";
+    WriteFile(ini, "[Parameters]\r\nMoreImageTypes=1\r\n");
+    EXPECT_EQ(probe({"--set", "MoreImageTypes=1"}), on);
+    EXPECT_EQ(probe({"--ini", ini}), on);
+    EXPECT_EQ(probe({"--ini", ini, "--set", "MoreImageTypes=0"}), off);
+    EXPECT_EQ(probe({"--ini", tmp / "none.INI"}), off);
+    EXPECT_EQ(ReadFile(ini), "[Parameters]\r\nMoreImageTypes=1\r\n"); // nothing stored
+
+    EXPECT_EQ(RunCli({"probe", "--set", "NoSuchKey=1", files.front()}).status, 2);
+    EXPECT_EQ(RunCli({"probe", "--set", "MoreImageTypes=1"}).status, 2); // no file
+    const CliRun help = RunCli({"probe", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("3 PNG, 4 WebP, 5 HEIC, 6 AVIF"), std::string::npos);
 }

@@ -43,18 +43,19 @@ void ExpectDefaults(const ListSettings& s) {
     EXPECT_TRUE(s.MakeSmallImageAndOrgImageList);
     EXPECT_FALSE(s.MakeSmallImage || s.NextPrevIndex || s.DisplayFileSize || s.ZoomImage ||
                  s.ContinueMaked || s.ImageSurelyCreate || s.ImageInfo || s.DisplayDateTime ||
-                 s.DisplayTime);
+                 s.DisplayTime || s.MoreImageTypes);
     EXPECT_EQ(s.Jobs, 0); // one worker per core
 }
 
 // The order the settings are read at start-up; the creation settings dialog writes them in the
 // same order, all but Jobs.
 const std::vector<std::string> kListSettingsOrder = {
-    "HTMLListName",  "MaxPixel",          "MaxColumn",       "MakeSmallImage",
-    "NextPrevIndex", "DisplayImageSize",  "DisplayFileSize", "ZoomImage",
-    "ContinueMaked", "ImageSurelyCreate", "ImageInfo",       "MakeSmallImageAndOrgImageList",
-    "SubImageColmn", "SubImageMaxSize",   "DisplayDateTime", "DisplayTime",
-    "Jobs",
+    "HTMLListName",      "MaxPixel",        "MaxColumn",
+    "MakeSmallImage",    "NextPrevIndex",   "DisplayImageSize",
+    "DisplayFileSize",   "ZoomImage",       "ContinueMaked",
+    "ImageSurelyCreate", "ImageInfo",       "MakeSmallImageAndOrgImageList",
+    "SubImageColmn",     "SubImageMaxSize", "DisplayDateTime",
+    "DisplayTime",       "MoreImageTypes",  "Jobs",
 };
 
 } // namespace
@@ -109,7 +110,8 @@ TEST(ListSettings, LoadsAndStoresInOneOrderSpeltOutHere) {
               "MakeSmallImage=1\r\nNextPrevIndex=0\r\nDisplayImageSize=0\r\n"
               "DisplayFileSize=0\r\nZoomImage=0\r\nContinueMaked=0\r\nImageSurelyCreate=0\r\n"
               "ImageInfo=0\r\nMakeSmallImageAndOrgImageList=1\r\nSubImageColmn=2\r\n"
-              "SubImageMaxSize=640\r\nDisplayDateTime=0\r\nDisplayTime=1\r\n");
+              "SubImageMaxSize=640\r\nDisplayDateTime=0\r\nDisplayTime=1\r\n"
+              "MoreImageTypes=0\r\n");
 
     // What is read back writes the same file again.
     shared::TProfile copy;
@@ -180,4 +182,45 @@ TEST(WindowPlace, DefaultsAreTheDesignPlaceAndKeysKeepTheirOrder) {
                                            "WindowHeight=3\r\nWindowWidth=4\r\n"
                                            "SplitterPosition=5\r\n");
     EXPECT_EQ(KeysInFile(tmp / "place.INI"), TableOrder(kWindowPlaceKeys));
+}
+
+TEST(ListSettings, MoreImageTypesReadsAsYesNoAndAFileWithoutItKeepsItsLines) {
+    TempFolder tmp;
+    const std::pair<std::string, bool> cases[] = {
+        {"", false}, // no such key: off, as every file written before it
+        {"MoreImageTypes=0\r\n", false},
+        {"MoreImageTypes=1\r\n", true},
+        {"MoreImageTypes=yes\r\n", true},
+        {"MoreImageTypes=\r\n", false},
+    };
+    for (const auto& [line, expected] : cases) {
+        WriteFile(tmp / "ondrel.INI", "[Parameters]\r\nMaxColumn=3\r\n" + line);
+        shared::TProfile profile;
+        profile.SetFileName(tmp / "ondrel.INI");
+        EXPECT_EQ(LoadListSettings(profile).MoreImageTypes, expected) << line;
+    }
+    shared::SettingOverrides on;
+    ASSERT_TRUE(on.Add("MoreImageTypes", "1"));
+    shared::TProfile profile;
+    profile.SetFileName(tmp / "ondrel.INI");
+    EXPECT_TRUE(LoadListSettings(profile, on).MoreImageTypes);
+
+    // A file the dialog saved before the key came reads as it did, and saved again keeps every
+    // line as it was, gaining the new key at the end only.
+    const std::string before =
+        "[Parameters]\r\nHTMLListName=list.htm\r\nMaxPixel=-1\r\nMaxColumn=3\r\n"
+        "MakeSmallImage=1\r\nNextPrevIndex=0\r\nDisplayImageSize=0\r\n"
+        "DisplayFileSize=0\r\nZoomImage=0\r\nContinueMaked=0\r\nImageSurelyCreate=0\r\n"
+        "ImageInfo=0\r\nMakeSmallImageAndOrgImageList=1\r\nSubImageColmn=2\r\n"
+        "SubImageMaxSize=640\r\nDisplayDateTime=0\r\nDisplayTime=1\r\nRunDir=/pics/00003\r\n";
+    WriteFile(tmp / "old.INI", before);
+    profile.SetFileName(tmp / "old.INI");
+    ListSettings s = LoadListSettings(profile);
+    EXPECT_FALSE(s.MoreImageTypes);
+    StoreListSettings(profile, s);
+    EXPECT_EQ(ReadFile(tmp / "old.INI"), before + "MoreImageTypes=0\r\n");
+    s.MoreImageTypes = true;
+    StoreListSettings(profile, s);
+    EXPECT_EQ(ReadFile(tmp / "old.INI"), before + "MoreImageTypes=1\r\n");
+    EXPECT_TRUE(LoadListSettings(profile).MoreImageTypes);
 }

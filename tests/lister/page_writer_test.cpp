@@ -529,3 +529,49 @@ TEST(PageWriter, ReducedPassRequestsOnlyMissingFilesUnlessSurelyCreate) {
             EXPECT_EQ(targets, (std::vector<std::string>{tmp / "new.jpg", tmp / "dir.jpg"}));
     }
 }
+
+TEST(PageWriter, PngWebpHeicAndAvifCaptionTheirTypeAndAnimation) {
+    struct Case {
+        int32_t kind;
+        bool animated;
+        bool info;
+        std::vector<std::string> caption; // the lines before the image line
+    };
+    const Case cases[] = {
+        {shared::PngImage, false, true, {"(1) PNG"}},
+        {shared::PngImage, true, true, {"(1) PNG", "<br>Animation"}},
+        {shared::WebpImage, false, true, {"(1) WebP"}},
+        {shared::WebpImage, true, true, {"(1) WebP", "<br>Animation"}},
+        {shared::HeicImage, false, true, {"(1) HEIC"}},
+        {shared::AvifImage, false, true, {"(1) AVIF"}},
+        {shared::WebpImage, true, false, {"(1) "}}, // ImageInfo off: neither type nor mark
+        {shared::AvifImage, false, false, {"(1) "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + (c.animated ? " animated" : "") +
+                     (c.info ? " info" : ""));
+        // A reduced pass: the request of each kind is for JPEG data under the image's own name
+        // in the parent folder, as for a GIF.
+        Page page;
+        page.settings.ImageInfo = c.info;
+        page.state.CurrentFolderName = "00007";
+        page.state.ParentFolder = "/pics";
+        ImageEntry entry = Image("Pic.IMG", c.kind, 640, 480);
+        entry.Probe.animated = c.animated;
+        page.writer.StartPage(page.lines);
+        page.writer.AddImageCell(page.lines, entry, "/pics/00007", true, 6, 200);
+        const std::vector<std::string> lines = Lines(page.lines);
+        const auto begin = std::find(lines.begin(), lines.end(), "<center>");
+        const auto image =
+            std::find(lines.begin(), lines.end(), "<br><img SRC=\"Pic.IMG\" NOSAVE>");
+        ASSERT_NE(begin, lines.end());
+        ASSERT_NE(image, lines.end());
+        EXPECT_EQ(std::vector<std::string>(begin + 1, image), c.caption);
+        EXPECT_EQ(*(image + 1), "<br><a href=\"00007/Pic.IMG\">pic.img</a>");
+        EXPECT_EQ(*(image + 2), "<br>(640x480)");
+        ASSERT_EQ(page.requests.size(), 1u);
+        EXPECT_EQ(page.requests[0],
+                  std::make_tuple(c.kind, std::string("/pics/00007/Pic.IMG"), int64_t{200},
+                                  int64_t{150}, std::string("/pics/Pic.IMG")));
+    }
+}

@@ -62,7 +62,7 @@ protected:
 TEST_F(SettingFormTest, ControlsStandWhereTheFormPlacesThemInTabOrder) {
     TSettingForm dialog(settings, profile, &owner);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("作成条件設定"));
-    EXPECT_EQ(dialog.size(), QSize(393, 251));
+    EXPECT_EQ(dialog.size(), QSize(393, 271));
     EXPECT_EQ(dialog.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_EQ(dialog.font().pixelSize(), 12);
     EXPECT_EQ(Control(dialog, "Edit1")->font().family(), QStringLiteral("ＭＳ ゴシック"));
@@ -83,6 +83,7 @@ TEST_F(SettingFormTest, ControlsStandWhereTheFormPlacesThemInTabOrder) {
         {"CheckBox7", {8, 168, 165, 17}, "無条件に画像を生成する(&G)"},
         {"CheckBox6", {8, 188, 145, 17}, "連続作成を行う(&C)"},
         {"CheckBox5", {8, 208, 161, 17}, "小さい画像は拡大する(&Z)"},
+        {"CheckBox12", {8, 228, 377, 17}, "PNG/WebP/HEIC/AVIF も画像として扱う(&P)"},
         {"GroupBox1", {212, 92, 173, 133}, "ﾘｽﾄ内表示"},
         {"BitBtn3", {312, 8, 75, 25}, "作成開始"},
         {"BitBtn1", {312, 36, 75, 25}, "設定のみ(&1)"},
@@ -113,14 +114,14 @@ TEST_F(SettingFormTest, ControlsStandWhereTheFormPlacesThemInTabOrder) {
     for (const auto& [name, at] : labels)
         EXPECT_EQ(Control(dialog, name)->pos(), at) << name;
     auto* status = Control<shared::gui::TStatusBar>(dialog, "StatusBar1");
-    EXPECT_EQ(status->geometry(), QRect(0, 232, 393, 19));
+    EXPECT_EQ(status->geometry(), QRect(0, 252, 393, 19));
     EXPECT_EQ(status->PanelCount(), 0);
 
     // The tab order is the order of the rows.
-    const QStringList expected = {"Edit1",      "Edit3",     "Edit2",     "CheckBox1", "CheckBox9",
-                                  "Edit4",      "Edit5",     "CheckBox7", "CheckBox6", "CheckBox5",
-                                  "CheckBox2",  "CheckBox8", "CheckBox3", "CheckBox4", "CheckBox10",
-                                  "CheckBox11", "BitBtn3",   "BitBtn1",   "BitBtn2"};
+    const QStringList expected = {"Edit1",      "Edit3",      "Edit2",     "CheckBox1", "CheckBox9",
+                                  "Edit4",      "Edit5",      "CheckBox7", "CheckBox6", "CheckBox5",
+                                  "CheckBox12", "CheckBox2",  "CheckBox8", "CheckBox3", "CheckBox4",
+                                  "CheckBox10", "CheckBox11", "BitBtn3",   "BitBtn1",   "BitBtn2"};
     QStringList order;
     QWidget* start = Control(dialog, "Edit1");
     QWidget* at = start;
@@ -194,6 +195,7 @@ TEST_F(SettingFormTest, OpeningShowsTheSettingsAndAppliesTheDependencies) {
     settings.DisplayDateTime = false;
     settings.DisplayTime = true;
     settings.ZoomImage = true;
+    settings.MoreImageTypes = true;
     TSettingForm dialog(settings, profile, &owner);
 
     EXPECT_EQ(Control<QLineEdit>(dialog, "Edit1")->text(), QStringLiteral("pics.html"));
@@ -202,12 +204,13 @@ TEST_F(SettingFormTest, OpeningShowsTheSettingsAndAppliesTheDependencies) {
     EXPECT_EQ(Control<QLineEdit>(dialog, "Edit4")->text(), QStringLiteral("3"));
     EXPECT_EQ(Control<QLineEdit>(dialog, "Edit5")->text(), QStringLiteral("800"));
     EXPECT_TRUE(Control<QCheckBox>(dialog, "CheckBox5")->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(dialog, "CheckBox12")->isChecked());
     EXPECT_TRUE(Control<QCheckBox>(dialog, "CheckBox9")->isChecked());
     EXPECT_TRUE(Control<QCheckBox>(dialog, "CheckBox11")->isChecked());
     for (const char* name :
          {"CheckBox7", "CheckBox9", "Label4", "Label5", "Edit4", "Edit5", "CheckBox11"})
         EXPECT_FALSE(Control(dialog, name)->isEnabled()) << name;
-    for (const char* name : {"CheckBox1", "CheckBox10", "Edit1", "Edit2", "Edit3"})
+    for (const char* name : {"CheckBox1", "CheckBox10", "CheckBox12", "Edit1", "Edit2", "Edit3"})
         EXPECT_TRUE(Control(dialog, name)->isEnabled()) << name;
 }
 
@@ -266,6 +269,7 @@ TEST_F(SettingFormTest, SettingsOnlyWritesEveryKeyInOrderReadingNumbersLeniently
     QTest::mouseClick(Control(dialog, "CheckBox1"), Qt::LeftButton);
     QTest::mouseClick(Control(dialog, "CheckBox8"), Qt::LeftButton);
     QTest::mouseClick(Control(dialog, "CheckBox3"), Qt::LeftButton); // on by default: now off
+    QTest::mouseClick(Control(dialog, "CheckBox12"), Qt::LeftButton);
     QTest::mouseClick(Control(dialog, "BitBtn1"), Qt::LeftButton);
 
     EXPECT_EQ(dialog.result(), TSettingForm::SettingsOnly);
@@ -288,6 +292,7 @@ TEST_F(SettingFormTest, SettingsOnlyWritesEveryKeyInOrderReadingNumbersLeniently
         "SubImageMaxSize=1",
         "DisplayDateTime=0",
         "DisplayTime=0",
+        "MoreImageTypes=1",
     };
     EXPECT_EQ(IniLines(), expected);
     // The window's record takes the same values.
@@ -299,6 +304,7 @@ TEST_F(SettingFormTest, SettingsOnlyWritesEveryKeyInOrderReadingNumbersLeniently
     EXPECT_TRUE(settings.MakeSmallImage);
     EXPECT_TRUE(settings.ImageInfo);
     EXPECT_FALSE(settings.DisplayImageSize);
+    EXPECT_TRUE(settings.MoreImageTypes);
 }
 
 TEST_F(SettingFormTest, CancelAfterChangesLeavesTheIniAndTheSettingsAsTheyWere) {
@@ -313,6 +319,7 @@ TEST_F(SettingFormTest, CancelAfterChangesLeavesTheIniAndTheSettingsAsTheyWere) 
     Control<QLineEdit>(dialog, "Edit1")->setText(QStringLiteral("b.html"));
     Control<QLineEdit>(dialog, "Edit3")->setText(QStringLiteral("3"));
     QTest::mouseClick(Control(dialog, "CheckBox6"), Qt::LeftButton);
+    QTest::mouseClick(Control(dialog, "CheckBox12"), Qt::LeftButton);
     QTest::mouseClick(Control(dialog, "BitBtn2"), Qt::LeftButton);
 
     EXPECT_EQ(dialog.result(), TSettingForm::Cancelled);
@@ -321,6 +328,7 @@ TEST_F(SettingFormTest, CancelAfterChangesLeavesTheIniAndTheSettingsAsTheyWere) 
     EXPECT_EQ(settings.HTMLListName, original.HTMLListName);
     EXPECT_EQ(settings.MaxColumn, original.MaxColumn);
     EXPECT_EQ(settings.ContinueMaked, original.ContinueMaked);
+    EXPECT_EQ(settings.MoreImageTypes, original.MoreImageTypes);
 }
 
 TEST_F(SettingFormTest, EnterInAnEditStartsAndEscCancels) {
@@ -396,8 +404,8 @@ TEST_F(SettingFormTest, MouseMovesShowTheHintOfTheCheckBoxUnderTheMouse) {
         EXPECT_EQ(moveOnto(name), hint) << name;
 
     // The background and these controls empty the line.
-    for (const char* name : {"Label4", "Label5", "GroupBox1", "CheckBox10", "CheckBox11", "Edit4",
-                             "Edit5", "BitBtn2"}) {
+    for (const char* name : {"Label4", "Label5", "GroupBox1", "CheckBox10", "CheckBox11",
+                             "CheckBox12", "Edit4", "Edit5", "BitBtn2"}) {
         moveOnto("CheckBox6");
         EXPECT_EQ(moveOnto(name), "") << name;
     }
@@ -420,7 +428,7 @@ TEST_F(SettingFormTest, DialogCentresOverTheMainWindowEvenWhenLarger) {
     TSettingForm dialog(settings, profile, &owner);
     const QRect ownerFrame = owner.frameGeometry();
     const QSize frameExtra = ownerFrame.size() - owner.geometry().size();
-    const QSize outer = QSize(393, 251) + frameExtra;
+    const QSize outer = QSize(393, 271) + frameExtra;
     const int left = ownerFrame.left() + (ownerFrame.width() - outer.width()) / 2;
     const int top = ownerFrame.top() + (ownerFrame.height() - outer.height()) / 2;
     EXPECT_EQ(dialog.pos(), QPoint(left, top));

@@ -193,6 +193,14 @@
         <source>ﾌｧｲﾙ保存ｴﾗｰ</source>
         <translation>The file could not be saved.</translation>
     </message>
+    <message>
+        <source>PNG/WebP/HEIC/AVIF も画像として扱う</source>
+        <translation>Also treat PNG, WebP, HEIC and AVIF as images</translation>
+    </message>
+    <message>
+        <source>内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。</source>
+        <translation>Also collects files whose content shows a PNG, WebP, HEIC or AVIF image, by the image rules.</translation>
+    </message>
 </context>
 <context>
     <name>copier::gui::TMainForm</name>

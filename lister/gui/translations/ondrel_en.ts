@@ -265,5 +265,9 @@ and %1 more</translation>
         <source>大きい画像ﾘｽﾄも同時に作成する時に使用します。</source>
         <translation>Makes the list of the full-size images as well.</translation>
     </message>
+    <message>
+        <source>PNG/WebP/HEIC/AVIF も画像として扱う(&amp;P)</source>
+        <translation>Also treat &amp;PNG, WebP, HEIC and AVIF as images</translation>
+    </message>
 </context>
 </TS>

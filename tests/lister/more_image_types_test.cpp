@@ -1,0 +1,102 @@
+// The list job over a folder mixing JPEG, GIF, PNG, WebP (still and animated), HEIC and AVIF:
+// with MoreImageTypes off the page and the reduced images are exactly those of the JPEG and the
+// GIF alone; with it on every kind is listed with its type and size and gets a reduced JPEG.
+#include "lister/core/fit_size.h"
+#include "lister/core/list_job.h"
+#include "shared/number_text.h"
+#include "tests/lister/jpeg_inspect.h"
+#include "tests/lister/recording_host.h"
+#include "tests/support/six_kinds.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+using namespace lister;
+using listertest::RecordingHost;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// Every file directly in `folder` with its bytes, by name.
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = ReadFile(entry.path().string());
+    return files;
+}
+
+// A run with reduced images and every caption line over `root`/album.
+void ListAlbum(const std::string& root, bool moreImageTypes) {
+    RecordingHost host(root + "/album");
+    ListJob job(host, host.profile);
+    job.Settings().MakeSmallImage = true;
+    job.Settings().ImageInfo = true;
+    job.Settings().DisplayFileSize = true;
+    job.Settings().MaxPixel = 40;
+    job.Settings().MoreImageTypes = moreImageTypes;
+    ASSERT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_TRUE(host.notices.empty());
+}
+
+} // namespace
+
+TEST(MoreImageTypes, OffTheOtherKindsAreNoImagesAndEverythingIsAsBefore) {
+    TempFolder mixed;
+    TempFolder plain;
+    testsupport::PutSixKinds(mixed / "album");
+    testsupport::PutSixKinds(plain / "album", true);
+    ListAlbum(mixed.Path(), false);
+    ListAlbum(plain.Path(), false);
+
+    // The pages of both passes and the reduced files one folder up, byte for byte.
+    const auto written = FilesIn(mixed.Path());
+    EXPECT_EQ(written, FilesIn(plain.Path()));
+    EXPECT_EQ(ReadFile(mixed / "album/index.html"), ReadFile(plain / "album/index.html"));
+    ASSERT_EQ(written.count("index.html"), 1u);
+    EXPECT_EQ(Count(written.at("index.html"), "<td>"), 2);
+    EXPECT_EQ(written.size(), 3u); // the page and the reduced GIF and JPEG
+}
+
+// Needs the PNG, WebP and HEIF readers of the probe, and their decoders for the reduced images.
+TEST(MoreImageTypes, OnEveryKindIsListedWithItsTypeAndSizeAndGetsAReducedJpeg) {
+    TempFolder tmp;
+    testsupport::PutSixKinds(tmp / "album");
+    ListAlbum(tmp.Path(), true);
+
+    const std::string page = ReadFile(tmp / "index.html");
+    const std::string sources = ReadFile(tmp / "album/index.html");
+    EXPECT_EQ(Count(page, "<td>"), 7);
+    EXPECT_EQ(Count(sources, "<td>"), 7);
+    int number = 1;
+    for (const testsupport::KindFixture& f : testsupport::SixKindFixtures()) {
+        SCOPED_TRACE(f.name);
+        const std::string name = f.name;
+        const std::string size = std::to_string(f.width) + "x" + std::to_string(f.height);
+        const std::string fileSize =
+            shared::GroupThousands(static_cast<int64_t>(ReadFile(tmp / ("album/" + name)).size()));
+        const std::string cell = "(" + std::to_string(number++) + ") " + f.type + "\r\n" +
+                                 (f.animated ? "<br>Animation\r\n" : "") + "<br><img SRC=\"" +
+                                 name + "\" NOSAVE>\r\n<br><a href=\"album/" + name + "\">" + name +
+                                 "</a>\r\n<br>(" + size + ")\r\n<br>" + fileSize + "Byte\r\n";
+        EXPECT_NE(page.find(cell), std::string::npos) << page;
+
+        // The reduced image: JPEG data under the source's own name, of the size the page fits.
+        const FittedSize fitted = FitSize(f.width, f.height, 40, false);
+        const listertest::JpegFacts reduced = listertest::InspectJpeg(tmp / name);
+        ASSERT_TRUE(reduced.ok);
+        EXPECT_EQ(reduced.width, fitted.width);
+        EXPECT_EQ(reduced.height, fitted.height);
+    }
+}
