@@ -46,6 +46,14 @@ bool MatchesAny(std::string_view extension, const std::vector<std::string>& entr
     return false;
 }
 
+// The usual extensions of PNG, WebP, HEIC and AVIF files.
+bool IsMoreImageTypeExtension(std::string_view extension) {
+    for (std::string_view usual : {"png", "apng", "webp", "heic", "heif", "hif", "avif"})
+        if (extension.size() == usual.size() && shared::StartsWithIgnoreAsciiCase(extension, usual))
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
@@ -104,6 +112,16 @@ bool IsExcludedName(std::string_view name, const CopySettings& settings) {
     std::string_view extension;
     if (!NameExtension(name, extension))
         return settings.NoExtensionNoCopy;
+    if (settings.MoreImageTypes && IsMoreImageTypeExtension(extension)) {
+        // An entry matches every extension that begins with it, so the built-in "avi" (a video
+        // format) would also keep every .avif photograph out of a job that was asked to take
+        // them. For the extensions of the kinds MoreImageTypes adds, only an entry that spells
+        // the whole extension excludes it.
+        for (const std::string& entry : settings.NoCollectionExtensions)
+            if (entry.size() == extension.size() && ExtensionMatches(extension, entry))
+                return true;
+        return false;
+    }
     return MatchesAny(extension, settings.NoCollectionExtensions);
 }
 

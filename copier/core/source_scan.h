@@ -49,7 +49,9 @@ bool NameExtension(std::string_view name, std::string_view& extension);
 bool ExtensionMatches(std::string_view extension, std::string_view entry);
 
 // Image job: true when the name must not be listed (no extension: NoExtensionNoCopy; else some
-// entry of NoCollectionExtensions matches).
+// entry of NoCollectionExtensions matches). With MoreImageTypes, the usual extensions of PNG,
+// WebP, HEIC and AVIF files (png, apng, webp, heic, heif, hif, avif) are excluded only by an
+// entry that spells them whole: "avi" no longer keeps out .avif photographs.
 bool IsExcludedName(std::string_view name, const CopySettings& settings);
 
 // Other-files job: true when the name has an extension that some SearchExtensions entry matches.

@@ -139,11 +139,8 @@ TEST(MoreImageTypes, TheSizeRulesSeeEachKindsPixelSize) {
 
 // Needs the PNG, WebP and HEIF readers of the probe.
 TEST(MoreImageTypes, OnEveryKindIsCopiedRenamedAndListedWithItsPixelSizeOnce) {
+    // With the built-in excluded extensions: their "avi" does not keep the AVIF out.
     CopyRun run(true);
-    // The built-in excluded "avi" would leave out "avif" too (an entry takes every extension it
-    // starts), so that entry is taken off the list.
-    std::vector<std::string>& excluded = run.job.Settings().NoCollectionExtensions;
-    excluded.erase(std::find(excluded.begin(), excluded.end(), "avi"));
     testsupport::PutSixKinds(run.host.source + "/a");
     const std::string large = LargeHeic();
     WriteFile(run.host.source + "/a/heic-large-40x30.heic", large);

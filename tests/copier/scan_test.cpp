@@ -94,6 +94,23 @@ TEST(NameFilterTest, ImageJobWithTheBuiltInExclusions) {
     EXPECT_FALSE(copier::IsExcludedName("README", s));
 }
 
+TEST(NameFilterTest, WithMoreImageTypesOnlyAWholeEntryExcludesTheirExtensions) {
+    CopySettings s;
+    s.NoCollectionExtensions = {"avi", "pn", "HEIC"};
+    const NameCase off[] = {{"a.avif", false}, {"a.png", false}, {"a.heic", false},
+                            {"a.webp", true},  {"a.avi", false}, {"a.avix", false}};
+    for (const NameCase& c : off)
+        EXPECT_EQ(!copier::IsExcludedName(c.name, s), c.listedByImageJob) << c.name;
+    s.MoreImageTypes = true;
+    // "avi" and "pn" only begin these extensions; "HEIC" spells one whole (case ignored). The
+    // prefix rule still holds for every other extension.
+    const NameCase on[] = {{"a.avif", true},  {"B.AVIF", true},  {"a.png", true},
+                           {"a.heic", false}, {"a.webp", true},  {"a.avi", false},
+                           {"a.avix", false}, {"a.pnm", false}};
+    for (const NameCase& c : on)
+        EXPECT_EQ(!copier::IsExcludedName(c.name, s), c.listedByImageJob) << c.name;
+}
+
 TEST(NameFilterTest, OtherFilesJobMatchesSearchEntriesByPrefix) {
     CopySettings s;
     s.SearchExtensions = {"zip"};
