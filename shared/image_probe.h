@@ -8,7 +8,8 @@
 
 namespace shared {
 
-enum ImageKind : int { NotAnImage = 0, JpegImage = 1, GifImage = 2 };
+enum ImageKind : int { NotAnImage = 0, JpegImage = 1, GifImage = 2,
+                       PngImage = 3, WebpImage = 4, HeicImage = 5, AvifImage = 6 };
 
 // What one probe gives back. The texts are 8-bit bytes copied from the file, up to their first
 // NUL: jpegType is the identifier of the last APP0/APP1 segment ("JFIF", "Exif") with "1" or "2"
