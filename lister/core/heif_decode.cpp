@@ -1,7 +1,9 @@
 #include "lister/core/heif_decode.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <libheif/heif.h>
 
@@ -12,12 +14,85 @@ namespace lister {
 
 namespace {
 
-// Bytes a displayed pixel takes at once while libheif decodes, at most: the codec's frame and
-// libheif's copy of its planes (4:4:4 at more than 8 bits: 6 bytes each), the RGBA picture made
-// from them (4) and the turned or mirrored copy of it that irot and imir make (4).
-constexpr uint64_t kHeifBytesPerPixel = 6 + 6 + 4 + 4;
+// Bytes a pixel takes at once while libheif decodes, by the coded picture's chroma format: the
+// codec's frame and its buffers, libheif's planes and the RGB picture made from them. Measured
+// with dav1d, aom and libde265 at 6 megapixels: 4:2:0 14 bytes (aom 19), 4:2:2 18, 4:4:4 26;
+// 10 and 12 bits, alpha and irot measured no more. A 48-megapixel 4:2:0 photograph fits the
+// decode limits.
+constexpr uint64_t kHeif420BytesPerPixel = 20;
+constexpr uint64_t kHeif422BytesPerPixel = 24;
+constexpr uint64_t kHeif444BytesPerPixel = 28;
 // libheif's tables and the codec's own state, which do not grow with the picture.
 constexpr uint64_t kHeifFixedBytes = 4u << 20;
+// How much of a file is read for the codec configuration (the meta box comes first).
+constexpr std::size_t kHeadBytes = 1u << 20;
+
+uint32_t Big32(const uint8_t* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The bytes a pixel takes for the chroma format the codec configurations in the file's meta box
+// (hvcC, av1C) give: the largest format of any of them. 4:4:4 when there is none in the bytes
+// given (the meta box lies further on, or the file is no HEIF).
+uint64_t BytesPerPixel(const uint8_t* data, std::size_t size) {
+    // The top-level meta box.
+    std::size_t at = 0, metaStart = 0, metaEnd = 0;
+    while (at + 8 <= size) {
+        uint64_t length = Big32(data + at);
+        std::size_t header = 8;
+        if (length == 1 && at + 16 <= size) {
+            length = uint64_t{Big32(data + at + 8)} << 32 | Big32(data + at + 12);
+            header = 16;
+        } else if (length == 0) {
+            length = size - at;
+        }
+        if (length < header)
+            break;
+        if (std::memcmp(data + at + 4, "meta", 4) == 0) {
+            metaStart = at + header;
+            metaEnd = static_cast<std::size_t>(std::min<uint64_t>(size, at + length));
+            break;
+        }
+        if (length > size - at)
+            break;
+        at += static_cast<std::size_t>(length);
+    }
+    if (metaEnd == 0)
+        return kHeif444BytesPerPixel;
+    uint64_t worst = 0;
+    for (std::size_t i = metaStart + 4; i + 4 <= metaEnd; ++i) {
+        const uint8_t* type = data + i;
+        const uint32_t length = Big32(type - 4);
+        if (length > metaEnd - (i - 4))
+            continue;
+        if (std::memcmp(type, "hvcC", 4) == 0 && length >= 8 + 17) {
+            const int chroma = type[4 + 16] & 3; // 0 grey, 1 4:2:0, 2 4:2:2, 3 4:4:4
+            worst = std::max(worst, chroma <= 1   ? kHeif420BytesPerPixel
+                                    : chroma == 2 ? kHeif422BytesPerPixel
+                                                  : kHeif444BytesPerPixel);
+        } else if (std::memcmp(type, "av1C", 4) == 0 && length >= 8 + 4) {
+            const uint8_t flags = type[4 + 2];
+            const bool grey = (flags >> 4 & 1) != 0;
+            const bool halfWidth = (flags >> 3 & 1) != 0;
+            const bool halfHeight = (flags >> 2 & 1) != 0;
+            worst = std::max(worst, grey || (halfWidth && halfHeight) ? kHeif420BytesPerPixel
+                                    : halfWidth                       ? kHeif422BytesPerPixel
+                                                                      : kHeif444BytesPerPixel);
+        }
+    }
+    return worst == 0 ? kHeif444BytesPerPixel : worst;
+}
+
+// The first bytes of the file, where its meta box is.
+std::vector<uint8_t> Head(const std::string& path) {
+    std::vector<uint8_t> head;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        head.resize(kHeadBytes);
+        head.resize(std::fread(head.data(), 1, head.size(), file));
+        std::fclose(file);
+    }
+    return head;
+}
 
 struct ContextDeleter {
     void operator()(heif_context* context) const { heif_context_free(context); }
@@ -83,8 +158,8 @@ Handle CoveringThumbnail(heif_image_handle* primary, const RgbImage& target) {
     return best;
 }
 
-bool DrawHeif(heif_context* context, RgbImage& target, DecodeWatch& watch, int32_t expectedWidth,
-              int32_t expectedHeight, std::vector<PendingBlend>* pending) {
+bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, RgbImage& target, DecodeWatch& watch,
+              int32_t expectedWidth, int32_t expectedHeight, std::vector<PendingBlend>* pending) {
     heif_image_handle* raw = nullptr;
     if (heif_context_get_primary_image_handle(context, &raw).code != heif_error_Ok)
         return false;
@@ -96,7 +171,7 @@ bool DrawHeif(heif_context* context, RgbImage& target, DecodeWatch& watch, int32
                                      Pixels(heif_image_handle_get_ispe_width(primary.get()),
                                             heif_image_handle_get_ispe_height(primary.get())));
     if (Pixels(width, height) == 0 || pixels > kMaxSourcePixels ||
-        pixels * kHeifBytesPerPixel + kHeifFixedBytes > kMaxPictureMemory)
+        kHeifFixedBytes + pixels * bytesPerPixel > kMaxPictureMemory)
         return false;
     if (expectedWidth > 0 && (width != expectedWidth || height != expectedHeight))
         return false;
@@ -163,11 +238,13 @@ bool DrawHeifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
                   int32_t expectedHeight) {
     if (target.Empty())
         return false;
+    const std::vector<uint8_t> head = Head(path);
     const Context context = NewContext();
     if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code !=
                         heif_error_Ok)
         return false;
-    return DrawHeif(context.get(), target, watch, expectedWidth, expectedHeight, pending);
+    return DrawHeif(context.get(), BytesPerPixel(head.data(), head.size()), target, watch,
+                    expectedWidth, expectedHeight, pending);
 }
 
 bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
@@ -178,11 +255,13 @@ bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, Decod
                                                                nullptr)
                             .code != heif_error_Ok)
         return false;
-    return DrawHeif(context.get(), target, watch, 0, 0, nullptr);
+    return DrawHeif(context.get(), BytesPerPixel(data, std::min(size, kHeadBytes)), target, watch,
+                    0, 0, nullptr);
 }
 
-uint64_t HeifDecodeMemory(int32_t width, int32_t height) {
-    return kHeifFixedBytes + Pixels(width, height) * kHeifBytesPerPixel;
+uint64_t HeifDecodeMemory(const std::string& path, int32_t width, int32_t height) {
+    const std::vector<uint8_t> head = Head(path);
+    return kHeifFixedBytes + Pixels(width, height) * BytesPerPixel(head.data(), head.size());
 }
 
 } // namespace lister

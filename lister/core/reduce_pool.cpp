@@ -108,7 +108,7 @@ uint64_t EstimateReduceMemory(const std::string& sourcePath, const shared::Probe
         break;
     case shared::HeicImage:
     case shared::AvifImage:
-        decoder = HeifDecodeMemory(probe.width, probe.height);
+        decoder = HeifDecodeMemory(sourcePath, probe.width, probe.height);
         break;
     default:
         decoder = sourceWidth * 8; // a decoded row, its colours and coverage

@@ -368,6 +368,13 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
               kReducePoolMemory);
     EXPECT_LT(estimate("webp-lossy-claims-16383x16383.webp", 4, 16383, 16383), 16u << 20);
     EXPECT_GT(estimate("heic-claims-16000x16000.heic", 5, 16000, 16000), kReducePoolMemory);
+    // libheif's cost follows the chroma format its codec configuration gives: a 48-megapixel
+    // phone photograph in 4:2:0 (heif-enc's default) is decoded, in 4:4:4 (avifenc's default
+    // for a PNG) it would take more than a picture may hold.
+    EXPECT_LE(HeifDecodeMemory(FixturePath("heic-red-left-blue-right-64x48.heic"), 8064, 6048),
+              kMaxPictureMemory);
+    EXPECT_GT(HeifDecodeMemory(FixturePath("avif-red-left-blue-right-64x48.avif"), 8064, 6048),
+              kMaxPictureMemory);
 }
 
 TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite) {
