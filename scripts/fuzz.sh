@@ -18,8 +18,11 @@ mkdir -p "$work" "$root/fuzz/crashes"
 seeds=()
 [ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
 [ -d "$root/fuzz/seeds/$target" ] && seeds+=("$root/fuzz/seeds/$target")
-# The reduced image maker's test pictures seed its target; fuzz/CMakeLists.txt replays them too.
-[ "$target" = reduced_image_fuzzer ] && seeds+=("$root/tests/lister/fixtures")
+# The reduced image maker's test pictures seed its targets; fuzz/CMakeLists.txt replays them too.
+case "$target" in
+reduced_image_fuzzer | png_decode_fuzzer | webp_decode_fuzzer | heif_decode_fuzzer)
+    seeds+=("$root/tests/lister/fixtures") ;;
+esac
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 "$build/fuzz/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$root/fuzz/crashes/$target-" "$work" "${seeds[@]}"

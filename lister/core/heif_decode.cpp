@@ -6,8 +6,10 @@
 #include <cstring>
 #include <memory>
 #include <libheif/heif.h>
+#include <sys/stat.h>
 
 #include "lister/core/decode_limits.h"
+#include "lister/core/heif_streams.h"
 #include "lister/core/over_white.h"
 
 namespace lister {
@@ -83,15 +85,24 @@ uint64_t BytesPerPixel(const uint8_t* data, std::size_t size) {
     return worst == 0 ? kHeif444BytesPerPixel : worst;
 }
 
-// The first bytes of the file, where its meta box is.
-std::vector<uint8_t> Head(const std::string& path) {
-    std::vector<uint8_t> head;
+// The first `limit` bytes of the file, or all of them when it holds no more.
+std::vector<uint8_t> ReadHead(const std::string& path, uint64_t limit) {
+    std::vector<uint8_t> bytes;
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        head.resize(kHeadBytes);
-        head.resize(std::fread(head.data(), 1, head.size(), file));
+        struct stat info {};
+        if (fstat(fileno(file), &info) == 0) {
+            bytes.resize(static_cast<std::size_t>(
+                std::min<uint64_t>(limit, static_cast<uint64_t>(info.st_size))));
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+        }
         std::fclose(file);
     }
-    return head;
+    return bytes;
+}
+
+uint64_t FileSize(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 struct ContextDeleter {
@@ -158,8 +169,25 @@ Handle CoveringThumbnail(heif_image_handle* primary, const RgbImage& target) {
     return best;
 }
 
-bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, RgbImage& target, DecodeWatch& watch,
-              int32_t expectedWidth, int32_t expectedHeight, std::vector<PendingBlend>* pending) {
+// The AV1 decoder libheif is to use: aom where it is there. libheif 1.15's dav1d plugin keeps a
+// reference to the data it was given when dav1d fails on it, so every damaged AVIF would leak its
+// picture data; aom leaks nothing (and decodes somewhat slower). HEVC goes to libde265, the only
+// decoder there is.
+const char* Av1Decoder() {
+    static const char* const decoder = [] {
+        const heif_decoder_descriptor* found[8] = {};
+        const int count = heif_get_decoder_descriptors(heif_compression_AV1, found, 8);
+        for (int i = 0; i < count; ++i)
+            if (std::strcmp(heif_decoder_descriptor_get_id_name(found[i]), "aom") == 0)
+                return "aom";
+        return static_cast<const char*>(nullptr);
+    }();
+    return decoder;
+}
+
+bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, bool av1, RgbImage& target,
+              DecodeWatch& watch, int32_t expectedWidth, int32_t expectedHeight,
+              std::vector<PendingBlend>* pending) {
     heif_image_handle* raw = nullptr;
     if (heif_context_get_primary_image_handle(context, &raw).code != heif_error_Ok)
         return false;
@@ -191,6 +219,8 @@ bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, RgbImage& target, D
     if (!options)
         return false;
     options->convert_hdr_to_8bit = 1;
+    if (av1)
+        options->decoder_id = Av1Decoder();
     heif_image* decoded = nullptr;
     const heif_error error =
         heif_decode_image(drawn, &decoded, heif_colorspace_RGB,
@@ -231,37 +261,46 @@ bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, RgbImage& target, D
     return true;
 }
 
-} // namespace
-
-bool DrawHeifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
-                  std::vector<PendingBlend>* pending, int32_t expectedWidth,
-                  int32_t expectedHeight) {
-    if (target.Empty())
-        return false;
-    const std::vector<uint8_t> head = Head(path);
-    const Context context = NewContext();
-    if (!context || heif_context_read_from_file(context.get(), path.c_str(), nullptr).code !=
-                        heif_error_Ok)
-        return false;
-    return DrawHeif(context.get(), BytesPerPixel(head.data(), head.size()), target, watch,
-                    expectedWidth, expectedHeight, pending);
-}
-
-bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
+// The file's bytes: its streams may declare no frame beyond its picture, then libheif decodes it.
+bool DrawHeifBytes(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch,
+                   int32_t expectedWidth, int32_t expectedHeight,
+                   std::vector<PendingBlend>* pending) {
     if (target.Empty() || size == 0)
+        return false;
+    const HeifStreams streams = ReadHeifStreams(data, size);
+    if (!CodedWithinPicture(streams))
         return false;
     const Context context = NewContext();
     if (!context || heif_context_read_from_memory_without_copy(context.get(), data, size,
                                                                nullptr)
                             .code != heif_error_Ok)
         return false;
-    return DrawHeif(context.get(), BytesPerPixel(data, std::min(size, kHeadBytes)), target, watch,
-                    0, 0, nullptr);
+    return DrawHeif(context.get(), BytesPerPixel(data, std::min(size, kHeadBytes)), streams.av1,
+                    target, watch, expectedWidth, expectedHeight, pending);
+}
+
+} // namespace
+
+bool DrawHeifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
+                  std::vector<PendingBlend>* pending, int32_t expectedWidth,
+                  int32_t expectedHeight) {
+    // libheif reads the whole file either way; here it reads it from memory, where its streams
+    // are checked first.
+    if (target.Empty() || FileSize(path) > kMaxPictureMemory)
+        return false;
+    const std::vector<uint8_t> bytes = ReadHead(path, kMaxPictureMemory);
+    return DrawHeifBytes(bytes.data(), bytes.size(), target, watch, expectedWidth, expectedHeight,
+                         pending);
+}
+
+bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
+    return DrawHeifBytes(data, size, target, watch, 0, 0, nullptr);
 }
 
 uint64_t HeifDecodeMemory(const std::string& path, int32_t width, int32_t height) {
-    const std::vector<uint8_t> head = Head(path);
-    return kHeifFixedBytes + Pixels(width, height) * BytesPerPixel(head.data(), head.size());
+    const std::vector<uint8_t> head = ReadHead(path, kHeadBytes);
+    return kHeifFixedBytes + FileSize(path) +
+           Pixels(width, height) * BytesPerPixel(head.data(), head.size());
 }
 
 } // namespace lister

@@ -1,11 +1,12 @@
-// Decoding a HEIF picture (HEIC: HEVC through libde265; AVIF: AV1 through dav1d or aom) for drawing
-// at its target size. libheif decodes the primary picture whole, in one call, turned and cropped
-// by its irot, imir and clap properties, so the picture drawn is the one shown; its rows then go
-// to a Resampler. libheif has no scaled decode: a thumbnail stored with the picture is drawn
-// instead when it is at least the target's size on both sides and shows the same picture (its
-// sides in the same proportion, with alpha when the picture has it). Transparency is composed
-// over white. The abort check is asked before and after libheif's call and at every row drawn,
-// not inside the call.
+// Decoding a HEIF picture (HEIC: HEVC through libde265; AVIF: AV1 through aom, or dav1d where
+// aom is missing) for drawing at its target size. libheif decodes the primary picture whole, in
+// one call, turned and cropped by its irot, imir and clap properties, so the picture drawn is the
+// one shown; its rows then go to a Resampler. libheif has no scaled decode: a thumbnail stored
+// with the picture is drawn instead when it is at least the target's size on both sides and shows
+// the same picture (its sides in the same proportion, with alpha when the picture has it).
+// Transparency is composed over white. The abort check is asked before and after libheif's call
+// and at every row drawn, not inside the call. A file whose HEVC or AV1 streams declare a frame
+// beyond its picture's stored size is refused before any codec sees it (see heif_streams.h).
 #pragma once
 
 #include <cstddef>
@@ -33,7 +34,7 @@ bool DrawHeifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
 bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);
 
 // What decoding the file's picture of width x height (as displayed) holds at once, at most: the
-// codec's frame and buffers, libheif's planes and the RGB picture made from them, by the chroma
+// file, the codec's frame and buffers, libheif's planes and the RGB picture made from them, by the chroma
 // format its codec configuration gives (4:4:4 costs twice 4:2:0). A picture that would hold more
 // than the decode limits allow is refused.
 uint64_t HeifDecodeMemory(const std::string& path, int32_t width, int32_t height);

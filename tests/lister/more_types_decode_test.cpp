@@ -6,6 +6,7 @@
 #include "lister/core/decode_limits.h"
 #include "lister/core/gif_decode.h"
 #include "lister/core/heif_decode.h"
+#include "lister/core/heif_streams.h"
 #include "lister/core/png_decode.h"
 #include "lister/core/reduce_pool.h"
 #include "lister/core/reduced_image.h"
@@ -265,6 +266,11 @@ TEST(MoreTypesDecode, HostileFilesAreRefusedWithBoundedWork) {
         // Scaled to 410x410 while decoded, then out of data.
         {"webp-lossy-claims-16383x16383.webp", 4, 410 * 410, 410 * 410 * 3},
         {"webp-cut-short.webp", 4, 400 * 300, 400 * 300 * 3},
+        // Stream headers declaring a frame far beyond the picture: the codec would allocate
+        // for it (1.1 GB and 20 seconds with libde265; 2.4 GB with dav1d), so they are refused
+        // before it sees them (see the next test).
+        {"heic-sps-claims-16000x16000-ispe-64x48.heic", 5, 0, 0},
+        {"avif-sequence-header-claims-20000x20000-ispe-64x48.avif", 6, 0, 0},
         {"heic-claims-100000x100000.heic", 5, 0, 0},
         {"heic-claims-16000x16000.heic", 5, 0, 0},
         {"heic-claims-32x24-codes-64x48.heic", 5, 0, 64 * 48 * 3 + 64 * 8},
@@ -280,6 +286,44 @@ TEST(MoreTypesDecode, HostileFilesAreRefusedWithBoundedWork) {
         EXPECT_LE(maker.LastDecode().pixelsDecoded, c.maxPixelsDecoded) << c.fixture;
         EXPECT_LE(maker.LastDecode().pictureBytes, c.maxPictureBytes) << c.fixture;
         EXPECT_FALSE(maker.LastDecode().aborted) << c.fixture;
+    }
+}
+
+TEST(MoreTypesDecode, HeifStreamHeadersAreReadBeforeAnyCodecSeesThem) {
+    struct Case {
+        const char* fixture;
+        bool readable;
+        uint32_t primaryWidth, primaryHeight; // the primary item's ispe
+        uint32_t codedWidth, codedHeight;     // the largest frame a stream header declares
+        bool within;
+    };
+    const Case cases[] = {
+        // heif-enc's grid of one 64x64 tile shown as 64x48.
+        {"heic-red-left-blue-right-64x48.heic", true, 64, 48, 64, 64, true},
+        {"heic-irot-red-top-blue-bottom-shows-48x64.heic", true, 64, 48, 64, 64, true},
+        {"heic-thumbnail-16x12-red-left-blue-right-64x48.heic", true, 64, 48, 64, 64, true},
+        {"heic-alpha-red-left-clear-navy-right-64x48.heic", true, 64, 48, 64, 64, true},
+        {"avif-red-left-blue-right-64x48.avif", true, 64, 48, 64, 48, true},
+        {"avif-alpha-red-left-clear-navy-right-64x48.avif", true, 64, 48, 64, 48, true},
+        {"avif-grid-2x2-red-left-blue-right-128x128.avif", true, 128, 128, 64, 64, true},
+        {"heic-sps-claims-16000x16000-ispe-64x48.heic", true, 64, 48, 16000, 16000, false},
+        {"avif-sequence-header-claims-20000x20000-ispe-64x48.avif", true, 64, 48, 20000, 20000,
+         false},
+        // The picture data lies partly past the end of the file.
+        {"heic-cut-short.heic", false, 0, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = ReadFile(FixturePath(c.fixture));
+        const HeifStreams streams =
+            ReadHeifStreams(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        EXPECT_EQ(streams.readable, c.readable) << c.fixture;
+        if (c.readable) {
+            EXPECT_EQ(streams.primaryWidth, c.primaryWidth) << c.fixture;
+            EXPECT_EQ(streams.primaryHeight, c.primaryHeight) << c.fixture;
+            EXPECT_EQ(streams.codedWidth, c.codedWidth) << c.fixture;
+            EXPECT_EQ(streams.codedHeight, c.codedHeight) << c.fixture;
+        }
+        EXPECT_EQ(CodedWithinPicture(streams), c.within) << c.fixture;
     }
 }
 
