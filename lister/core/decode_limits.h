@@ -43,8 +43,8 @@ inline constexpr uint64_t kJpegBlocksHeldPerByte = 32;
 inline constexpr uint64_t kFreeJpegBlockDecodes = uint64_t{1} << 22;
 inline constexpr uint64_t kJpegBlockDecodesPerByte = 32;
 
-// The largest side of a PNG, WebP or HEIF source decoded. A row of it stays small (a PNG row of
-// 16-bit RGBA takes 512 KiB), and libjpeg could not write a reduced image any wider.
+// The largest side of a PNG, WebP or HEIF source decoded, the largest a GIF or JPEG can have. A
+// row of it stays small (a PNG row of 16-bit RGBA takes 512 KiB).
 inline constexpr int32_t kMaxSourceSide = 65535;
 // What one decode may hold of a whole picture at once: an interlaced PNG's even rows, libwebp's
 // lossless picture with its output, libheif's planes with the RGB picture made from them. The
