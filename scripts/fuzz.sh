@@ -18,11 +18,14 @@ mkdir -p "$work" "$root/fuzz/crashes"
 seeds=()
 [ -d "$root/fuzz/regressions/$target" ] && seeds+=("$root/fuzz/regressions/$target")
 [ -d "$root/fuzz/seeds/$target" ] && seeds+=("$root/fuzz/seeds/$target")
-# The reduced image maker's test pictures seed its target; fuzz/CMakeLists.txt replays them too.
-[ "$target" = reduced_image_fuzzer ] && seeds+=("$root/tests/lister/fixtures")
-# The PNG, WebP and HEIF probe fixtures seed the readers of those kinds; all three kinds each,
-# since a file of one kind must be refused by the readers of the others.
-case "$target" in png_probe_fuzzer | webp_probe_fuzzer | heif_probe_fuzzer)
+# The reduced image maker's test pictures seed its targets; fuzz/CMakeLists.txt replays them too.
+# The PNG, WebP and HEIF probe fixtures seed the readers of those kinds (all three kinds each,
+# since a file of one kind must be refused by the readers of the others) and the decoders.
+case "$target" in
+reduced_image_fuzzer) seeds+=("$root/tests/lister/fixtures") ;;
+png_decode_fuzzer | webp_decode_fuzzer | heif_decode_fuzzer)
+    seeds+=("$root/tests/lister/fixtures" "$root/tests/shared/fixtures/more_types") ;;
+png_probe_fuzzer | webp_probe_fuzzer | heif_probe_fuzzer)
     seeds+=("$root/tests/shared/fixtures/more_types") ;;
 esac
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"

@@ -43,6 +43,19 @@ inline constexpr uint64_t kJpegBlocksHeldPerByte = 32;
 inline constexpr uint64_t kFreeJpegBlockDecodes = uint64_t{1} << 22;
 inline constexpr uint64_t kJpegBlockDecodesPerByte = 32;
 
+// The largest side of a PNG, WebP or HEIF source decoded, the largest a GIF or JPEG can have. A
+// row of it stays small (a PNG row of 16-bit RGBA takes 512 KiB).
+inline constexpr int32_t kMaxSourceSide = 65535;
+// What one decode may hold of a whole picture at once: an interlaced PNG's even rows, libwebp's
+// lossless picture with its output, libheif's planes with the RGB picture made from them. The
+// same as libjpeg's working memory for one picture.
+inline constexpr uint64_t kMaxPictureMemory = static_cast<uint64_t>(kMaxJpegMemory);
+// Deflate turns two bits into at most 258 bytes: a PNG whose picture needs more than this many
+// times its file's size is cut short or damaged, and is refused before anything is decoded.
+inline constexpr uint64_t kMaxDeflateRatio = 1032;
+// The largest ancillary chunk libpng reads into memory (it skips the ones drawing does not use).
+inline constexpr uint32_t kMaxPngChunkBytes = 8u << 20;
+
 // The most GIF pixels decoded for one frame (a frame's rows are decoded whole, in the file's
 // order, up to the last row that shows on the logical screen).
 inline constexpr uint64_t kMaxGifPixelsDecoded = kMaxSourcePixels;

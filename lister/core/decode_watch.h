@@ -1,6 +1,7 @@
 // What one decode of a source picture did, and the way its caller stops it. The decoders count
 // their work here as they go (so a caller, or a test, can see that the bounds held) and ask the
-// caller's abort check now and then: at every JPEG scan and row, at every GIF row.
+// caller's abort check now and then: at every JPEG scan and row, at every GIF and PNG row, at
+// every piece of WebP data, and before and after libheif's one call.
 #pragma once
 
 #include <chrono>
@@ -16,7 +17,12 @@ struct DecodeWork {
     int32_t scans = 0;          // JPEG scans begun
     uint64_t blockDecodes = 0;  // JPEG blocks entropy-decoded, summed over the scans
     uint64_t blocksHeld = 0;    // JPEG blocks held at once for a multi-scan file (0 otherwise)
-    uint64_t pixelsDecoded = 0; // GIF frame pixels decoded
+    // Source pixels decoded: a GIF frame's, a PNG's, a WebP's at the size libwebp scaled it to,
+    // a HEIF picture's (its thumbnail's when that was drawn).
+    uint64_t pixelsDecoded = 0;
+    // Bytes of a whole picture held at once: an interlaced PNG's even rows, the picture libwebp
+    // or libheif decodes into. 0 when the rows stream through.
+    uint64_t pictureBytes = 0;
     bool aborted = false;       // the abort check asked the decode to stop
 };
 

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "lister/core/heif_decode.h"
 #include "lister/core/jpeg_encode.h"
+#include "lister/core/png_decode.h"
+#include "lister/core/webp_decode.h"
 
 namespace lister {
 
@@ -93,10 +96,24 @@ uint64_t EstimateReduceMemory(const std::string& sourcePath, const shared::Probe
     const auto sourceWidth = static_cast<uint64_t>(std::max(probe.width, 0));
     const auto sourceHeight = static_cast<uint64_t>(std::max(probe.height, 0));
     uint64_t decoder = 0;
-    if (probe.kind == shared::JpegImage)
+    switch (probe.kind) {
+    case shared::JpegImage:
         decoder = JpegBlocks(sourcePath, sourceWidth, sourceHeight) * kBlockBytes;
-    else
+        break;
+    case shared::PngImage:
+        decoder = PngDecodeMemory(sourcePath, probe.width, probe.height);
+        break;
+    case shared::WebpImage:
+        decoder = WebpDecodeMemory(sourcePath, probe.width, probe.height, width, height);
+        break;
+    case shared::HeicImage:
+    case shared::AvifImage:
+        decoder = HeifDecodeMemory(sourcePath, probe.width, probe.height);
+        break;
+    default:
         decoder = sourceWidth * 8; // a decoded row, its colours and coverage
+        break;
+    }
     return kFixedDecodeBytes + reduced + decoder;
 }
 

@@ -44,8 +44,11 @@ inline constexpr uint64_t kReducePoolMemory = uint64_t{1} << 30;
 // What the draw of one reduced image holds at once, at most: for a JPEG the coefficients of the
 // whole picture (held for a progressive or multi-scan file; counted for every file, since the
 // frame header alone does not tell a multi-scan sequential file), for a GIF a few rows of its
-// screen; and for both the reduced picture with its blending rows. `probe` is the listed file's
-// (size as stored), width x height the reduced size as shown.
+// screen, for a PNG a few rows or an interlaced picture's even rows, for a WebP its data and the
+// picture libwebp decodes into (with a lossless picture's whole ARGB copy), for a HEIC or AVIF
+// libheif's whole picture; and for all the reduced picture with its blending rows. `probe` is
+// the listed file's (size as stored, as displayed for HEIC and AVIF), width x height the reduced
+// size as shown.
 uint64_t EstimateReduceMemory(const std::string& sourcePath, const shared::ProbeResult& probe,
                               int64_t width, int64_t height);
 
@@ -55,7 +58,7 @@ inline constexpr int kMaxReduceWorkers = 256;
 int ReduceWorkerCount(int32_t jobs);
 
 struct ReduceRequest {
-    int32_t kind = 0; // 1 JPEG, 2 GIF
+    int32_t kind = 0; // shared::ImageKind: 1 JPEG, 2 GIF, 3 PNG, 4 WebP, 5 HEIC, 6 AVIF
     std::string sourcePath;
     int64_t width = 0; // the reduced size as shown
     int64_t height = 0;

@@ -2,9 +2,12 @@
 
 #include "lister/core/decode_limits.h"
 #include "lister/core/gif_decode.h"
+#include "lister/core/heif_decode.h"
 #include "lister/core/jpeg_decode.h"
 #include "lister/core/jpeg_encode.h"
 #include "lister/core/orientation.h"
+#include "lister/core/png_decode.h"
+#include "lister/core/webp_decode.h"
 #include "shared/image_probe.h"
 
 namespace lister {
@@ -23,11 +26,16 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     // it: the reduced file carries no Exif. The frame must be the size the probe reads (the
     // one the page shows and the target size was fitted to). A file whose size the probe cannot
     // read is never listed, so it is decoded unchecked, as stored, when asked for directly.
+    // PNG, WebP, HEIC and AVIF sources are drawn as stored (HEIC and AVIF turned by libheif as
+    // their own properties say, which the probe's size already shows): orientation 1.
     shared::ProbeResult probed;
-    if (kind == 1)
+    if (kind == shared::JpegImage)
         probed = probe != nullptr ? *probe : shared::ChGetImgSize().GetJpegSize(sourcePath);
+    else if (kind >= shared::PngImage && kind <= shared::AvifImage && probe != nullptr &&
+             probe->kind == kind)
+        probed = *probe;
     const bool sized = probed.kind != shared::NotAnImage;
-    drawing.orientation = sized ? probed.orientation : 1;
+    drawing.orientation = sized && kind == shared::JpegImage ? probed.orientation : 1;
     const bool turned = SwapsSides(drawing.orientation);
     const auto targetWidth = static_cast<int32_t>(width);
     const auto targetHeight = static_cast<int32_t>(height);
@@ -36,12 +44,33 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     canvas.width = turned ? targetHeight : targetWidth;
     canvas.height = turned ? targetWidth : targetHeight;
     canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height * 3, 255);
+    const int32_t expectedWidth = sized ? probed.width : 0;
+    const int32_t expectedHeight = sized ? probed.height : 0;
     bool drawn = false;
-    if (kind == 1)
-        drawn = DrawJpegFile(sourcePath, canvas, watch, sized ? probed.width : 0,
-                             sized ? probed.height : 0, &drawing.pending);
-    else if (kind == 2)
+    switch (kind) {
+    case shared::JpegImage:
+        drawn = DrawJpegFile(sourcePath, canvas, watch, expectedWidth, expectedHeight,
+                             &drawing.pending);
+        break;
+    case shared::GifImage:
         drawn = DrawGifFile(sourcePath, canvas, watch, &drawing.pending);
+        break;
+    case shared::PngImage:
+        drawn = DrawPngFile(sourcePath, canvas, watch, &drawing.pending, expectedWidth,
+                            expectedHeight);
+        break;
+    case shared::WebpImage:
+        drawn = DrawWebpFile(sourcePath, canvas, watch, &drawing.pending, expectedWidth,
+                             expectedHeight);
+        break;
+    case shared::HeicImage:
+    case shared::AvifImage:
+        drawn = DrawHeifFile(sourcePath, canvas, watch, &drawing.pending, expectedWidth,
+                             expectedHeight);
+        break;
+    default:
+        break;
+    }
     drawing.work = watch.work;
     if (watch.work.aborted)
         drawing.result = ReducedImageResult::Aborted;

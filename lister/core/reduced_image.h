@@ -1,7 +1,8 @@
-// The reduced image maker: decodes a JPEG or GIF source at (close to) its target size, draws it
-// into the preview at exactly w x h (a JPEG turned the right way up by its Exif orientation),
-// and saves the preview as JPEG data at quality 75 under the target path. The preview outlives each
-// call: a GIF's transparent pixels show what it held.
+// The reduced image maker: decodes a JPEG, GIF, PNG, WebP, HEIC or AVIF source at (close to) its
+// target size, draws it into the preview at exactly w x h (a JPEG turned the right way up by its
+// Exif orientation), and saves the preview as JPEG data at quality 75 under the target path. The
+// preview outlives each call: a GIF's transparent pixels show what it held. The transparent
+// pixels of the other kinds show white.
 //
 // The work is split in two so that the reduced-image pool can draw many sources at once: the draw
 // (the decode, nearly all the time) needs nothing of the images before it; the few pixels that
@@ -45,9 +46,11 @@ struct ReducedDrawing {
     bool NeedsPreview() const { return !pending.empty(); }
 };
 
-// Draws the source (kind 1 = JPEG, 2 = GIF) for a reduced image of width x height as shown. The
-// watch's abort check can stop the decode (result Aborted). `probe` is what the list job read of
-// the source (its size and orientation); without it a JPEG's header is read here.
+// Draws the source (kind 1 = JPEG, 2 = GIF, 3 = PNG, 4 = WebP, 5 = HEIC, 6 = AVIF; an animation
+// by its first frame) for a reduced image of width x height as shown. The watch's abort check can
+// stop the decode (result Aborted). `probe` is what the list job read of the source (its size and
+// orientation): a source of another size is not drawn. Without it a JPEG's header is read here;
+// the other kinds are then drawn at whatever size they have.
 ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
                                 int64_t height, DecodeWatch& watch,
                                 const shared::ProbeResult* probe = nullptr);
@@ -59,9 +62,9 @@ RgbImage FinishReducedImage(ReducedDrawing&& drawing, const RgbImage& preview);
 
 class ReducedImageMaker {
 public:
-    // kind 1 = JPEG, 2 = GIF. width x height is the size of the picture as shown: a JPEG is
-    // drawn at the transposed size when its Exif orientation turns it by a quarter, then turned
-    // upright. The reduced file replaces an existing one atomically.
+    // kind as for DrawReducedImage. width x height is the size of the picture as shown: a JPEG
+    // is drawn at the transposed size when its Exif orientation turns it by a quarter, then
+    // turned upright. The reduced file replaces an existing one atomically.
     ReducedImageResult MakeReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
                                         int64_t height, const std::string& targetPath);
 
