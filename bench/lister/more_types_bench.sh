@@ -64,8 +64,8 @@ peak() { # command... -> max RSS in kB
     /usr/bin/time -f %M -o "$work/rss" "$@" > /dev/null 2>&1
     cat "$work/rss"
 }
-psnr_of() { # tool-output reference -> dB
-    compare -metric PSNR "$1" "$2" null: 2>&1 | awk '{print ($1 == "inf" ? 99 : $1)}'
+psnr_of() { # tool-output reference -> dB (compare's status says whether the two differ)
+    { compare -metric PSNR "$1" "$2" null: 2>&1 || true; } | awk '{print ($1 == "inf" ? 99 : $1)}'
 }
 reference() { # source dims -> a Lanczos resize of the full source to dims
     local ref="$work/ref-$(basename "$1")-$2.png"
