@@ -16,14 +16,11 @@
 #include <jpeglib.h>
 
 using namespace lister;
+using listertest::FixturePath;
 using testsupport::Exists;
 using testsupport::TempFolder;
 
 namespace {
-
-std::string FixturePath(const std::string& name) {
-    return std::string(TEST_SOURCE_DIR) + "/fixtures/" + name;
-}
 
 RgbImage White(int32_t width, int32_t height) {
     RgbImage image;

@@ -1,16 +1,31 @@
-// Small image files for tests: the committed fixtures, and JPEG headers of any claimed size made
+// Small images for tests: the committed fixtures, pictures of one colour, and JPEG headers of any claimed size made
 // by patching a fixture's frame header (the probe reads only headers).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "lister/core/rgb_image.h"
 #include "tests/support/temp_folder.h"
 
 namespace listertest {
 
+inline std::string FixturePath(const std::string& name) {
+    return std::string(TEST_SOURCE_DIR) + "/fixtures/" + name;
+}
+
 inline std::string Fixture(const std::string& name) {
-    return testsupport::ReadFile(std::string(TEST_SOURCE_DIR) + "/fixtures/" + name);
+    return testsupport::ReadFile(FixturePath(name));
+}
+
+// A picture of one colour, as a preview or a source to draw.
+inline lister::RgbImage Solid(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
+    lister::RgbImage image;
+    image.width = width;
+    image.height = height;
+    for (int32_t i = 0; i < width * height; ++i)
+        image.pixels.insert(image.pixels.end(), {r, g, b});
+    return image;
 }
 
 // The baseline fixture with its frame header claiming width x height.

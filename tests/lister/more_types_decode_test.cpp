@@ -25,24 +25,13 @@
 #include <tuple>
 
 using namespace lister;
+using listertest::FixturePath;
+using listertest::Solid;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 
 namespace {
-
-std::string FixturePath(const std::string& name) {
-    return std::string(TEST_SOURCE_DIR) + "/fixtures/" + name;
-}
-
-RgbImage Solid(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
-    RgbImage image;
-    image.width = width;
-    image.height = height;
-    for (int32_t i = 0; i < width * height; ++i)
-        image.pixels.insert(image.pixels.end(), {r, g, b});
-    return image;
-}
 
 // What the list job's probe reads of a source: its kind and its size as displayed.
 shared::ProbeResult Probed(int32_t kind, int32_t width, int32_t height) {

@@ -19,6 +19,7 @@
 #include <map>
 
 using namespace lister;
+using listertest::FixturePath;
 using listertest::Fixture;
 using listertest::InspectJpeg;
 using listertest::JpegFacts;
@@ -47,10 +48,6 @@ const OrientedFixture kFixtures[] = {
     {"orientation-7-little-endian-shows-48x80-mark-bottom-right.jpg", 7, 48, 80, "bottom-right"},
     {"orientation-8-big-endian-shows-48x80-mark-bottom-left.jpg", 8, 48, 80, "bottom-left"},
 };
-
-std::string FixturePath(const std::string& name) {
-    return std::string(TEST_SOURCE_DIR) + "/fixtures/" + name;
-}
 
 // The corner whose pixel (3 pixels in from both edges) is the mark's red while the other three
 // are the picture's grey; "none" or "several" otherwise.

@@ -13,6 +13,8 @@
 #include <filesystem>
 
 using namespace lister;
+using listertest::FixturePath;
+using listertest::Solid;
 using listertest::InspectJpeg;
 using listertest::JpegFacts;
 using testsupport::Exists;
@@ -20,19 +22,6 @@ using testsupport::TempFolder;
 using testsupport::WriteFile;
 
 namespace {
-
-std::string FixturePath(const std::string& name) {
-    return std::string(TEST_SOURCE_DIR) + "/fixtures/" + name;
-}
-
-RgbImage Solid(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
-    RgbImage image;
-    image.width = width;
-    image.height = height;
-    for (int32_t i = 0; i < width * height; ++i)
-        image.pixels.insert(image.pixels.end(), {r, g, b});
-    return image;
-}
 
 // A picture with a left-to-right ramp in red and a top-to-bottom ramp in blue.
 RgbImage Ramp(int32_t width, int32_t height) {
