@@ -104,9 +104,8 @@ TEST(NameFilterTest, WithMoreImageTypesOnlyAWholeEntryExcludesTheirExtensions) {
     s.MoreImageTypes = true;
     // "avi" and "pn" only begin these extensions; "HEIC" spells one whole (case ignored). The
     // prefix rule still holds for every other extension.
-    const NameCase on[] = {{"a.avif", true},  {"B.AVIF", true},  {"a.png", true},
-                           {"a.heic", false}, {"a.webp", true},  {"a.avi", false},
-                           {"a.avix", false}, {"a.pnm", false}};
+    const NameCase on[] = {{"a.avif", true}, {"B.AVIF", true}, {"a.png", true},   {"a.heic", false},
+                           {"a.webp", true}, {"a.avi", false}, {"a.avix", false}, {"a.pnm", false}};
     for (const NameCase& c : on)
         EXPECT_EQ(!copier::IsExcludedName(c.name, s), c.listedByImageJob) << c.name;
 }

@@ -1,5 +1,5 @@
-// Small images for tests: the committed fixtures, pictures of one colour, and JPEG headers of any claimed size made
-// by patching a fixture's frame header (the probe reads only headers).
+// Small images for tests: the committed fixtures, pictures of one colour, and JPEG headers of any
+// claimed size made by patching a fixture's frame header (the probe reads only headers).
 #pragma once
 
 #include <cstdint>
