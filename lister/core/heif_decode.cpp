@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <libheif/heif.h>
+#include <memory>
 #include <sys/stat.h>
 
 #include "lister/core/decode_limits.h"
@@ -152,8 +152,8 @@ Handle CoveringThumbnail(heif_image_handle* primary, const RgbImage& target) {
     Handle best;
     for (int i = 0; i < listed; ++i) {
         heif_image_handle* raw = nullptr;
-        if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &raw)
-                .code != heif_error_Ok)
+        if (heif_image_handle_get_thumbnail(primary, ids[static_cast<std::size_t>(i)], &raw).code !=
+            heif_error_Ok)
             continue;
         Handle thumbnail(raw);
         const int64_t w = heif_image_handle_get_width(raw);
@@ -195,9 +195,9 @@ bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, bool av1, RgbImage&
     const int width = heif_image_handle_get_width(primary.get());
     const int height = heif_image_handle_get_height(primary.get());
     // The picture is decoded at its stored size (ispe) before clap crops it.
-    const uint64_t pixels = std::max(Pixels(width, height),
-                                     Pixels(heif_image_handle_get_ispe_width(primary.get()),
-                                            heif_image_handle_get_ispe_height(primary.get())));
+    const uint64_t pixels =
+        std::max(Pixels(width, height), Pixels(heif_image_handle_get_ispe_width(primary.get()),
+                                               heif_image_handle_get_ispe_height(primary.get())));
     if (Pixels(width, height) == 0 || pixels > kMaxSourcePixels ||
         kHeifFixedBytes + pixels * bytesPerPixel > kMaxPictureMemory)
         return false;
@@ -222,17 +222,16 @@ bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, bool av1, RgbImage&
     if (av1)
         options->decoder_id = Av1Decoder();
     heif_image* decoded = nullptr;
-    const heif_error error =
-        heif_decode_image(drawn, &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                          options.get());
+    const heif_error error = heif_decode_image(
+        drawn, &decoded, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     const Image image(decoded);
     if (error.code != heif_error_Ok || !image || watch.AbortNow())
         return false;
 
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved,
-                                                         &stride);
+    const uint8_t* plane =
+        heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int channels = alpha ? 4 : 3;
     if (plane == nullptr || stride < drawnWidth * channels ||
         heif_image_get_width(image.get(), heif_channel_interleaved) != drawnWidth ||
@@ -271,9 +270,9 @@ bool DrawHeifBytes(const uint8_t* data, std::size_t size, RgbImage& target, Deco
     if (!CodedWithinPicture(streams))
         return false;
     const Context context = NewContext();
-    if (!context || heif_context_read_from_memory_without_copy(context.get(), data, size,
-                                                               nullptr)
-                            .code != heif_error_Ok)
+    if (!context ||
+        heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code !=
+            heif_error_Ok)
         return false;
     return DrawHeif(context.get(), BytesPerPixel(data, std::min(size, kHeadBytes)), streams.av1,
                     target, watch, expectedWidth, expectedHeight, pending);

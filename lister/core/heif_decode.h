@@ -34,9 +34,9 @@ bool DrawHeifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
 bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);
 
 // What decoding the file's picture of width x height (as displayed) holds at once, at most: the
-// file, the codec's frame and buffers, libheif's planes and the RGB picture made from them, by the chroma
-// format its codec configuration gives (4:4:4 costs twice 4:2:0). A picture that would hold more
-// than the decode limits allow is refused.
+// file, the codec's frame and buffers, libheif's planes and the RGB picture made from them, by the
+// chroma format its codec configuration gives (4:4:4 costs twice 4:2:0). A picture that would hold
+// more than the decode limits allow is refused.
 uint64_t HeifDecodeMemory(const std::string& path, int32_t width, int32_t height);
 
 } // namespace lister

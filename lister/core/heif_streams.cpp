@@ -224,7 +224,8 @@ bool ReadIpma(const Box& box, Meta& meta) {
 bool ReadMeta(const uint8_t* data, std::size_t size, Meta& meta) {
     std::vector<Box> top;
     Children(data, size, top); // a damaged box after meta does not matter
-    const auto found = std::find_if(top.begin(), top.end(), [](const Box& b) { return b.Is("meta"); });
+    const auto found =
+        std::find_if(top.begin(), top.end(), [](const Box& b) { return b.Is("meta"); });
     if (found == top.end() || found->size < 4)
         return false;
     std::vector<Box> boxes;
@@ -331,7 +332,7 @@ bool ReadSps(const uint8_t* nal, std::size_t size, HeifStreams& streams) {
         bits.Skip(2 * (8 - subLayers));
     for (const auto& [profile, level] : present)
         bits.Skip((profile ? 88 : 0) + (level ? 8 : 0));
-    bits.Golomb(); // SPS id
+    bits.Golomb();          // SPS id
     if (bits.Golomb() == 3) // chroma format 4:4:4
         bits.Skip(1);
     const uint32_t width = bits.Golomb();
@@ -393,7 +394,8 @@ bool ReadNalUnits(const uint8_t* data, std::size_t size, std::size_t lengthSize,
         if (length == 0 || length > bytes.Left())
             return true; // the codec meets the damage; nothing further is declared
         const uint8_t* nal = bytes.Here();
-        if (((nal[0] >> 1) & 0x3F) == 33 && !ReadSps(nal, static_cast<std::size_t>(length), streams))
+        if (((nal[0] >> 1) & 0x3F) == 33 &&
+            !ReadSps(nal, static_cast<std::size_t>(length), streams))
             return false;
         bytes.Skip(static_cast<std::size_t>(length));
     }

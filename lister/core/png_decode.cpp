@@ -133,9 +133,8 @@ bool Decode(png_structp png, png_infop info, DecodeState& state) {
 
     state.row.resize(rowBytes);
     state.rgb.resize(std::size_t{width} * 3);
-    state.resampler = std::make_unique<Resampler>(static_cast<int32_t>(width),
-                                                  static_cast<int32_t>(height), *state.target,
-                                                  state.pending);
+    state.resampler = std::make_unique<Resampler>(
+        static_cast<int32_t>(width), static_cast<int32_t>(height), *state.target, state.pending);
     if (passes == 1) {
         for (png_uint_32 y = 0; y < height; ++y) {
             if (state.watch->AbortNow())

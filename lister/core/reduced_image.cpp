@@ -56,8 +56,8 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
         drawn = DrawGifFile(sourcePath, canvas, watch, &drawing.pending);
         break;
     case shared::PngImage:
-        drawn = DrawPngFile(sourcePath, canvas, watch, &drawing.pending, expectedWidth,
-                            expectedHeight);
+        drawn =
+            DrawPngFile(sourcePath, canvas, watch, &drawing.pending, expectedWidth, expectedHeight);
         break;
     case shared::WebpImage:
         drawn = DrawWebpFile(sourcePath, canvas, watch, &drawing.pending, expectedWidth,

@@ -67,8 +67,8 @@ struct DemuxDeleter {
 
 // What a decode holds at once: the data, the picture libwebp decodes into, a lossless picture's
 // whole ARGB copy (kept for its back references) or a lossy one's alpha plane, and the rows.
-uint64_t DecodeMemory(uint64_t width, uint64_t height, ScaledSize scaled, bool alpha,
-                      bool lossless, uint64_t dataBytes) {
+uint64_t DecodeMemory(uint64_t width, uint64_t height, ScaledSize scaled, bool alpha, bool lossless,
+                      uint64_t dataBytes) {
     const uint64_t output = uint64_t(scaled.width) * uint64_t(scaled.height) * (alpha ? 4 : 3);
     const uint64_t kept = lossless ? width * height * 4 : alpha ? width * height : 0;
     return dataBytes + output + kept + width * kRowBytesPerPixel;
@@ -164,8 +164,7 @@ bool DrawFrame(Stream stream, const Placement& frame, ScaledSize stored, ScaledS
 // The first frame of an animation, once the data holds all of it, on a canvas the features
 // read.
 bool DrawFirstFrame(Bytes& bytes, const WebPBitstreamFeatures& canvas, RgbImage& target,
-                    DecodeWatch& watch, std::vector<PendingBlend>* pending,
-                    uint64_t dataBytes) {
+                    DecodeWatch& watch, std::vector<PendingBlend>* pending, uint64_t dataBytes) {
     for (;;) {
         if (watch.AbortNow())
             return false;
@@ -202,8 +201,7 @@ bool DrawFirstFrame(Bytes& bytes, const WebPBitstreamFeatures& canvas, RgbImage&
                 // would move its edges off the canvas's grid.
                 const bool whole = stored.width == canvasWidth && stored.height == canvasHeight;
                 const ScaledSize decoded =
-                    whole ? WebpDecodeSize(stored.width, stored.height, target.width,
-                                           target.height)
+                    whole ? WebpDecodeSize(stored.width, stored.height, target.width, target.height)
                           : stored;
                 if (DecodeMemory(uint64_t(stored.width), uint64_t(stored.height), decoded,
                                  features.has_alpha != 0, features.format == 2,
@@ -211,8 +209,8 @@ bool DrawFirstFrame(Bytes& bytes, const WebPBitstreamFeatures& canvas, RgbImage&
                     return false;
                 const Placement place = whole ? Placement{decoded.width, decoded.height, 0, 0}
                                               : Placement{canvasWidth, canvasHeight, left, top};
-                return DrawFrame(stream, place, stored, decoded, features.has_alpha != 0,
-                                 target, watch, pending);
+                return DrawFrame(stream, place, stored, decoded, features.has_alpha != 0, target,
+                                 watch, pending);
             }
         }
         if (state == WEBP_DEMUX_DONE || !bytes.ReadMore())
@@ -234,11 +232,11 @@ bool DrawWebp(Bytes& bytes, uint64_t dataBytes, RgbImage& target, DecodeWatch& w
         if (status != VP8_STATUS_NOT_ENOUGH_DATA || !bytes.ReadMore())
             return false;
     }
-    const uint64_t pixels = uint64_t(std::max(features.width, 0)) * uint64_t(std::max(features.height, 0));
+    const uint64_t pixels =
+        uint64_t(std::max(features.width, 0)) * uint64_t(std::max(features.height, 0));
     if (pixels == 0 || pixels > kMaxSourcePixels)
         return false;
-    if (expectedWidth > 0 &&
-        (features.width != expectedWidth || features.height != expectedHeight))
+    if (expectedWidth > 0 && (features.width != expectedWidth || features.height != expectedHeight))
         return false;
     if (features.has_animation)
         return DrawFirstFrame(bytes, features, target, watch, pending, dataBytes);
@@ -252,8 +250,8 @@ bool DrawWebp(Bytes& bytes, uint64_t dataBytes, RgbImage& target, DecodeWatch& w
     stream.bytes = &bytes;
     stream.grows = true;
     return DrawFrame(stream, Placement{decoded.width, decoded.height, 0, 0},
-                     ScaledSize{features.width, features.height}, decoded,
-                     features.has_alpha != 0, target, watch, pending);
+                     ScaledSize{features.width, features.height}, decoded, features.has_alpha != 0,
+                     target, watch, pending);
 }
 
 } // namespace
@@ -304,7 +302,8 @@ uint64_t WebpDecodeMemory(const std::string& path, int32_t width, int32_t height
         std::vector<uint8_t> head(kReadStep);
         head.resize(std::fread(head.data(), 1, head.size(), file));
         WebPBitstreamFeatures features;
-        if (!head.empty() && WebPGetFeatures(head.data(), head.size(), &features) == VP8_STATUS_OK) {
+        if (!head.empty() &&
+            WebPGetFeatures(head.data(), head.size(), &features) == VP8_STATUS_OK) {
             alpha = features.has_alpha != 0;
             animated = features.has_animation != 0;
             lossless = animated || features.format == 2; // an animation's frames may be either

@@ -38,8 +38,7 @@ struct ScaledSize {
 // The size libwebp decodes a width x height picture at for a target of targetWidth x
 // targetHeight: divided by the largest whole factor that leaves at least twice the target on
 // both sides, so that the Lanczos step still has two source pixels for each it draws.
-ScaledSize WebpDecodeSize(int32_t width, int32_t height, int32_t targetWidth,
-                          int32_t targetHeight);
+ScaledSize WebpDecodeSize(int32_t width, int32_t height, int32_t targetWidth, int32_t targetHeight);
 
 // What decoding the file holds at once for a canvas of width x height drawn at targetWidth x
 // targetHeight: the file's data, the picture libwebp decodes into and, for a lossless picture,

@@ -89,9 +89,21 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
          redHalfNavy},
         {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", 3, 63, 47, 20, 15, 1,
          redHalfNavy},
-        {"png-palette-trns-red-left-clear-right-64x48.png", 3, 64, 48, 32, 24, 1,
+        {"png-palette-trns-red-left-clear-right-64x48.png",
+         3,
+         64,
+         48,
+         32,
+         24,
+         1,
          {{0.25, 0.5, kRed}, {0.75, 0.5, kWhite}}},
-        {"png-grey16-dark-left-light-right-64x48.png", 3, 64, 48, 32, 24, 1,
+        {"png-grey16-dark-left-light-right-64x48.png",
+         3,
+         64,
+         48,
+         32,
+         24,
+         1,
          {{0.25, 0.5, {64, 64, 64}}, {0.75, 0.5, {191, 191, 191}}}},
         // The default image, not the green second frame.
         {"png-animated-red-left-blue-right-then-green-64x48.png", 3, 64, 48, 32, 24, 1, redBlue},
@@ -104,14 +116,32 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
         {"webp-lossy-red-left-blue-right-1600x1200.webp", 4, 1600, 1200, 200, 150, 12, redBlue},
         {"webp-animated-red-left-blue-right-then-green-64x48.webp", 4, 64, 48, 32, 24, 1, redBlue},
         // The first frame covers a red block in the middle; the canvas around it is white.
-        {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp", 4, 64, 48, 64, 48, 1,
+        {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp",
+         4,
+         64,
+         48,
+         64,
+         48,
+         1,
          {{0.5, 0.5, kRed}, {0.1, 0.1, kWhite}, {0.9, 0.9, kWhite}}},
-        {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp", 4, 64, 48, 32, 24, 1,
+        {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp",
+         4,
+         64,
+         48,
+         32,
+         24,
+         1,
          {{0.5, 0.5, kRed}, {0.05, 0.05, kWhite}, {0.95, 0.95, kWhite}}},
         {"heic-red-left-blue-right-64x48.heic", 5, 64, 48, 32, 24, 16, redBlue},
         {"heic-alpha-red-left-clear-navy-right-64x48.heic", 5, 64, 48, 32, 24, 16, redHalfNavy},
         // Stored 64x48 with the red half on the left; irot turns it a quarter clockwise.
-        {"heic-irot-red-top-blue-bottom-shows-48x64.heic", 5, 48, 64, 24, 32, 16,
+        {"heic-irot-red-top-blue-bottom-shows-48x64.heic",
+         5,
+         48,
+         64,
+         24,
+         32,
+         16,
          {{0.5, 0.25, kRed}, {0.5, 0.75, kBlue}}},
         {"avif-red-left-blue-right-64x48.avif", 6, 64, 48, 32, 24, 16, redBlue},
         {"avif-10bit-red-left-blue-right-64x48.avif", 6, 64, 48, 32, 24, 16, redBlue},
@@ -119,12 +149,30 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
         {"avif-premultiplied-red-left-clear-navy-right-64x48.avif", 6, 64, 48, 32, 24, 16,
          redHalfNavy},
         // A quarter anticlockwise: the red half shows at the bottom.
-        {"avif-irot-blue-top-red-bottom-shows-48x64.avif", 6, 48, 64, 24, 32, 16,
+        {"avif-irot-blue-top-red-bottom-shows-48x64.avif",
+         6,
+         48,
+         64,
+         24,
+         32,
+         16,
          {{0.5, 0.25, kBlue}, {0.5, 0.75, kRed}}},
         // clap keeps the blue half.
-        {"avif-clap-blue-shows-32x48.avif", 6, 32, 48, 16, 24, 16,
+        {"avif-clap-blue-shows-32x48.avif",
+         6,
+         32,
+         48,
+         16,
+         24,
+         16,
          {{0.1, 0.5, kBlue}, {0.9, 0.5, kBlue}}},
-        {"avif-grid-2x2-red-left-blue-right-128x128.avif", 6, 128, 128, 64, 64, 16,
+        {"avif-grid-2x2-red-left-blue-right-128x128.avif",
+         6,
+         128,
+         128,
+         64,
+         64,
+         16,
          {{0.25, 0.25, kRed}, {0.75, 0.25, kBlue}, {0.25, 0.75, kRed}, {0.75, 0.75, kBlue}}},
     };
     for (const Case& c : cases) {
@@ -135,8 +183,8 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
         std::array<RgbImage, 2> finished;
         for (std::size_t i = 0; i < 2; ++i) {
             DecodeWatch watch;
-            ReducedDrawing drawing = DrawReducedImage(c.kind, FixturePath(c.fixture),
-                                                      c.targetWidth, c.targetHeight, watch, &probe);
+            ReducedDrawing drawing = DrawReducedImage(c.kind, FixturePath(c.fixture), c.targetWidth,
+                                                      c.targetHeight, watch, &probe);
             ASSERT_EQ(drawing.result, ReducedImageResult::Made) << what;
             EXPECT_EQ(drawing.orientation, 1) << what;
             EXPECT_GT(drawing.work.pixelsDecoded, 0u) << what;
@@ -155,10 +203,11 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
 }
 
 TEST(MoreTypesDecode, NinePixelsComeOutExactlyInterlacedOrNot) {
-    const Colour expected[9] = {{255, 0, 0},     {0, 255, 0},   {0, 0, 255},
-                                {255, 255, 0},   {0, 255, 255}, {255, 0, 255},
-                                {0, 0, 0},       {255, 255, 255}, {128, 64, 32}};
-    for (const char* fixture : {"png-nine-colours-3x3.png", "png-interlaced-nine-colours-3x3.png"}) {
+    const Colour expected[9] = {{255, 0, 0},   {0, 255, 0},     {0, 0, 255},
+                                {255, 255, 0}, {0, 255, 255},   {255, 0, 255},
+                                {0, 0, 0},     {255, 255, 255}, {128, 64, 32}};
+    for (const char* fixture :
+         {"png-nine-colours-3x3.png", "png-interlaced-nine-colours-3x3.png"}) {
         RgbImage target = Solid(3, 3, 7, 7, 7);
         DecodeWatch watch;
         ASSERT_TRUE(DrawPngFile(FixturePath(fixture), target, watch)) << fixture;
@@ -173,15 +222,15 @@ TEST(MoreTypesDecode, NinePixelsComeOutExactlyInterlacedOrNot) {
 TEST(MoreTypesDecode, AWebpIsScaledWhileDecodedToTwiceTheTargetOrMore) {
     EXPECT_EQ(WebpDecodeSize(1600, 1200, 200, 150).width, 400);
     EXPECT_EQ(WebpDecodeSize(1600, 1200, 200, 150).height, 300);
-    EXPECT_EQ(WebpDecodeSize(1600, 1200, 199, 150).width, 400); // 4 still leaves twice 199
-    EXPECT_EQ(WebpDecodeSize(1600, 1200, 201, 150).width, 534); // a factor of 3, rounded up
+    EXPECT_EQ(WebpDecodeSize(1600, 1200, 199, 150).width, 400);  // 4 still leaves twice 199
+    EXPECT_EQ(WebpDecodeSize(1600, 1200, 201, 150).width, 534);  // a factor of 3, rounded up
     EXPECT_EQ(WebpDecodeSize(1600, 1200, 401, 301).width, 1600); // under twice: decoded whole
     EXPECT_EQ(WebpDecodeSize(64, 48, 128, 96).width, 64);
 
     RgbImage target = Solid(200, 150, 255, 255, 255);
     DecodeWatch watch;
-    ASSERT_TRUE(DrawWebpFile(FixturePath("webp-lossy-red-left-blue-right-1600x1200.webp"), target,
-                             watch));
+    ASSERT_TRUE(
+        DrawWebpFile(FixturePath("webp-lossy-red-left-blue-right-1600x1200.webp"), target, watch));
     EXPECT_EQ(watch.work.pixelsDecoded, 400u * 300u);
     EXPECT_EQ(watch.work.pictureBytes, 400u * 300u * 3u);
 }
@@ -334,9 +383,9 @@ TEST(MoreTypesDecode, AnAbortStopsADecodeAtEachOfItsTestPoints) {
         int minPoints;
     };
     const Source sources[] = {
-        {"png-red-left-blue-right-64x48.png", &png, 48},                           // every row
+        {"png-red-left-blue-right-64x48.png", &png, 48},                             // every row
         {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", &png, 7 * 47}, // every pass
-        {"webp-lossy-noise-200x150.webp", &webp, 4},                   // every piece of data
+        {"webp-lossy-noise-200x150.webp", &webp, 4}, // every piece of data
         {"webp-animated-red-left-blue-right-then-green-64x48.webp", &webp, 2},
         {"heic-red-left-blue-right-64x48.heic", &heif, 2 + 48}, // around libheif, every row
         {"avif-alpha-red-left-clear-navy-right-64x48.avif", &heif, 2 + 48},
@@ -385,9 +434,8 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
             c.kind, FixturePath(c.fixture), c.targetWidth, c.targetHeight, watch, &probe);
         ASSERT_TRUE(drawing.Drawn()) << c.fixture;
         EXPECT_GT(drawing.work.pictureBytes, 0u) << c.fixture;
-        EXPECT_LE(drawing.work.pictureBytes,
-                  EstimateReduceMemory(FixturePath(c.fixture), probe, c.targetWidth,
-                                       c.targetHeight))
+        EXPECT_LE(drawing.work.pictureBytes, EstimateReduceMemory(FixturePath(c.fixture), probe,
+                                                                  c.targetWidth, c.targetHeight))
             << c.fixture;
     }
     // A picture held whole counts whole; rows that stream do not.
@@ -493,7 +541,8 @@ TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite
         EXPECT_EQ(many.results, one.results) << workers;
         for (std::size_t i = 0; i < count; ++i) {
             EXPECT_TRUE(many.files[i] == one.files[i]) << sources[i].fixture << ", " << workers;
-            EXPECT_TRUE(many.pictures[i] == one.pictures[i]) << sources[i].fixture << ", " << workers;
+            EXPECT_TRUE(many.pictures[i] == one.pictures[i])
+                << sources[i].fixture << ", " << workers;
         }
     }
 

@@ -19,8 +19,8 @@
 #include <map>
 
 using namespace lister;
-using listertest::FixturePath;
 using listertest::Fixture;
+using listertest::FixturePath;
 using listertest::InspectJpeg;
 using listertest::JpegFacts;
 using listertest::RecordingHost;

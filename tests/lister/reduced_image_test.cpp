@@ -14,9 +14,9 @@
 
 using namespace lister;
 using listertest::FixturePath;
-using listertest::Solid;
 using listertest::InspectJpeg;
 using listertest::JpegFacts;
+using listertest::Solid;
 using testsupport::Exists;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
