@@ -110,9 +110,50 @@ void CopyJob::TakeJournal() {
 
 void CopyJob::RecordInJournal(const CopyListEntry& entry, const std::string& copyPath) {
     journal_.Append(entry, settings_.DestFolderNumber, settings_.RenameNumber, copyPath);
+    CommitJournalWhenDue();
+}
+
+void CopyJob::CommitJournalWhenDue() {
     if (journal_.CommitDue())
         journal_.Commit(unsyncedDestinations_);
 }
+
+class CopyJob::JournalBeforeNaming final : public CopyNamingWatch {
+public:
+    JournalBeforeNaming(CopyJob& job, const CopyListEntry& entry, int32_t folderFiles)
+        : job_(job), entry_(entry), folderFiles_(folderFiles) {}
+
+    void Naming(const std::string& destination, const FileCopyResult& copy) override {
+        // A copy that does not hold what the checks saw is taken back after it is named; it is
+        // never journalled.
+        if (copy.crc != entry_.Crc || static_cast<uint32_t>(copy.size) != entry_.Size)
+            return;
+        // The folder number as it will stand once this copy is counted in its folder.
+        int32_t folder = job_.settings_.DestFolderNumber;
+        if (folderFiles_ + 1 >= job_.settings_.CopyFilesInFolder)
+            folder = static_cast<int32_t>(static_cast<uint32_t>(folder) + 1u);
+        job_.journal_.Append(entry_, folder, job_.settings_.RenameNumber, destination);
+        journalled_ = destination;
+    }
+    void NotNamed(const std::string& destination) override {
+        if (!journalled_.empty() && journalled_ == destination)
+            Cancel();
+    }
+    // Takes the journalled copy back in the journal (before the copy itself is removed).
+    void Cancel() {
+        if (journalled_.empty())
+            return;
+        job_.journal_.Cancel(journalled_);
+        journalled_.clear();
+    }
+    bool Journalled() const { return !journalled_.empty(); }
+
+private:
+    CopyJob& job_;
+    const CopyListEntry& entry_;
+    int32_t folderFiles_;
+    std::string journalled_;
+};
 
 bool CopyJob::AddToCopyList(const CopyListEntry& entry) {
     try {
@@ -340,7 +381,9 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
 
     if (!listOnly)
         placement.MakeDestFolders();
-    const PlaceResult placed = placement.PlaceFile(path, listOnly, check.whole.get());
+    JournalBeforeNaming naming(*this, entry, counters_.FolderFileCount);
+    const PlaceResult placed =
+        placement.PlaceFile(path, listOnly, check.whole.get(), listOnly ? nullptr : &naming);
     if (!placed.placed && placed.copy.status == FileCopyStatus::SourceChanged) {
         // Copied from the bytes its checks read, but the source is no longer that file: it is
         // reported, and copied as it now is by a later job.
@@ -362,6 +405,7 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     if (!listOnly && !check.whole &&
         CopiedFileKey(placed.copy, placed.destination, placement.Kind(), ImageTypesOf(settings_)) !=
             entry) {
+        naming.Cancel();
         placement.WithdrawCopy(placed);
         result.failures.Add({path, FailureStep::Changed, kChangedText});
         return abortRequested_ ? FileStep::StopJob : FileStep::Next;
@@ -373,8 +417,12 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
             static_cast<int32_t>(static_cast<uint32_t>(settings_.DestFolderNumber) + 1u);
         placement.AdvanceDestFolder();
     }
-    if (AddToCopyList(entry))
-        RecordInJournal(entry, placed.destination);
+    if (AddToCopyList(entry)) {
+        if (naming.Journalled())
+            CommitJournalWhenDue();
+        else
+            RecordInJournal(entry, placed.destination);
+    }
     return abortRequested_ ? FileStep::StopJob : FileStep::Next;
 }
 

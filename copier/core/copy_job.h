@@ -116,6 +116,11 @@ private:
     void TakeJournal();
     // Records a registered file in the journal (copyPath "" in list mode).
     void RecordInJournal(const CopyListEntry& entry, const std::string& copyPath);
+    // Journals a copy just before it gets its name, with the numbers as they will stand once it
+    // is placed, so that a job killed at any moment leaves no named copy its journal lacks.
+    class JournalBeforeNaming;
+    // Syncs the destinations and marks the journal when enough has gone by.
+    void CommitJournalWhenDue();
     // Moving numbers that another process wrote to the INI since this one last read or wrote
     // them replace those in memory, so that two windows on one INI never hand out a number twice.
     void AdoptNumbersWrittenElsewhere();

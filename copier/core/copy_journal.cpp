@@ -142,6 +142,13 @@ std::string FormatJournalLine(const CopyListEntry& entry, int32_t destFolderNumb
     return line;
 }
 
+std::string FormatCancelLine(const std::string& copyPath) {
+    std::string line = "-";
+    AppendEscaped(line, copyPath);
+    line += "\r\n";
+    return line;
+}
+
 JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk) {
     // Only whole lines count: a last line without its end was cut short.
     const std::size_t end = bytes.rfind('\n');
@@ -151,6 +158,8 @@ JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk)
 
     JournalReplay replay;
     JournalLine parsed;
+    std::vector<std::string> paths; // the copy path of each entry taken
+    std::string cancelled;
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::size_t nl = bytes.find('\n', at);
@@ -160,6 +169,16 @@ JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk)
         if (line.empty() || line.back() != '\r')
             continue;
         line.remove_suffix(1);
+        if (!line.empty() && line.front() == '-') {
+            if (Unescape(line.substr(1), cancelled) && !cancelled.empty())
+                for (std::size_t i = paths.size(); i-- > 0;)
+                    if (paths[i] == cancelled) {
+                        replay.entries.erase(replay.entries.begin() + static_cast<long>(i));
+                        paths.erase(paths.begin() + static_cast<long>(i));
+                        break;
+                    }
+            continue;
+        }
         if (line.empty() || line.front() == '#' || !ParseLine(line, parsed))
             continue;
         // The numbers move on whether or not the copy made it: a number once handed out is
@@ -167,8 +186,10 @@ JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk)
         replay.hasNumbers = true;
         replay.destFolderNumber = parsed.destFolderNumber;
         replay.renameNumber = parsed.renameNumber;
-        if (synced || parsed.copyPath.empty() || copyOnDisk(parsed.entry, parsed.copyPath))
+        if (synced || parsed.copyPath.empty() || copyOnDisk(parsed.entry, parsed.copyPath)) {
             replay.entries.push_back(parsed.entry);
+            paths.push_back(parsed.copyPath);
+        }
     }
     return replay;
 }
@@ -312,6 +333,19 @@ void CopyJournal::Append(const CopyListEntry& entry, int32_t destFolderNumber, i
     if (!OpenForAppend())
         return;
     if (!WriteAll(fd_, FormatJournalLine(entry, destFolderNumber, renameNumber, copyPath))) {
+        CloseFile();
+        failed_ = true;
+        return;
+    }
+    if (uncommitted_++ == 0)
+        firstUncommitted_ = std::chrono::steady_clock::now();
+    NoteFileState();
+}
+
+void CopyJournal::Cancel(const std::string& copyPath) {
+    if (!OpenForAppend())
+        return;
+    if (!WriteAll(fd_, FormatCancelLine(copyPath))) {
         CloseFile();
         failed_ = true;
         return;

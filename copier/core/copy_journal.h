@@ -50,9 +50,14 @@ using CopyOnDisk = std::function<bool(const CopyListEntry& entry, const std::str
 // One journal line for a registered file, with its CR LF.
 std::string FormatJournalLine(const CopyListEntry& entry, int32_t destFolderNumber,
                               int32_t renameNumber, const std::string& copyPath);
+// The line that takes back the last line naming `copyPath`: "-" and the path, with its CR LF.
+// A copy is journalled just before it gets its name; one that then did not get it, or was taken
+// back, is cancelled this way.
+std::string FormatCancelLine(const std::string& copyPath);
 
 // Reads journal text (whole lines from a line start). Entries before the last "#synced" line are
-// taken as they are; later ones with a copy path only when `copyOnDisk` confirms the copy.
+// taken as they are; later ones with a copy path only when `copyOnDisk` confirms the copy. A
+// cancel line drops the last entry before it with its path (its numbers still count).
 JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk);
 
 // True when the file at `path` is a regular file with the entry's size (low 32 bits) and CRC.
@@ -81,6 +86,8 @@ public:
     // cannot be written is given up for the rest of the run: the job goes on as without one.
     void Append(const CopyListEntry& entry, int32_t destFolderNumber, int32_t renameNumber,
                 const std::string& copyPath);
+    // Appends a cancel line for a copy appended before (see FormatCancelLine).
+    void Cancel(const std::string& copyPath);
     // True when enough lines or time have gone by since the last Commit.
     bool CommitDue() const;
     // Syncs the file systems holding `destinations`, then marks every line so far as naming

@@ -157,7 +157,7 @@ std::string CopyPlacement::BuildDestPath(std::string_view sourceName) {
 }
 
 PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnly,
-                                     const WholeFile* whole) {
+                                     const WholeFile* whole, CopyNamingWatch* naming) {
     PlaceResult result;
     host_.FileStarted(sourcePath);
     if (!listOnly) {
@@ -174,8 +174,9 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
         for (int attempt = 0;; ++attempt) {
             result.destination = MakeFreeName(shared::JoinPath(folder, name));
             host_.FileTargetChosen(result.destination);
-            result.copy = whole ? CopyWholeFileNoOverwrite(*whole, sourcePath, result.destination)
-                                : CopyFileNoOverwrite(sourcePath, result.destination, crc_);
+            result.copy =
+                whole ? CopyWholeFileNoOverwrite(*whole, sourcePath, result.destination, naming)
+                      : CopyFileNoOverwrite(sourcePath, result.destination, crc_, naming);
             // The folder made for an earlier file was removed meanwhile: made again, once.
             if (result.copy.status == FileCopyStatus::Failed && result.copy.error == ENOENT &&
                 !remade && madeFolder_ == folder && !shared::FolderExists(folder)) {

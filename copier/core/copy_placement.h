@@ -83,8 +83,9 @@ public:
     // and copies: from `whole`, the source's bytes read by its checks, when given, else by
     // streaming the source.
     // Only a copy that succeeded, or list mode, adds 1 to FolderFileCount and CopyCount.
+    // `naming` is told of each copy as it gets its name (see CopyNamingWatch).
     PlaceResult PlaceFile(const std::string& sourcePath, bool listOnly,
-                          const WholeFile* whole = nullptr);
+                          const WholeFile* whole = nullptr, CopyNamingWatch* naming = nullptr);
     // Takes back a placed copy that must not stay (its source changed while it was copied):
     // removes the file and takes 1 off FolderFileCount and CopyCount again.
     void WithdrawCopy(const PlaceResult& placed);

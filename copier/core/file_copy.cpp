@@ -223,6 +223,17 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// Names the copy, telling the watch before and, when the name could not be given, after.
+FileCopyResult NameWatched(PendingCopy& out, const FileCopyResult& copied,
+                           const std::string& destination, CopyNamingWatch* naming) {
+    if (naming != nullptr)
+        naming->Naming(destination, copied);
+    FileCopyResult named = out.Name(copied);
+    if (naming != nullptr && named.status != FileCopyStatus::Copied)
+        naming->NotNamed(destination);
+    return named;
+}
+
 } // namespace
 
 void SetFileCopyFaultHook(FileCopyFaultHook hook) {
@@ -230,7 +241,7 @@ void SetFileCopyFaultHook(FileCopyFaultHook hook) {
 }
 
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
-                                   const ChCRC32& crc) {
+                                   const ChCRC32& crc, CopyNamingWatch* naming) {
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (!in.Valid())
         return Failed(errno);
@@ -251,7 +262,7 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
         return Failed(e);
     if (const int e = out.KeepAttributes(st))
         return Failed(e);
-    return out.Name(copied);
+    return NameWatched(out, copied, destination, naming);
 }
 
 std::unique_ptr<unsigned char[]> ReadBuffers::Take(std::size_t size, std::size_t& capacity) {
@@ -323,7 +334,7 @@ WholeFileRead ReadWholeFile(const std::string& path, const std::shared_ptr<ReadB
 }
 
 FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string& sourcePath,
-                                        const std::string& destination) {
+                                        const std::string& destination, CopyNamingWatch* naming) {
     // No look for an existing destination first: the caller has just chosen a free name, and the
     // naming step refuses an existing one anyway.
     PendingCopy out(destination);
@@ -350,7 +361,8 @@ FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string
         return Failed(errno);
     if (!SameFile(now, file.status))
         return FileCopyResult{FileCopyStatus::SourceChanged, 0};
-    return out.Name(FileCopyResult{FileCopyStatus::Copied, 0, file.crc, file.size});
+    return NameWatched(out, FileCopyResult{FileCopyStatus::Copied, 0, file.crc, file.size},
+                       destination, naming);
 }
 
 } // namespace copier

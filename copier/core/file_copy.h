@@ -45,8 +45,18 @@ struct FileCopyResult {
     uint64_t size = 0; // when Copied: how many bytes the copy holds
 };
 
+// Told of a copy at the moment it gets its name, for the crash journal: Naming just before (its
+// data complete and digested, `copy` saying what it holds), NotNamed when the name could not be
+// given after all. A job killed at any moment then has no named copy its journal does not hold.
+class CopyNamingWatch {
+public:
+    virtual ~CopyNamingWatch() = default;
+    virtual void Naming(const std::string& destination, const FileCopyResult& copy) = 0;
+    virtual void NotNamed(const std::string& destination) = 0;
+};
+
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
-                                   const ChCRC32& crc);
+                                   const ChCRC32& crc, CopyNamingWatch* naming = nullptr);
 
 // Files up to this size are read whole into memory, once, and copied from there; larger ones are
 // streamed, so that the memory a job holds stays small.
@@ -108,7 +118,8 @@ WholeFileRead ReadWholeFile(const std::string& path,
 // one that is no longer the file read (another inode, size or change time) gives SourceChanged.
 // Nothing is synced: the job flushes the file systems once before its list is saved.
 FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string& sourcePath,
-                                        const std::string& destination);
+                                        const std::string& destination,
+                                        CopyNamingWatch* naming = nullptr);
 
 // A test seam: when set, it is called after each block of data written, with the bytes copied so
 // far, and returns an errno value to fail the copy with at that point (0 lets it go on).

@@ -60,6 +60,23 @@ TEST(CopyJournalTest, SyncedLinesAreTakenAndLaterOnesOnlyWithTheirCopy) {
     EXPECT_EQ(replay.destFolderNumber, 2); // the last whole line's, copy or not
     EXPECT_EQ(replay.renameNumber, 5);
 
+    // A copy is journalled just before it gets its name; one that did not get it, or was taken
+    // back, is cancelled by a later line: only the last entry with that path goes, synced or
+    // not, and its numbers still count.
+    const std::string cancelled =
+        copier::FormatJournalLine(synced, 0, 1, dir / "x.jpg") +
+        copier::FormatJournalLine(listed, 0, 2, "") + "#synced\r\n" +
+        copier::FormatJournalLine(onDisk, 0, 3, present) + copier::FormatCancelLine(present) +
+        copier::FormatCancelLine(dir / "x.jpg") + copier::FormatCancelLine(dir / "never.jpg") +
+        copier::FormatJournalLine(onDisk, 4, 5, present) + copier::FormatCancelLine("");
+    const copier::JournalReplay afterCancels =
+        copier::ParseJournal(cancelled, [&](const CopyListEntry& e, const std::string& path) {
+            return copier::CopyMatchesEntry(crc, e, path);
+        });
+    EXPECT_EQ(afterCancels.entries, (std::vector<CopyListEntry>{listed, onDisk}));
+    EXPECT_EQ(afterCancels.destFolderNumber, 4);
+    EXPECT_EQ(copier::FormatCancelLine("a\tb%"), "-a%09b%25\r\n");
+
     // The journal line is the copy-list line with the numbers and the copy's path after it.
     EXPECT_EQ(copier::FormatJournalLine(listed, -3, 7, "a\tb"),
               "4294967295,4294967295,-1,0\t-3\t7\ta%09b\r\n");
