@@ -1,5 +1,6 @@
 #include "shared/cli/interrupt.h"
 
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -7,12 +8,15 @@ namespace shared::cli {
 
 namespace {
 
-volatile std::sig_atomic_t interruptCount = 0;
+// The signal may arrive on any thread of the process (a job's worker as well as the main
+// thread), so the flag is a lock-free atomic rather than a volatile sig_atomic_t: safe in a
+// signal handler and read without a race from the thread that polls it.
+std::atomic<int> interruptCount{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free flag");
 
 extern "C" void OnInterrupt(int signalNumber) {
-    if (interruptCount > 0)
+    if (interruptCount.exchange(1) > 0)
         _exit(128 + signalNumber); // asked twice: the user wants out now
-    interruptCount = 1;
 }
 
 } // namespace
@@ -26,7 +30,7 @@ void InstallInterruptHandler() {
 }
 
 bool InterruptRequested() {
-    return interruptCount != 0;
+    return interruptCount.load() != 0;
 }
 
 } // namespace shared::cli
