@@ -5,6 +5,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/six_kinds.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_count.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 using listertest::Fixture;
+using testsupport::Count;
 using testsupport::Exists;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
@@ -28,13 +30,6 @@ using CliRun = testsupport::ProgramRun;
 
 CliRun RunCli(const std::vector<std::string>& args) {
     return testsupport::RunProgram(kCli, args);
-}
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/lister/read_only_folder.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_count.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ using namespace lister;
 using listertest::Fixture;
 using listertest::ReadOnlyFolder;
 using listertest::RecordingHost;
+using testsupport::Count;
 using testsupport::Exists;
 using testsupport::MakeFolders;
 using testsupport::ReadFile;
@@ -25,13 +27,6 @@ using testsupport::TempFolder;
 using testsupport::WriteFile;
 
 namespace {
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 std::vector<std::string> Matching(const std::vector<std::string>& events,
                                   const std::string& prefix) {

@@ -8,6 +8,7 @@
 #include "tests/lister/recording_host.h"
 #include "tests/support/six_kinds.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_count.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,11 @@
 
 using namespace lister;
 using listertest::RecordingHost;
+using testsupport::Count;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 
 namespace {
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 // Every file directly in `folder` with its bytes, by name.
 std::map<std::string, std::string> FilesIn(const std::string& folder) {

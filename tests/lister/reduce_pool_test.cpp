@@ -10,6 +10,7 @@
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/text_count.h"
 
 #include <gtest/gtest.h>
 
@@ -242,11 +243,7 @@ TEST(ReducePool, AnAbortDropsWhatTheWorkersMadeAheadAndSavesThePage) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(made, expected) << jobs;
         const std::string page = ReadFile(root + "/index.html");
-        int cells = 0;
-        for (std::size_t at = page.find("<td>"); at != std::string::npos;
-             at = page.find("<td>", at + 1))
-            ++cells;
-        EXPECT_EQ(cells, 3) << jobs;
+        EXPECT_EQ(testsupport::Count(page, "<td>"), 3) << jobs;
         EXPECT_NE(page.find("</html>\r\n"), std::string::npos);
         EXPECT_EQ(host.previews.size(), 2u) << jobs;
         EXPECT_EQ(host.images.size(), 3u) << jobs;
