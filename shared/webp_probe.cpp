@@ -38,7 +38,7 @@ bool FrameSize(const unsigned char* type, const unsigned char* data, size_t coun
         // start code and the sides: 14 bits each, the top two bits a scale the size ignores.
         if (count < kFrameHeaderLength || chunkLength < kFrameHeaderLength)
             return false;
-        const uint32_t tag = data[0] | (uint32_t{data[1]} << 8) | (uint32_t{data[2]} << 16);
+        const uint32_t tag = LittleEndian24(data);
         const bool keyFrame = (tag & 1) == 0;
         const uint32_t profile = (tag >> 1) & 7;
         const bool shown = ((tag >> 4) & 1) != 0;

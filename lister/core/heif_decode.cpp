@@ -11,6 +11,7 @@
 #include "lister/core/decode_limits.h"
 #include "lister/core/heif_streams.h"
 #include "lister/core/over_white.h"
+#include "shared/probe_bytes.h"
 
 namespace lister {
 
@@ -29,10 +30,6 @@ constexpr uint64_t kHeifFixedBytes = 4u << 20;
 // How much of a file is read for the codec configuration (the meta box comes first).
 constexpr std::size_t kHeadBytes = 1u << 20;
 
-uint32_t Big32(const uint8_t* p) {
-    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
 // The bytes a pixel takes for the chroma format the codec configurations in the file's meta box
 // (hvcC, av1C) give: the largest format of any of them. 4:4:4 when there is none in the bytes
 // given (the meta box lies further on, or the file is no HEIF).
@@ -40,10 +37,10 @@ uint64_t BytesPerPixel(const uint8_t* data, std::size_t size) {
     // The top-level meta box.
     std::size_t at = 0, metaStart = 0, metaEnd = 0;
     while (at + 8 <= size) {
-        uint64_t length = Big32(data + at);
+        uint64_t length = shared::probe::BigEndian32(data + at);
         std::size_t header = 8;
         if (length == 1 && at + 16 <= size) {
-            length = uint64_t{Big32(data + at + 8)} << 32 | Big32(data + at + 12);
+            length = shared::probe::BigEndian64(data + at + 8);
             header = 16;
         } else if (length == 0) {
             length = size - at;
@@ -64,7 +61,7 @@ uint64_t BytesPerPixel(const uint8_t* data, std::size_t size) {
     uint64_t worst = 0;
     for (std::size_t i = metaStart + 4; i + 4 <= metaEnd; ++i) {
         const uint8_t* type = data + i;
-        const uint32_t length = Big32(type - 4);
+        const uint32_t length = shared::probe::BigEndian32(type - 4);
         if (length > metaEnd - (i - 4))
             continue;
         if (std::memcmp(type, "hvcC", 4) == 0 && length >= 8 + 17) {
