@@ -131,7 +131,7 @@ public:
         // The folder number as it will stand once this copy is counted in its folder.
         int32_t folder = job_.settings_.DestFolderNumber;
         if (folderFiles_ + 1 >= job_.settings_.CopyFilesInFolder)
-            folder = static_cast<int32_t>(static_cast<uint32_t>(folder) + 1u);
+            folder = NextNumber(folder);
         job_.journal_.Append(entry_, folder, job_.settings_.RenameNumber, destination);
         journalled_ = destination;
     }
@@ -413,8 +413,7 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     if (!listOnly)
         unsyncedDestinations_.insert(host_.DestFolder());
     if (counters_.FolderFileCount >= settings_.CopyFilesInFolder) {
-        settings_.DestFolderNumber =
-            static_cast<int32_t>(static_cast<uint32_t>(settings_.DestFolderNumber) + 1u);
+        settings_.DestFolderNumber = NextNumber(settings_.DestFolderNumber);
         placement.AdvanceDestFolder();
     }
     if (AddToCopyList(entry)) {

@@ -14,12 +14,6 @@ namespace copier {
 
 namespace {
 
-// Adds 1 with 32-bit wrap-around (2147483647 is followed by -2147483648), without the
-// undefined behaviour of signed overflow.
-int32_t Next(int32_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
-}
-
 // The name part of a path: after its last separator, or the whole path when it has none.
 std::string_view NamePart(std::string_view path) {
     const std::size_t slash = path.rfind(shared::kSeparator);
@@ -84,7 +78,7 @@ std::string MakeNumberName(std::string_view sourceName, CopySettings& settings) 
         name = digit < 0 ? number + padding : padding + number;
     }
     name += extension;
-    settings.RenameNumber = Next(settings.RenameNumber);
+    settings.RenameNumber = NextNumber(settings.RenameNumber);
     return name;
 }
 
@@ -126,7 +120,7 @@ void CopyPlacement::AdvanceDestFolder() {
         }
         if (counters_.FolderFileCount < settings_.CopyFilesInFolder)
             return;
-        settings_.DestFolderNumber = Next(settings_.DestFolderNumber);
+        settings_.DestFolderNumber = NextNumber(settings_.DestFolderNumber);
     }
 }
 

@@ -19,6 +19,12 @@
 
 namespace copier {
 
+// Adds 1 to a moving number (folder or name) with 32-bit wrap-around (2147483647 is followed by
+// -2147483648), without the undefined behaviour of signed overflow.
+inline int32_t NextNumber(int32_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
+}
+
 class CopyHost;
 
 // The longest file name the file systems we run on can make (NAME_MAX), in bytes.
