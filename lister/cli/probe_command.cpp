@@ -35,9 +35,7 @@ int RunProbeCommand(int argc, char** argv, int first, const std::string& help) {
     // The path and the texts are fields of a tab-separated line: control bytes in them are
     // written as \xNN so that a field never splits the line.
     using shared::cli::EscapeControlBytes;
-    shared::ChGetImgSize probe(shared::GifAnimationSearch::Search,
-                               settings.MoreImageTypes ? shared::ImageTypes::More
-                                                       : shared::ImageTypes::JpegAndGif);
+    shared::ChGetImgSize probe(shared::GifAnimationSearch::Search, ImageTypesOf(settings));
     for (const std::string& path : options.operands) {
         const shared::ProbeResult result = probe.ProbeImage(path);
         std::printf("%s\t%d\t%d\t%d\t%s\t%s\t%s\n", EscapeControlBytes(path).c_str(),

@@ -222,9 +222,9 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
 void ListJob::ProbeEntry(const shared::FolderEntry& file, const std::string& folder,
                          PlannedEntry& planned) const {
     planned.probed = true;
-    planned.entry.Probe = shared::ProbeImage(
-        shared::JoinPath(folder, file.name), shared::GifAnimationSearch::Search,
-        settings_.MoreImageTypes ? shared::ImageTypes::More : shared::ImageTypes::JpegAndGif);
+    planned.entry.Probe =
+        shared::ProbeImage(shared::JoinPath(folder, file.name), shared::GifAnimationSearch::Search,
+                           ImageTypesOf(settings_));
     if (planned.entry.Probe.kind == shared::NotAnImage)
         return;
     planned.entry.ImageName = file.name;

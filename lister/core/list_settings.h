@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/image_probe.h"
 #include "shared/setting_overrides.h"
 #include "shared/settings_table.h"
 
@@ -48,6 +49,11 @@ struct ListSettings {
     // --set, never written by the settings dialog.
     int32_t Jobs;
 };
+
+// The kinds the probe is to recognise under these settings.
+inline shared::ImageTypes ImageTypesOf(const ListSettings& settings) {
+    return settings.MoreImageTypes ? shared::ImageTypes::More : shared::ImageTypes::JpegAndGif;
+}
 
 // Every setting with its key and default, in the order they are read at start-up, which is also
 // the order the creation settings dialog writes them.
