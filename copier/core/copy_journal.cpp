@@ -10,6 +10,7 @@
 
 #include "copier/core/copy_list_file.h"
 #include "copier/core/crc32.h"
+#include "shared/resolved_path.h"
 
 namespace copier {
 
@@ -206,11 +207,9 @@ bool CopyMatchesEntry(const ChCRC32& crc, const CopyListEntry& entry, const std:
 std::string JournalPathFor(const std::string& iniPath) {
     if (iniPath.empty())
         return {};
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(iniPath, error);
-    if (error || resolved.empty())
-        resolved = std::filesystem::absolute(iniPath, error).lexically_normal();
-    return resolved.string() + ".journal";
+    // Absolute before resolved, so that the journal of a relative INI not made yet is the one
+    // the job finds again once the INI exists.
+    return shared::ResolvedFilePath(iniPath) + ".journal";
 }
 
 CopyJournal::~CopyJournal() {
