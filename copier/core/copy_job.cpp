@@ -257,7 +257,9 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         try {
             host_.JobStarted(filePhase);
             host_.PhaseStarted(CopyPhase::CollectingFolders);
-            folders = CollectSourceFolders(host_.SourceFolder(), host_, result.failures);
+            sourceBounds_ = SourceBounds(host_.SourceFolder(), settings_.FollowLinksOut);
+            folders =
+                CollectSourceFolders(host_.SourceFolder(), host_, result.failures, sourceBounds_);
             host_.PhaseEnded(CopyPhase::CollectingFolders);
         } catch (const std::bad_alloc&) {
             host_.PhaseEnded(CopyPhase::CollectingFolders);
@@ -311,7 +313,8 @@ CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobK
     std::vector<std::string> files;
     int listError = 0;
     try {
-        files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_, &listError);
+        files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_, &listError,
+                                sourceBounds_, &result.failures);
     } catch (const std::bad_alloc&) {
         host_.AllocationFailed();
         return FolderStep::StopJob;
