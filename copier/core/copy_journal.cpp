@@ -154,8 +154,13 @@ JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk)
     // Only whole lines count: a last line without its end was cut short.
     const std::size_t end = bytes.rfind('\n');
     bytes = end == std::string_view::npos ? std::string_view{} : bytes.substr(0, end + 1);
-    const std::size_t lastSynced = bytes.rfind(kSyncedLine);
-    const std::size_t syncedUpTo = lastSynced == std::string_view::npos ? 0 : lastSynced;
+    // The last "#synced" line starts a line: the same bytes at the end of a copy path (a file
+    // named "x#synced") must not pass the lines before it off as synced.
+    std::size_t syncedUpTo = bytes.rfind(std::string("\n").append(kSyncedLine));
+    if (syncedUpTo != std::string_view::npos)
+        ++syncedUpTo;
+    else
+        syncedUpTo = 0; // none, or the first line: nothing before it
 
     JournalReplay replay;
     JournalLine parsed;
