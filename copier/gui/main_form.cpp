@@ -7,6 +7,7 @@
 #include "shared/gui/cgauge.h"
 #include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/screen_fit.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
@@ -413,13 +414,19 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::PlaceOnScreen() {
-    // Outer size 630 x 470, centred on the screen.
+    // Outer size 630 x 470, centred on the screen; on a screen too small for it (or at a large
+    // scale) cut to the screen and kept wholly on it.
     const QSize frame = frameGeometry().size() - geometry().size();
-    resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - kOuterWidth) / 2,
-             area.top() + (area.height() - kOuterHeight) / 2);
+        const QRect outer = FitOuterRect(QRect(area.left() + (area.width() - kOuterWidth) / 2,
+                                               area.top() + (area.height() - kOuterHeight) / 2,
+                                               kOuterWidth, kOuterHeight),
+                                         {area});
+        resize(outer.size() - frame);
+        move(outer.topLeft());
+    } else {
+        resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
     }
 }
 
@@ -461,8 +468,23 @@ void TMainForm::EndOfBusyStep() {
     }
 }
 
+bool TMainForm::TakeHighlightedFolders() {
+    for (TDirectoryListBox* list : {sourceFolderList_, destFolderList_}) {
+        const std::string highlighted = list->HighlightedFolder();
+        if (list->TakeHighlightedFolder())
+            continue;
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        tr("ﾌｫﾙﾀﾞを開けませんでした。\n%1").arg(FromPath(highlighted)),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("FolderNotOpened"));
+        box.exec();
+        return false;
+    }
+    return true;
+}
+
 void TMainForm::C1Click() {
-    if (Busy())
+    if (Busy() || !TakeHighlightedFolders())
         return;
     if (job_.Counters().CopyListCount == 0) {
         QMessageBox question(QMessageBox::NoIcon, windowTitle(),
@@ -483,7 +505,7 @@ void TMainForm::C1Click() {
 }
 
 void TMainForm::N2Click() {
-    if (Busy())
+    if (Busy() || !TakeHighlightedFolders())
         return;
     int result = TFormCopySettingDlg::CancelResult;
     {

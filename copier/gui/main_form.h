@@ -106,6 +106,10 @@ private:
     void CloseWindow();
     void AbortJob();
     void RunJob(JobKind kind, bool listOnly);
+    // A job works on the folders the user highlighted in the two folder lists: each list takes
+    // its highlighted row as its current folder before the job's dialog opens, so both show
+    // what the job will use. False, after saying so, when one of them cannot be opened.
+    bool TakeHighlightedFolders();
     // True when the save failed (and the user was told).
     bool ReportSaveFailure(CopyListFileStatus status);
     void SetIndicator(QLabel* indicator, bool highlighted);

@@ -10,6 +10,7 @@
 #include "shared/gui/cgauge.h"
 #include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/screen_fit.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
@@ -327,9 +328,14 @@ void TMainForm::StartUp() {
     settings_ = LoadListSettings(profile_);
 
     // The window's place and the folder pane's width.
+    // A stored place off every screen (a screen gone, a smaller one, a larger scale) is moved
+    // to where the whole window shows; one on a screen is kept as it was.
     const WindowPlace place = LoadWindowPlace(profile_);
-    outerSize_ = QSize(place.WindowWidth, place.WindowHeight);
-    move(place.WindowLeft, place.WindowTop);
+    const QRect outer = FitOuterRect(
+        QRect(place.WindowLeft, place.WindowTop, place.WindowWidth, place.WindowHeight),
+        ScreenAreas());
+    outerSize_ = outer.size();
+    move(outer.topLeft());
     ApplyOuterSize();
     const int32_t paneWidth = place.SplitterPosition;
     splitter_->setSizes({paneWidth, std::max(0, outerSize_.width() - paneWidth - 3)});
@@ -414,7 +420,19 @@ void TMainForm::HelpMenuOpening() {
     helpItem_->setEnabled(shared::PathExists(helpFile_));
 }
 
+bool TMainForm::TakeHighlightedFolder() {
+    const std::string highlighted = folderList_->HighlightedFolder();
+    if (folderList_->TakeHighlightedFolder())
+        return true;
+    ShowError(tr("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(highlighted)));
+    return false;
+}
+
 void TMainForm::ShowCreateDialog() {
+    // The job will use the folder the user highlighted; the list shows it as current while the
+    // dialog is open.
+    if (!job_->Running() && !TakeHighlightedFolder())
+        return;
     TSettingForm dialog(settings_, profile_, this);
     if (dialog.exec() == TSettingForm::Start)
         StartJob();
@@ -433,6 +451,8 @@ std::string TMainForm::ListPagePath(const ListSettings& settings) {
 }
 
 void TMainForm::ShowListPage() {
+    if (!job_->Running() && !TakeHighlightedFolder())
+        return;
     const std::string page = ListPagePath(settings_);
     const QString name = FromPath(settings_.HTMLListName);
     if (!shared::PathExists(page)) {
@@ -472,7 +492,7 @@ void TMainForm::ShowAbout() {
 }
 
 void TMainForm::StartJob() {
-    if (job_->Running())
+    if (job_->Running() || !TakeHighlightedFolder())
         return;
     job_->Settings() = settings_;
     const ListRunResult result = [this] {

@@ -396,5 +396,11 @@ They are not in the copy list, so the next copy tries them again.
         <translation>
 and %1 more</translation>
     </message>
+    <message>
+        <source>ﾌｫﾙﾀﾞを開けませんでした。
+%1</source>
+        <translation>The folder could not be opened.
+%1</translation>
+    </message>
 </context>
 </TS>
