@@ -5,6 +5,7 @@
 #include "copier/gui/refusal_text.h"
 #include "shared/app_paths.h"
 #include "shared/gui/cgauge.h"
+#include "shared/gui/file_dialog_look.h"
 #include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
 #include "shared/gui/screen_fit.h"
@@ -260,7 +261,7 @@ QWidget* TMainForm::BuildCounterBox(QWidget* parent) {
         {"Label15", tr("ｻｲｽﾞ外数"), "Label16", "Label19", tr("指定ｻｲｽﾞ外")},
         {"Label17", tr("ｴﾗｰｻｲｽﾞ"), "Label18", nullptr, {}},
         {"Label5", tr("ｽｷｯﾌﾟ数"), "Label6", "Label11", tr("同一ﾃﾞｰﾀ存在")},
-        {"FailureCaption", tr("ｺﾋﾟｰ失敗"), "FailureCount", "FailureNote", tr("未登録")},
+        {"FailureCaption", tr("ｺﾋﾟｰ失敗"), "FailureCount", "FailureNote", tr("ｺﾋﾟｰﾘｽﾄ未登録")},
     };
     static_assert(std::size(rows) == std::tuple_size_v<decltype(counterLabels_)> + 1);
     constexpr int kLeft = 8;
@@ -527,6 +528,19 @@ void TMainForm::RunJob(JobKind kind, bool listOnly) {
         });
         lastJobResult_ = job_.RunCopyJob(kind, listOnly);
     }
+    if (sourceOwnFilesLeft_ > 0 && lastJobResult_.outcome != JobOutcome::Refused) {
+        // Said last, where the user looks when a job has copied less than expected.
+        ShowStatusText(0, SourceOwnFilesText());
+        ShowStatusText(1, {});
+        QMessageBox box(QMessageBox::Information, windowTitle(),
+                        tr("ｺﾋﾟｰ元ﾌｫﾙﾀﾞに直接置かれたﾌｧｲﾙが%1件あり、見ていません。\n"
+                           "ｺﾋﾟｰ元ﾌｫﾙﾀﾞの下のﾌｫﾙﾀﾞだけを収集します。\n%2")
+                            .arg(sourceOwnFilesLeft_)
+                            .arg(FromPath(sourceFolderList_->Directory())),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("SourceOwnFiles"));
+        box.exec();
+    }
     if (lastJobResult_.outcome == JobOutcome::Refused) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), RefusalText(lastJobResult_.refusal),
                         QMessageBox::Ok, this);
@@ -615,6 +629,7 @@ QLabel* TMainForm::PhaseIndicator(CopyPhase phase) const {
 }
 
 void TMainForm::JobStarted(CopyPhase filePhase) {
+    sourceOwnFilesLeft_ = 0;
     copyIndicator_->setText(FilePhaseCaption(filePhase));
     copyIndicator_->repaint();
     ShowFailureCount(0);
@@ -650,6 +665,15 @@ void TMainForm::SourceWalkStarted() {
 
 void TMainForm::FolderGathered(const std::string& folder) {
     ShowStatusText(0, FromPath(folder));
+}
+
+QString TMainForm::SourceOwnFilesText() const {
+    return tr("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ直下のﾌｧｲﾙ%1件は対象外").arg(sourceOwnFilesLeft_);
+}
+
+void TMainForm::SourceOwnFilesLeft(int64_t count) {
+    sourceOwnFilesLeft_ = count;
+    ShowStatusText(0, SourceOwnFilesText());
 }
 
 void TMainForm::FileStarted(const std::string& source) {
@@ -738,6 +762,7 @@ QFileDialog* TMainForm::OpenListDialog() {
         openListDialog_->setFileMode(QFileDialog::ExistingFile);
         openListDialog_->setNameFilter(CopyListFilter());
         openListDialog_->setDefaultSuffix(QStringLiteral("FLS"));
+        SetUpFileDialog(openListDialog_);
     }
     return openListDialog_;
 }
@@ -750,6 +775,7 @@ QFileDialog* TMainForm::SaveListDialog() {
         saveListDialog_->setFileMode(QFileDialog::AnyFile);
         saveListDialog_->setNameFilter(CopyListFilter());
         saveListDialog_->setDefaultSuffix(QStringLiteral("FLS"));
+        SetUpFileDialog(saveListDialog_);
     }
     return saveListDialog_;
 }
