@@ -4,6 +4,7 @@
 #include "lister/gui/desktop_opener.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
+#include "lister/gui/sharp_preview.h"
 #include "shared/app_paths.h"
 #include "shared/ascii_case.h"
 #include "shared/folder_listing.h"
@@ -610,6 +611,7 @@ void TMainForm::RunFinished() {
 }
 
 void TMainForm::ImageListed(const ListedImage& image) {
+    listedSource_ = shared::JoinPath(CurrentFolder(), image.name);
     statusBar_->SetPanelText(0, FromPath(image.name));
     statusBar_->SetPanelText(1, QString::number(image.width));
     statusBar_->SetPanelText(2, QString::number(image.height));
@@ -624,9 +626,14 @@ void TMainForm::PreviewChanged(const RgbImage& image) {
         image.pixels.size() < image.RowBytes() * static_cast<std::size_t>(image.height)) {
         previewImage_->SetPicture(QImage());
     } else {
+        // The reduced image is of the image just listed; on a denser screen it is drawn again
+        // from that source at the screen's density.
+        const QImage sharp =
+            SharpPreview(listedSource_, ImageTypesOf(job_->Settings()), image.width, image.height,
+                         previewImage_->devicePixelRatioF());
         const QImage view(image.pixels.data(), image.width, image.height,
                           static_cast<qsizetype>(image.RowBytes()), QImage::Format_RGB888);
-        previewImage_->SetPicture(view.copy());
+        previewImage_->SetPicture(sharp.isNull() ? view.copy() : sharp);
     }
     previewImage_->repaint();
 }

@@ -134,6 +134,8 @@ private:
     bool closeAfterJob_ = false;
     // An allocation failure is shown like any other error, with its own text.
     shared::gui::CommandGuard commands_{this};
+    // The source of the image listed last, whose reduced image the preview shows next.
+    std::string listedSource_;
 
     QAction* abortItem_ = nullptr;
     QAction* helpItem_ = nullptr;
