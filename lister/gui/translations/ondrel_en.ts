@@ -258,6 +258,10 @@ and %1 more</translation>
         <translation>Makes the images again even when they already exist.</translation>
     </message>
     <message>
+        <source>元画像のﾘｽﾄのHEIC画像はSafariでのみ表示されます。</source>
+        <translation>On a page of full-size images, HEIC shows only in Safari.</translation>
+    </message>
+    <message>
         <source>画像ﾌｧｲﾙのﾀｲﾌﾟを表示します。</source>
         <translation>Shows the type of the image file.</translation>
     </message>
