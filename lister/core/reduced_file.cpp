@@ -13,8 +13,11 @@ namespace {
 
 constexpr char kMarkPrefix[] = "Ondrel reduced image; source ";
 constexpr char kMarkBytes[] = " bytes, modified ";
-// The most of a file read to judge it: our mark follows the JFIF header, and the frame header
-// follows the tables, all within the first few hundred bytes of a reduced image.
+// What is read of a file to judge it: our mark follows the JFIF header and the frame header
+// follows the tables, all within the first thousand bytes of a reduced image; a file whose frame
+// header lies further on is read again up to the most, so that a rerun over a large collection
+// reads little of each file.
+constexpr std::size_t kFirstHeadBytes = 4 * 1024;
 constexpr std::size_t kHeadBytes = 64 * 1024;
 
 constexpr unsigned char kComment = 0xFE;
@@ -40,8 +43,8 @@ bool TakePrefix(std::string_view& text, std::string_view prefix) {
     return true;
 }
 
-std::vector<unsigned char> ReadHead(int fd) {
-    std::vector<unsigned char> bytes(kHeadBytes);
+std::vector<unsigned char> ReadHead(int fd, std::size_t most) {
+    std::vector<unsigned char> bytes(most);
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n =
@@ -54,6 +57,46 @@ std::vector<unsigned char> ReadHead(int fd) {
     }
     bytes.resize(got);
     return bytes;
+}
+
+// The head of the bytes read from the start of a file.
+ReducedFileHead ReadHeadBytes(const std::vector<unsigned char>& bytes) {
+    ReducedFileHead head;
+    const std::size_t size = bytes.size();
+    if (size < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+        return head;
+    std::size_t at = 2;
+    while (at < size) {
+        if (bytes[at] != 0xFF)
+            return head; // not a marker where one must stand
+        while (at < size && bytes[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return head;
+        const unsigned char marker = bytes[at++];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length follows
+        if (marker == kStartOfScan || marker == kEndOfImage || at + 2 > size)
+            return head; // no frame header before the picture data
+        const std::size_t length = std::size_t{bytes[at]} << 8 | bytes[at + 1];
+        if (length < 2 || at + length > size)
+            return head;
+        const unsigned char* payload = bytes.data() + at + 2;
+        const std::size_t payloadSize = length - 2;
+        if (marker == kComment && !head.mark)
+            head.mark =
+                StampInComment(std::string(reinterpret_cast<const char*>(payload), payloadSize));
+        if (IsFrameMarker(marker)) {
+            if (payloadSize < 5)
+                return head;
+            head.jpeg = true;
+            head.height = payload[1] << 8 | payload[2];
+            head.width = payload[3] << 8 | payload[4];
+            return head;
+        }
+        at += length;
+    }
+    return head;
 }
 
 bool SourceNewer(const SourceStamp& source, const struct stat& target) {
@@ -91,43 +134,14 @@ std::optional<SourceStamp> StampInComment(const std::string& comment) {
 }
 
 ReducedFileHead ReadReducedFileHead(int fd) {
-    ReducedFileHead head;
-    const std::vector<unsigned char> bytes = ReadHead(fd);
-    const std::size_t size = bytes.size();
-    if (size < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
-        return head;
-    std::size_t at = 2;
-    while (at < size) {
-        if (bytes[at] != 0xFF)
-            return head; // not a marker where one must stand
-        while (at < size && bytes[at] == 0xFF)
-            ++at;
-        if (at >= size)
+    std::vector<unsigned char> bytes = ReadHead(fd, kFirstHeadBytes);
+    if (bytes.size() == kFirstHeadBytes) {
+        ReducedFileHead head = ReadHeadBytes(bytes);
+        if (head.jpeg)
             return head;
-        const unsigned char marker = bytes[at++];
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue; // no length follows
-        if (marker == kStartOfScan || marker == kEndOfImage || at + 2 > size)
-            return head; // no frame header before the picture data
-        const std::size_t length = std::size_t{bytes[at]} << 8 | bytes[at + 1];
-        if (length < 2 || at + length > size)
-            return head;
-        const unsigned char* payload = bytes.data() + at + 2;
-        const std::size_t payloadSize = length - 2;
-        if (marker == kComment && !head.mark)
-            head.mark =
-                StampInComment(std::string(reinterpret_cast<const char*>(payload), payloadSize));
-        if (IsFrameMarker(marker)) {
-            if (payloadSize < 5)
-                return head;
-            head.jpeg = true;
-            head.height = payload[1] << 8 | payload[2];
-            head.width = payload[3] << 8 | payload[4];
-            return head;
-        }
-        at += length;
+        bytes = ReadHead(fd, kHeadBytes);
     }
-    return head;
+    return ReadHeadBytes(bytes);
 }
 
 bool CountsAsReducedImage(const ReducedFileHead& head, int32_t limit) {

@@ -85,6 +85,21 @@ TEST(ReducedFile, WhatCountsAsAReducedImageOfOurs) {
     ASSERT_TRUE(SaveJpegFile(Solid(200, 150, 1, 2, 3), 75, tmp / "plain-200.jpg"));
     ASSERT_TRUE(SaveJpegFile(Solid(150, 201, 1, 2, 3), 75, tmp / "plain-201-high.jpg"));
     WriteFile(tmp / "camera.jpg", JpegClaiming(4000, 3000));
+    // The frame header further on than the first read: after 20 KiB of metadata, and after more
+    // than is ever read (a camera's photograph with its preview in an APP segment).
+    const std::string small = testsupport::ReadFile(tmp / "plain-200.jpg");
+    const auto withApp = [&](std::size_t segments) {
+        std::string app = "\xFF\xE2" + std::string("\xFF\xFF", 2) + std::string(65533, 'm');
+        std::string bytes = small.substr(0, 2);
+        for (std::size_t i = 0; i < segments; ++i)
+            bytes += app.substr(0, segments == 1 ? 20 * 1024 : app.size());
+        return bytes + small.substr(2);
+    };
+    std::string twenty = withApp(1);
+    twenty[4] = static_cast<char>((20 * 1024 - 2) >> 8);
+    twenty[5] = static_cast<char>((20 * 1024 - 2) & 0xFF);
+    WriteFile(tmp / "plain-after-20k.jpg", twenty);
+    WriteFile(tmp / "plain-after-128k.jpg", withApp(2));
     WriteFile(tmp / "gif.gif", Fixture("gif-interlaced-120x90.gif"));
     WriteFile(tmp / "text.jpg", "my notes");
     struct Case {
@@ -97,6 +112,8 @@ TEST(ReducedFile, WhatCountsAsAReducedImageOfOurs) {
         {"plain-200.jpg", 200, true},    // made before the mark, no larger than the limit allows
         {"plain-200.jpg", 199, false},
         {"plain-201-high.jpg", 200, false},
+        {"plain-after-20k.jpg", 200, true},
+        {"plain-after-128k.jpg", 200, false},
         {"camera.jpg", 200, false},
         {"camera.jpg", 65500, true}, // as large as such a limit's reduced images are
         {"gif.gif", 200, false},
