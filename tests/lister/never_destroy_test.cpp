@@ -146,6 +146,48 @@ TEST(NeverDestroy, ALinkWhereAPageOrAReducedImageGoesIsLeftAndNamed) {
     }
 }
 
+// Links put at every reduced image's place while the workers make them, as many as there are
+// images: none is written through, whichever worker made it.
+TEST(NeverDestroy, LinksPlantedWhileManyWorkersMakeReducedImagesAreAllLeft) {
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(std::to_string(jobs) + " workers");
+        TempFolder tmp;
+        const std::string folder = tmp / "pics/album";
+        constexpr int kImages = 40;
+        for (int i = 0; i < kImages; ++i)
+            WriteFile(folder + "/img" + std::to_string(i) + ".jpg",
+                      Fixture("baseline-160x120.jpg"));
+        MakeFolders(tmp / "elsewhere");
+        bool planted = false;
+        RecordingHost host(folder);
+        host.onPump = [&](int) {
+            if (planted || host.images.empty())
+                return;
+            planted = true;
+            for (int i = 0; i < kImages; ++i) {
+                const std::string name = "img" + std::to_string(i) + ".jpg";
+                ASSERT_EQ(symlink(("../elsewhere/" + name).c_str(), (tmp / "pics/" + name).c_str()),
+                          0);
+            }
+        };
+        ListJob job(host, host.profile);
+        job.Settings().MakeSmallImage = true;
+        job.Settings().ImageSurelyCreate = true;
+        job.Settings().Jobs = jobs;
+        EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+        ASSERT_TRUE(planted);
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e :
+             std::filesystem::directory_iterator(tmp / "elsewhere"))
+            ++entries;
+        EXPECT_EQ(entries, 0); // nothing came through a link
+        for (int i = 0; i < kImages; ++i)
+            EXPECT_TRUE(IsLink(tmp / ("pics/img" + std::to_string(i) + ".jpg"))) << i;
+        EXPECT_EQ(job.LastRunFailures().reducedImagesNotSaved, kImages);
+        EXPECT_EQ(Count(ReadFile(tmp / "pics/index.html"), "<td>"), kImages);
+    }
+}
+
 // Item: a page name that names an image the pass lists, a name with a folder part, the empty
 // name, and an existing file that is not an HTML page; an HTML page of any origin is replaced.
 TEST(NeverDestroy, APageNameThatWouldReplaceAnotherFileIsRefused) {
