@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shared/dos_time.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 

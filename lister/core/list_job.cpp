@@ -7,7 +7,7 @@
 
 #include "shared/dos_time.h"
 #include "shared/folder_listing.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "shared/numbered_folder.h"
 #include "shared/path_text.h"
 #include "shared/scoped_flag.h"

@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "lister/core/list_host.h"
-#include "lister/core/orientation.h"
+#include "image/codec/orientation.h"
 #include "lister/core/page_text.h"
 #include "shared/ascii_case.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "shared/number_text.h"
 #include "shared/numbered_folder.h"
 #include "shared/path_text.h"

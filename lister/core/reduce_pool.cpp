@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "lister/core/heif_decode.h"
-#include "lister/core/jpeg_encode.h"
-#include "lister/core/png_decode.h"
-#include "lister/core/webp_decode.h"
+#include "image/codec/heif_decode.h"
+#include "image/codec/jpeg_encode.h"
+#include "image/codec/png_decode.h"
+#include "image/codec/webp_decode.h"
 
 namespace lister {
 

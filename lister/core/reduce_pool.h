@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "lister/core/reduced_image.h"
-#include "lister/core/rgb_image.h"
+#include "image/codec/rgb_image.h"
 #include "shared/atomic_file.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 

@@ -1,14 +1,14 @@
 #include "lister/core/reduced_image.h"
 
-#include "lister/core/decode_limits.h"
-#include "lister/core/gif_decode.h"
-#include "lister/core/heif_decode.h"
-#include "lister/core/jpeg_decode.h"
-#include "lister/core/jpeg_encode.h"
-#include "lister/core/orientation.h"
-#include "lister/core/png_decode.h"
-#include "lister/core/webp_decode.h"
-#include "shared/image_probe.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/gif_decode.h"
+#include "image/codec/heif_decode.h"
+#include "image/codec/jpeg_decode.h"
+#include "image/codec/jpeg_encode.h"
+#include "image/codec/orientation.h"
+#include "image/codec/png_decode.h"
+#include "image/codec/webp_decode.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 

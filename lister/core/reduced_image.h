@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "lister/core/decode_watch.h"
-#include "lister/core/resample.h"
-#include "lister/core/rgb_image.h"
-#include "shared/image_probe.h"
+#include "image/codec/decode_watch.h"
+#include "image/codec/resample.h"
+#include "image/codec/rgb_image.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 

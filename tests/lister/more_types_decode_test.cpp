@@ -3,15 +3,15 @@
 // transparency over white whatever the preview held; HEIC and AVIF upright by their own
 // properties; an animation by its first frame; libwebp's scaled decode and HEIF thumbnails used
 // where they cover the target; hostile files refused with bounded work; aborts; and the pool.
-#include "lister/core/decode_limits.h"
-#include "lister/core/gif_decode.h"
-#include "lister/core/heif_decode.h"
-#include "lister/core/heif_streams.h"
-#include "lister/core/png_decode.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/gif_decode.h"
+#include "image/codec/heif_decode.h"
+#include "image/probe/heif_streams.h"
+#include "image/codec/png_decode.h"
 #include "lister/core/reduce_pool.h"
 #include "lister/core/reduced_image.h"
-#include "lister/core/webp_decode.h"
-#include "shared/image_probe.h"
+#include "image/codec/webp_decode.h"
+#include "image/probe/image_probe.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/support/temp_folder.h"

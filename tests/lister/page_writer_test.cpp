@@ -4,7 +4,7 @@
 #include "lister/core/line_list.h"
 #include "lister/core/page_text.h"
 #include "lister/core/page_writer.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/temp_folder.h"
 

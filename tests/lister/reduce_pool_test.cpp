@@ -3,10 +3,10 @@
 // (a transparent GIF shows the picture before it, wherever that was drawn); an abort drops what
 // the workers made ahead; the memory estimates in flight stay within the budget.
 #include "lister/core/fit_size.h"
-#include "lister/core/jpeg_encode.h"
+#include "image/codec/jpeg_encode.h"
 #include "lister/core/list_job.h"
 #include "lister/core/reduce_pool.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/temp_folder.h"

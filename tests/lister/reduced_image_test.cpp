@@ -1,8 +1,8 @@
 // The reduced image maker: the files it writes (size, quality 75 tables, 4:2:0, JFIF, baseline),
 // colours of each kind of source, GIF transparency, and the sources and targets it must refuse.
-#include "lister/core/jpeg_encode.h"
+#include "image/codec/jpeg_encode.h"
 #include "lister/core/reduced_image.h"
-#include "lister/core/resample.h"
+#include "image/codec/resample.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/support/temp_folder.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lister/core/rgb_image.h"
+#include "image/codec/rgb_image.h"
 
 namespace lister {
 

@@ -1,4 +1,4 @@
-#include "lister/core/orientation.h"
+#include "image/codec/orientation.h"
 
 #include <cstring>
 

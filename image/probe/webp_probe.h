@@ -2,8 +2,8 @@
 // (VP8L) frame header or the extended header (VP8X) with its canvas size and animation flag.
 #pragma once
 
-#include "shared/image_probe.h"
-#include "shared/probe_bytes.h"
+#include "image/probe/image_probe.h"
+#include "image/probe/probe_bytes.h"
 
 namespace shared::probe {
 

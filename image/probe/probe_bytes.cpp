@@ -1,7 +1,7 @@
 // Offsets are 64-bit everywhere, so reads in files above 2 GiB land where they should.
 #define _FILE_OFFSET_BITS 64
 
-#include "shared/probe_bytes.h"
+#include "image/probe/probe_bytes.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "shared/png_probe.h"
+#include "image/probe/png_probe.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // (where an acTL chunk marks an animated PNG) and the IEND chunk that ends the file.
 #pragma once
 
-#include "shared/image_probe.h"
-#include "shared/probe_bytes.h"
+#include "image/probe/image_probe.h"
+#include "image/probe/probe_bytes.h"
 
 namespace shared::probe {
 

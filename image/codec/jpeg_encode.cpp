@@ -1,6 +1,6 @@
-#include "lister/core/jpeg_encode.h"
+#include "image/codec/jpeg_encode.h"
 
-#include "lister/core/jpeg_error.h"
+#include "image/codec/jpeg_error.h"
 
 namespace lister {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "lister/core/rgb_image.h"
+#include "image/codec/rgb_image.h"
 #include "shared/atomic_file.h"
 
 namespace lister {

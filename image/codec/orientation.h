@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "lister/core/rgb_image.h"
-#include "shared/image_probe.h"
+#include "image/codec/rgb_image.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 

@@ -1,4 +1,4 @@
-#include "lister/core/heif_decode.h"
+#include "image/codec/heif_decode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,10 +8,10 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "lister/core/decode_limits.h"
-#include "lister/core/heif_streams.h"
-#include "lister/core/over_white.h"
-#include "shared/probe_bytes.h"
+#include "image/codec/decode_limits.h"
+#include "image/probe/heif_streams.h"
+#include "image/codec/over_white.h"
+#include "image/probe/probe_bytes.h"
 
 namespace lister {
 

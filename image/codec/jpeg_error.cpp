@@ -1,4 +1,4 @@
-#include "lister/core/jpeg_error.h"
+#include "image/codec/jpeg_error.h"
 
 namespace lister {
 

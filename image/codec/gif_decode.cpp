@@ -1,4 +1,4 @@
-#include "lister/core/gif_decode.h"
+#include "image/codec/gif_decode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include <gif_lib.h>
 #include <vector>
 
-#include "lister/core/decode_limits.h"
-#include "lister/core/resample.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/resample.h"
 
 namespace lister {
 

@@ -1,4 +1,4 @@
-#include "shared/webp_probe.h"
+#include "image/probe/webp_probe.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "lister/core/resample.h"
+#include "image/codec/resample.h"
 
 #include <algorithm>
 #include <cmath>

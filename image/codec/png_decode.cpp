@@ -1,4 +1,4 @@
-#include "lister/core/png_decode.h"
+#include "image/codec/png_decode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <png.h>
 #include <sys/stat.h>
 
-#include "lister/core/decode_limits.h"
-#include "lister/core/over_white.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/over_white.h"
 
 namespace lister {
 

@@ -1,9 +1,9 @@
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 
-#include "shared/heif_probe.h"
-#include "shared/png_probe.h"
-#include "shared/probe_bytes.h"
-#include "shared/webp_probe.h"
+#include "image/probe/heif_probe.h"
+#include "image/probe/png_probe.h"
+#include "image/probe/probe_bytes.h"
+#include "image/probe/webp_probe.h"
 
 #include <algorithm>
 #include <cstring>

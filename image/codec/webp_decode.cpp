@@ -1,4 +1,4 @@
-#include "lister/core/webp_decode.h"
+#include "image/codec/webp_decode.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include "lister/core/decode_limits.h"
-#include "lister/core/over_white.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/over_white.h"
 
 namespace lister {
 

@@ -1,4 +1,4 @@
-#include "shared/heif_probe.h"
+#include "image/probe/heif_probe.h"
 
 #include <algorithm>
 #include <cstring>

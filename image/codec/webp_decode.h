@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "lister/core/decode_watch.h"
-#include "lister/core/resample.h"
-#include "lister/core/rgb_image.h"
+#include "image/codec/decode_watch.h"
+#include "image/codec/resample.h"
+#include "image/codec/rgb_image.h"
 
 namespace lister {
 

@@ -1,14 +1,14 @@
-#include "lister/core/jpeg_decode.h"
+#include "image/codec/jpeg_decode.h"
 
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
 
-#include "lister/core/decode_limits.h"
-#include "lister/core/decode_watch.h"
-#include "lister/core/jpeg_error.h"
-#include "lister/core/resample.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/decode_watch.h"
+#include "image/codec/jpeg_error.h"
+#include "image/codec/resample.h"
 
 #include <jerror.h>
 

@@ -2,8 +2,8 @@
 // meta box that describes the items, whose primary item gives the kind and the size as shown.
 #pragma once
 
-#include "shared/image_probe.h"
-#include "shared/probe_bytes.h"
+#include "image/probe/image_probe.h"
+#include "image/probe/probe_bytes.h"
 
 namespace shared::probe {
 

@@ -1,4 +1,4 @@
-#include "lister/core/heif_streams.h"
+#include "image/probe/heif_streams.h"
 
 #include <algorithm>
 #include <cstring>
