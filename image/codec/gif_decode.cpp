@@ -68,8 +68,7 @@ int64_t RowsToDecode(const GifImageDesc& frame, int rowsShown) {
     return last;
 }
 
-bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch,
-                    std::vector<PendingBlend>* pending) {
+bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch) {
     const int screenWidth = gif->SWidth;
     const int screenHeight = gif->SHeight;
     if (screenWidth <= 0 || screenHeight <= 0 ||
@@ -119,10 +118,18 @@ bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch,
         kMaxGifPixelsDecoded)
         return false;
 
+    // The screen is composed over white: pixels the first frame leaves transparent, and the rows
+    // and columns it does not cover, are white, so the picture depends on this file alone.
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-    std::vector<uint8_t> rgb(static_cast<std::size_t>(screenWidth) * 3, 0);
-    std::vector<uint8_t> opaque(static_cast<std::size_t>(screenWidth), 0);
-    Resampler resampler(screenWidth, screenHeight, target, pending);
+    const std::vector<uint8_t> white(static_cast<std::size_t>(screenWidth) * 3, 255);
+    std::vector<uint8_t> rgb(white.size());
+    Resampler resampler(screenWidth, screenHeight, target);
+    const int firstRow = std::min(frame.Top, screenHeight);
+    // The frame's rows that show are all decoded (a frame with no column on the screen has none).
+    const int endRow = rowsToDecode == 0 ? firstRow : firstRow + rowsShown;
+    for (int y = 0; y < screenHeight; ++y)
+        if (y < firstRow || y >= endRow)
+            resampler.AddRow(y, white.data());
 
     // Row order of the file: four passes when interlaced.
     static const int kStart[] = {0, 4, 2, 1};
@@ -140,22 +147,20 @@ bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch,
             const int y = frame.Top + r;
             if (r >= rowsShown)
                 continue;
-            std::fill(opaque.begin(), opaque.end(), uint8_t{0});
+            rgb = white;
             for (int x = 0; x < columnsShown; ++x) {
                 const int index = line[static_cast<std::size_t>(x)];
-                const auto column = static_cast<std::size_t>(frame.Left + x);
                 if (index == transparent)
                     continue;
-                uint8_t* p = &rgb[column * 3];
+                uint8_t* p = &rgb[static_cast<std::size_t>(frame.Left + x) * 3];
                 if (index < colours->ColorCount) {
                     const GifColorType& c = colours->Colors[index];
                     p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
                 } else {
                     p[0] = p[1] = p[2] = 0; // an index past the colour table shows black
                 }
-                opaque[column] = 1;
             }
-            resampler.AddRow(y, rgb.data(), opaque.data());
+            resampler.AddRow(y, rgb.data());
         }
     }
     resampler.Finish();
@@ -164,8 +169,7 @@ bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch,
 
 } // namespace
 
-bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
-                 std::vector<PendingBlend>* pending) {
+bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch) {
     if (target.Empty())
         return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -175,7 +179,7 @@ bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
     bool ok = false;
     {
         GifHandle gif(DGifOpen(file, ReadFromFile, &error));
-        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch, pending);
+        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch);
     }
     std::fclose(file);
     return ok;
@@ -187,7 +191,7 @@ bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, Decode
     MemorySource source{data, size, 0};
     int error = 0;
     GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
-    return gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch, nullptr);
+    return gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch);
 }
 
 } // namespace lister

@@ -1,16 +1,14 @@
 // Decoding the first frame of a GIF for drawing at its target size. Rows are decoded one at a
 // time and handed to a Resampler, so memory follows the output, not the logical screen; rows
-// past the last one that shows on the screen are not decoded. Pixels
-// the first frame leaves transparent, or does not cover, keep what the target held.
+// past the last one that shows on the screen are not decoded. Pixels the first frame leaves
+// transparent, and the parts of the screen it does not cover, are white.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "image/codec/decode_watch.h"
-#include "image/codec/resample.h"
 #include "image/codec/rgb_image.h"
 
 namespace lister {
@@ -18,10 +16,8 @@ namespace lister {
 // Draws the file's logical screen onto the whole of `target` (already sized). False when the
 // file cannot be read, the part of the first frame that shows cannot be decoded completely or
 // would cost more than the decode limits allow, or the watch's abort check stopped the decode.
-// The pixels decoded are counted in `watch`. With `pending`, the pixels that depend on what
-// `target` held are left there to be finished later (see Resampler).
-bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
-                 std::vector<PendingBlend>* pending = nullptr);
+// The pixels decoded are counted in `watch`.
+bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch);
 
 // The same for GIF data in memory (the fuzz target's entry).
 bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);

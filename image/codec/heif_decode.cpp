@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 
 #include "image/codec/decode_limits.h"
-#include "image/probe/heif_streams.h"
 #include "image/codec/over_white.h"
+#include "image/probe/heif_streams.h"
 #include "image/probe/probe_bytes.h"
 
 namespace lister {
@@ -183,8 +183,7 @@ const char* Av1Decoder() {
 }
 
 bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, bool av1, RgbImage& target,
-              DecodeWatch& watch, int32_t expectedWidth, int32_t expectedHeight,
-              std::vector<PendingBlend>* pending) {
+              DecodeWatch& watch, int32_t expectedWidth, int32_t expectedHeight) {
     heif_image_handle* raw = nullptr;
     if (heif_context_get_primary_image_handle(context, &raw).code != heif_error_Ok)
         return false;
@@ -239,7 +238,7 @@ bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, bool av1, RgbImage&
     watch.work.pictureBytes = uint64_t(stride) * uint64_t(drawnHeight);
 
     std::vector<uint8_t> rgb(static_cast<std::size_t>(drawnWidth) * 3);
-    Resampler resampler(drawnWidth, drawnHeight, target, pending);
+    Resampler resampler(drawnWidth, drawnHeight, target);
     for (int32_t y = 0; y < drawnHeight; ++y) {
         if (watch.AbortNow())
             return false;
@@ -259,8 +258,7 @@ bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, bool av1, RgbImage&
 
 // The file's bytes: its streams may declare no frame beyond its picture, then libheif decodes it.
 bool DrawHeifBytes(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch,
-                   int32_t expectedWidth, int32_t expectedHeight,
-                   std::vector<PendingBlend>* pending) {
+                   int32_t expectedWidth, int32_t expectedHeight) {
     if (target.Empty() || size == 0)
         return false;
     const HeifStreams streams = ReadHeifStreams(data, size);
@@ -272,25 +270,23 @@ bool DrawHeifBytes(const uint8_t* data, std::size_t size, RgbImage& target, Deco
             heif_error_Ok)
         return false;
     return DrawHeif(context.get(), BytesPerPixel(data, std::min(size, kHeadBytes)), streams.av1,
-                    target, watch, expectedWidth, expectedHeight, pending);
+                    target, watch, expectedWidth, expectedHeight);
 }
 
 } // namespace
 
 bool DrawHeifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
-                  std::vector<PendingBlend>* pending, int32_t expectedWidth,
-                  int32_t expectedHeight) {
+                  int32_t expectedWidth, int32_t expectedHeight) {
     // libheif reads the whole file either way; here it reads it from memory, where its streams
     // are checked first.
     if (target.Empty() || FileSize(path) > kMaxPictureMemory)
         return false;
     const std::vector<uint8_t> bytes = ReadHead(path, kMaxPictureMemory);
-    return DrawHeifBytes(bytes.data(), bytes.size(), target, watch, expectedWidth, expectedHeight,
-                         pending);
+    return DrawHeifBytes(bytes.data(), bytes.size(), target, watch, expectedWidth, expectedHeight);
 }
 
 bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
-    return DrawHeifBytes(data, size, target, watch, 0, 0, nullptr);
+    return DrawHeifBytes(data, size, target, watch, 0, 0);
 }
 
 uint64_t HeifDecodeMemory(const std::string& path, int32_t width, int32_t height) {

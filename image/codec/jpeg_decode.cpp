@@ -26,7 +26,6 @@ struct DecodeState {
     int32_t expectedWidth = 0;    // the frame size the caller's probe read; 0 when not known
     int32_t expectedHeight = 0;
     int seenScans = 0; // scans already counted in the watch
-    std::vector<PendingBlend>* pending = nullptr;
 };
 
 // libjpeg's progress hook, with the way back to the decode's state.
@@ -179,9 +178,8 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
     state.samples.resize(width * components);
     if (cmyk)
         state.rgb.resize(width * 3);
-    state.resampler = std::make_unique<Resampler>(static_cast<int32_t>(width),
-                                                  static_cast<int32_t>(cinfo->output_height),
-                                                  *state.target, state.pending);
+    state.resampler = std::make_unique<Resampler>(
+        static_cast<int32_t>(width), static_cast<int32_t>(cinfo->output_height), *state.target);
     const bool inverted = cinfo->saw_Adobe_marker;
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW row = state.samples.data();
@@ -202,8 +200,7 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
 }
 
 bool DrawJpeg(RgbImage& target, DecodeWatch& watch, std::FILE* file, const uint8_t* data,
-              std::size_t size, int32_t expectedWidth, int32_t expectedHeight,
-              std::vector<PendingBlend>* pending) {
+              std::size_t size, int32_t expectedWidth, int32_t expectedHeight) {
     if (target.Empty())
         return false;
     jpeg_decompress_struct cinfo{};
@@ -224,7 +221,6 @@ bool DrawJpeg(RgbImage& target, DecodeWatch& watch, std::FILE* file, const uint8
     state.dataBytes = size;
     state.expectedWidth = expectedWidth;
     state.expectedHeight = expectedHeight;
-    state.pending = pending;
     Monitor monitor{};
     monitor.base.progress_monitor = MonitorDecode;
     monitor.state = &state;
@@ -237,15 +233,13 @@ bool DrawJpeg(RgbImage& target, DecodeWatch& watch, std::FILE* file, const uint8
 } // namespace
 
 bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
-                  int32_t expectedWidth, int32_t expectedHeight,
-                  std::vector<PendingBlend>* pending) {
+                  int32_t expectedWidth, int32_t expectedHeight) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
     struct stat info {};
     const uint64_t size = fstat(fileno(file), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    const bool ok =
-        DrawJpeg(target, watch, file, nullptr, size, expectedWidth, expectedHeight, pending);
+    const bool ok = DrawJpeg(target, watch, file, nullptr, size, expectedWidth, expectedHeight);
     std::fclose(file);
     return ok;
 }
@@ -253,7 +247,7 @@ bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
 bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
     if (size == 0)
         return false;
-    return DrawJpeg(target, watch, nullptr, data, size, 0, 0, nullptr);
+    return DrawJpeg(target, watch, nullptr, data, size, 0, 0);
 }
 
 } // namespace lister

@@ -18,11 +18,9 @@ namespace lister {
 // partly drawn, when the file cannot be read or decoded (also for 12-bit data, unsupported by
 // the library, for pictures beyond the decode limits, and when the watch's abort check stopped the
 // decode). The work done is counted in `watch`. With an expected size (the one the probe read
-// from the file), a frame of any other size is refused before it is decoded. With `pending`, the
-// pixels that depend on what `target` held are left there to be finished later (see Resampler).
+// from the file), a frame of any other size is refused before it is decoded.
 bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
-                  int32_t expectedWidth = 0, int32_t expectedHeight = 0,
-                  std::vector<PendingBlend>* pending = nullptr);
+                  int32_t expectedWidth = 0, int32_t expectedHeight = 0);
 
 // The same for JPEG data in memory (the fuzz target's entry), with no expected size.
 bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);

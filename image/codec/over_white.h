@@ -1,6 +1,6 @@
-// Transparent pixels of PNG, WebP and HEIF sources composed over white before they are resampled.
-// Unlike a GIF, whose transparent pixels show the preview underneath as its drawing always did,
-// these pictures show on white, as a page's background shows them; and white is one colour, so
+// Transparent pixels of PNG, WebP and HEIF sources composed over white before they are resampled
+// (a GIF's transparent pixels are white too, see gif_decode.cpp): a picture shows on white, as a
+// page's background shows it, and never on anything drawn before it. White is one colour, so
 // composing before resampling gives what resampling the transparent picture and composing the
 // result would.
 #pragma once

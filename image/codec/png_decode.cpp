@@ -72,7 +72,6 @@ private:
 struct DecodeState {
     RgbImage* target = nullptr;
     DecodeWatch* watch = nullptr;
-    std::vector<PendingBlend>* pending = nullptr;
     uint64_t dataBytes = 0; // size of the whole file
     int32_t expectedWidth = 0;
     int32_t expectedHeight = 0;
@@ -133,8 +132,8 @@ bool Decode(png_structp png, png_infop info, DecodeState& state) {
 
     state.row.resize(rowBytes);
     state.rgb.resize(std::size_t{width} * 3);
-    state.resampler = std::make_unique<Resampler>(
-        static_cast<int32_t>(width), static_cast<int32_t>(height), *state.target, state.pending);
+    state.resampler = std::make_unique<Resampler>(static_cast<int32_t>(width),
+                                                  static_cast<int32_t>(height), *state.target);
     if (passes == 1) {
         for (png_uint_32 y = 0; y < height; ++y) {
             if (state.watch->AbortNow())
@@ -175,7 +174,7 @@ bool Decode(png_structp png, png_infop info, DecodeState& state) {
 }
 
 bool DrawPng(RgbImage& target, DecodeWatch& watch, Source& source, uint64_t dataBytes,
-             int32_t expectedWidth, int32_t expectedHeight, std::vector<PendingBlend>* pending) {
+             int32_t expectedWidth, int32_t expectedHeight) {
     if (target.Empty())
         return false;
     PngHandle handle;
@@ -185,7 +184,6 @@ bool DrawPng(RgbImage& target, DecodeWatch& watch, Source& source, uint64_t data
     DecodeState state;
     state.target = &target;
     state.watch = &watch;
-    state.pending = pending;
     state.dataBytes = dataBytes;
     state.expectedWidth = expectedWidth;
     state.expectedHeight = expectedHeight;
@@ -195,8 +193,7 @@ bool DrawPng(RgbImage& target, DecodeWatch& watch, Source& source, uint64_t data
 } // namespace
 
 bool DrawPngFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
-                 std::vector<PendingBlend>* pending, int32_t expectedWidth,
-                 int32_t expectedHeight) {
+                 int32_t expectedWidth, int32_t expectedHeight) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
@@ -204,7 +201,7 @@ bool DrawPngFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
     const uint64_t size = fstat(fileno(file), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
     Source source;
     source.file = file;
-    const bool ok = DrawPng(target, watch, source, size, expectedWidth, expectedHeight, pending);
+    const bool ok = DrawPng(target, watch, source, size, expectedWidth, expectedHeight);
     std::fclose(file);
     return ok;
 }
@@ -213,7 +210,7 @@ bool DrawPngData(const uint8_t* data, std::size_t size, RgbImage& target, Decode
     Source source;
     source.data = data;
     source.size = size;
-    return DrawPng(target, watch, source, size, 0, 0, nullptr);
+    return DrawPng(target, watch, source, size, 0, 0);
 }
 
 uint64_t PngDecodeMemory(const std::string& path, int32_t width, int32_t height) {

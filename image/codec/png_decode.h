@@ -21,12 +21,10 @@ namespace lister {
 // Decodes the file and draws it onto the whole of `target` (already sized). False when the file
 // cannot be read or decoded completely, when the picture is beyond the decode limits (its size,
 // or more picture than its compressed data can hold), or when the watch's abort check stopped the
-// decode. The rows decoded are counted in `watch`. With `pending`, the pixels that depend on
-// what `target` held are left there (see Resampler). With an expected size (the one the probe
+// decode. The rows decoded are counted in `watch`. With an expected size (the one the probe
 // read), a picture of any other size is refused before it is decoded.
 bool DrawPngFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
-                 std::vector<PendingBlend>* pending = nullptr, int32_t expectedWidth = 0,
-                 int32_t expectedHeight = 0);
+                 int32_t expectedWidth = 0, int32_t expectedHeight = 0);
 
 // The same for PNG data in memory (the fuzz target's entry), with no expected size.
 bool DrawPngData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);

@@ -63,14 +63,13 @@ std::vector<Resampler::Tap> Resampler::AxisTaps(int32_t sourceSize, int32_t targ
     return taps;
 }
 
-Resampler::Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target,
-                     std::vector<PendingBlend>* pending)
-    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), target_(target), pending_(pending),
+Resampler::Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), target_(target),
       columns_(AxisTaps(sourceWidth, target.width)),
       rowFeeds_(static_cast<std::size_t>(sourceHeight)),
       pendingSources_(static_cast<std::size_t>(target.height), 0),
       open_(static_cast<std::size_t>(target.height)),
-      scratch_(static_cast<std::size_t>(target.width) * 4),
+      scratch_(static_cast<std::size_t>(target.width) * 3),
       done_(static_cast<std::size_t>(target.height), false) {
     const std::vector<Tap> rows = AxisTaps(sourceHeight, target.height);
     for (int32_t j = 0; j < target.height; ++j) {
@@ -83,46 +82,32 @@ Resampler::Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target
     }
 }
 
-void Resampler::AddRow(int32_t sourceY, const uint8_t* rgb, const uint8_t* opaque) {
+void Resampler::AddRow(int32_t sourceY, const uint8_t* rgb) {
     if (sourceY < 0 || sourceY >= sourceHeight_)
         return;
     auto& feeds = rowFeeds_[static_cast<std::size_t>(sourceY)];
     if (feeds.empty())
         return;
-    // Horizontal pass into scratch: R, G, B weighted by coverage, then coverage.
+    // Horizontal pass into scratch: R, G, B.
     const int32_t width = target_.width;
     for (int32_t x = 0; x < width; ++x) {
         const Tap& tap = columns_[static_cast<std::size_t>(x)];
-        float r = 0, g = 0, b = 0, coverage = 0;
+        float r = 0, g = 0, b = 0;
         const uint8_t* p = rgb + static_cast<std::size_t>(tap.first) * 3;
         const std::size_t count = tap.weights.size();
-        if (opaque == nullptr) {
-            for (std::size_t k = 0; k < count; ++k, p += 3) {
-                const float w = tap.weights[k];
-                r += w * p[0];
-                g += w * p[1];
-                b += w * p[2];
-            }
-            coverage = 1;
-        } else {
-            const uint8_t* o = opaque + tap.first;
-            for (std::size_t k = 0; k < count; ++k, p += 3) {
-                if (o[k] == 0)
-                    continue;
-                const float w = tap.weights[k];
-                r += w * p[0];
-                g += w * p[1];
-                b += w * p[2];
-                coverage += w;
-            }
+        for (std::size_t k = 0; k < count; ++k, p += 3) {
+            const float w = tap.weights[k];
+            r += w * p[0];
+            g += w * p[1];
+            b += w * p[2];
         }
-        float* s = &scratch_[static_cast<std::size_t>(x) * 4];
-        s[0] = r, s[1] = g, s[2] = b, s[3] = coverage;
+        float* s = &scratch_[static_cast<std::size_t>(x) * 3];
+        s[0] = r, s[1] = g, s[2] = b;
     }
     for (const auto& [y, weight] : feeds) {
         auto& row = open_[static_cast<std::size_t>(y)];
         if (row.empty())
-            row.assign(static_cast<std::size_t>(width) * 4, 0.0f);
+            row.assign(static_cast<std::size_t>(width) * 3, 0.0f);
         for (std::size_t k = 0; k < row.size(); ++k)
             row[k] += weight * scratch_[k];
         if (--pendingSources_[static_cast<std::size_t>(y)] == 0)
@@ -136,44 +121,12 @@ void Resampler::FinishRow(int32_t y) {
         return;
     done_[static_cast<std::size_t>(y)] = true;
     auto& row = open_[static_cast<std::size_t>(y)];
-    uint8_t* out = target_.Row(y);
-    if (pending_ != nullptr) {
-        // Nothing drawn on the row: every pixel keeps what lies underneath.
-        if (row.empty()) {
-            for (int32_t x = 0; x < target_.width; ++x)
-                pending_->push_back({x, y, {0, 0, 0}, 0});
-        }
-        for (int32_t x = 0; x < target_.width && !row.empty(); ++x, out += 3) {
-            const float* s = &row[static_cast<std::size_t>(x) * 4];
-            if (1.0f - s[3] > 0.0f) {
-                pending_->push_back({x, y, {s[0], s[1], s[2]}, s[3]});
-                continue;
-            }
-            // Fully covered: the colour underneath is weighted by zero, whatever it is.
-            for (int c = 0; c < 3; ++c)
-                out[c] = BlendedChannel(s[c], s[3], 0);
-        }
-    } else if (!row.empty()) {
-        for (int32_t x = 0; x < target_.width; ++x, out += 3) {
-            const float* s = &row[static_cast<std::size_t>(x) * 4];
-            for (int c = 0; c < 3; ++c)
-                out[c] = BlendedChannel(s[c], s[3], out[c]);
-        }
+    if (!row.empty()) {
+        uint8_t* out = target_.Row(y);
+        for (std::size_t k = 0; k < row.size(); ++k)
+            out[k] = static_cast<uint8_t>(std::clamp(row[k] + 0.5f, 0.0f, 255.0f));
     }
     std::vector<float>().swap(row);
-}
-
-void FinishBlends(const std::vector<PendingBlend>& blends, const RgbImage& under,
-                  RgbImage& target) {
-    static constexpr uint8_t kWhite[3] = {255, 255, 255};
-    for (const PendingBlend& blend : blends) {
-        const bool inside = blend.x < under.width && blend.y < under.height;
-        const uint8_t* u =
-            inside ? under.Row(blend.y) + static_cast<std::size_t>(blend.x) * 3 : kWhite;
-        uint8_t* out = target.Row(blend.y) + static_cast<std::size_t>(blend.x) * 3;
-        for (int c = 0; c < 3; ++c)
-            out[c] = BlendedChannel(blend.drawn[c], blend.coverage, u[c]);
-    }
 }
 
 void Resampler::Finish() {

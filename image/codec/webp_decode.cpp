@@ -97,8 +97,7 @@ struct Stream {
 // Decodes one frame's bitstream (a still picture, or an animation's first frame) and draws the
 // canvas it shows on.
 bool DrawFrame(Stream stream, const Placement& frame, ScaledSize stored, ScaledSize decoded,
-               bool alpha, RgbImage& target, DecodeWatch& watch,
-               std::vector<PendingBlend>* pending) {
+               bool alpha, RgbImage& target, DecodeWatch& watch) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return false;
@@ -117,7 +116,7 @@ bool DrawFrame(Stream stream, const Placement& frame, ScaledSize stored, ScaledS
 
     // The canvas row: white where the frame does not cover it.
     std::vector<uint8_t> row(static_cast<std::size_t>(frame.canvasWidth) * 3, 255);
-    Resampler resampler(frame.canvasWidth, frame.canvasHeight, target, pending);
+    Resampler resampler(frame.canvasWidth, frame.canvasHeight, target);
     for (int32_t y = 0; y < frame.canvasHeight; ++y)
         if (y < frame.top || y >= frame.top + decoded.height)
             resampler.AddRow(y, row.data());
@@ -164,7 +163,7 @@ bool DrawFrame(Stream stream, const Placement& frame, ScaledSize stored, ScaledS
 // The first frame of an animation, once the data holds all of it, on a canvas the features
 // read.
 bool DrawFirstFrame(Bytes& bytes, const WebPBitstreamFeatures& canvas, RgbImage& target,
-                    DecodeWatch& watch, std::vector<PendingBlend>* pending, uint64_t dataBytes) {
+                    DecodeWatch& watch, uint64_t dataBytes) {
     for (;;) {
         if (watch.AbortNow())
             return false;
@@ -210,7 +209,7 @@ bool DrawFirstFrame(Bytes& bytes, const WebPBitstreamFeatures& canvas, RgbImage&
                 const Placement place = whole ? Placement{decoded.width, decoded.height, 0, 0}
                                               : Placement{canvasWidth, canvasHeight, left, top};
                 return DrawFrame(stream, place, stored, decoded, features.has_alpha != 0, target,
-                                 watch, pending);
+                                 watch);
             }
         }
         if (state == WEBP_DEMUX_DONE || !bytes.ReadMore())
@@ -219,7 +218,7 @@ bool DrawFirstFrame(Bytes& bytes, const WebPBitstreamFeatures& canvas, RgbImage&
 }
 
 bool DrawWebp(Bytes& bytes, uint64_t dataBytes, RgbImage& target, DecodeWatch& watch,
-              int32_t expectedWidth, int32_t expectedHeight, std::vector<PendingBlend>* pending) {
+              int32_t expectedWidth, int32_t expectedHeight) {
     if (target.Empty())
         return false;
     WebPBitstreamFeatures features;
@@ -239,7 +238,7 @@ bool DrawWebp(Bytes& bytes, uint64_t dataBytes, RgbImage& target, DecodeWatch& w
     if (expectedWidth > 0 && (features.width != expectedWidth || features.height != expectedHeight))
         return false;
     if (features.has_animation)
-        return DrawFirstFrame(bytes, features, target, watch, pending, dataBytes);
+        return DrawFirstFrame(bytes, features, target, watch, dataBytes);
 
     const ScaledSize decoded =
         WebpDecodeSize(features.width, features.height, target.width, target.height);
@@ -251,7 +250,7 @@ bool DrawWebp(Bytes& bytes, uint64_t dataBytes, RgbImage& target, DecodeWatch& w
     stream.grows = true;
     return DrawFrame(stream, Placement{decoded.width, decoded.height, 0, 0},
                      ScaledSize{features.width, features.height}, decoded, features.has_alpha != 0,
-                     target, watch, pending);
+                     target, watch);
 }
 
 } // namespace
@@ -267,8 +266,7 @@ ScaledSize WebpDecodeSize(int32_t width, int32_t height, int32_t targetWidth,
 }
 
 bool DrawWebpFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
-                  std::vector<PendingBlend>* pending, int32_t expectedWidth,
-                  int32_t expectedHeight) {
+                  int32_t expectedWidth, int32_t expectedHeight) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
@@ -277,7 +275,7 @@ bool DrawWebpFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
     bool ok = false;
     {
         Bytes bytes(file);
-        ok = DrawWebp(bytes, size, target, watch, expectedWidth, expectedHeight, pending);
+        ok = DrawWebp(bytes, size, target, watch, expectedWidth, expectedHeight);
     }
     std::fclose(file);
     return ok;
@@ -285,7 +283,7 @@ bool DrawWebpFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
 
 bool DrawWebpData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
     Bytes bytes(data, size);
-    return DrawWebp(bytes, size, target, watch, 0, 0, nullptr);
+    return DrawWebp(bytes, size, target, watch, 0, 0);
 }
 
 uint64_t WebpDecodeMemory(const std::string& path, int32_t width, int32_t height,

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "shared/dos_time.h"
 #include "image/probe/image_probe.h"
+#include "shared/dos_time.h"
 
 namespace lister {
 

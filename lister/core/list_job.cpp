@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <utility>
 
+#include "image/probe/image_probe.h"
 #include "shared/dos_time.h"
 #include "shared/folder_listing.h"
-#include "image/probe/image_probe.h"
 #include "shared/numbered_folder.h"
 #include "shared/path_text.h"
 #include "shared/scoped_flag.h"
@@ -48,7 +48,9 @@ ListJob::ListJob(ListHost& host, shared::TProfile& profile, ListSettings setting
       writer_(settings_, state_, host_,
               [this](int32_t, const std::string&, int64_t, int64_t, const std::string& target) {
                   MakeReduced(target);
-              }) {}
+              }) {
+    writer_.SetCellCheck([this] { return !reducedAborted_; });
+}
 
 ListJob::~ListJob() = default;
 
@@ -179,7 +181,7 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
     std::vector<PlannedEntry> planned(entries.size());
     if (reduced) {
         reduceWorkers_ = ReduceWorkerCount(settings_.Jobs);
-        pool_ = std::make_unique<ReducePool>(reduceWorkers_, kReducePoolMemory, preview_);
+        pool_ = std::make_unique<ReducePool>(reduceWorkers_, kReducePoolMemory);
         nextPlanned_ = 0;
     }
 
@@ -198,8 +200,8 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
         if (entry.entry.Probe.kind == shared::NotAnImage)
             continue;
 
-        writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit);
-        ++result.images;
+        if (writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit))
+            ++result.images;
         host_.Progress(i, count);
         if (AbortRequested_)
             break;
@@ -283,6 +285,7 @@ ReduceOutcome ListJob::AwaitReduced() {
 void ListJob::MakeReduced(const std::string& targetPath) {
     ReduceOutcome outcome = AwaitReduced();
     ReducedImageResult made = outcome.result;
+    reducedAborted_ = made == ReducedImageResult::Aborted;
     if (made == ReducedImageResult::Made && !outcome.file->Commit(shared::Durability::Flush))
         made = ReducedImageResult::SaveFailed;
     if (made == ReducedImageResult::Made || made == ReducedImageResult::SaveFailed) {

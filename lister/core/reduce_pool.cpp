@@ -13,10 +13,10 @@ namespace lister {
 
 namespace {
 
-// Bytes per pixel of the reduced picture while it is drawn: the picture (3), the blending rows
-// of the resampler at worst (4 floats: an interlaced GIF keeps every output row open) and the
-// pending blends at worst (20).
-constexpr uint64_t kReducedBytesPerPixel = 3 + 16 + 20;
+// Bytes per pixel of the reduced picture while it is drawn: the picture (3), its upright copy (3)
+// and the resampler's open rows at worst (3 floats: an interlaced GIF keeps every output row
+// open).
+constexpr uint64_t kReducedBytesPerPixel = 3 + 3 + 12;
 // Decoder state, tables and row buffers that do not grow with the picture.
 constexpr uint64_t kFixedDecodeBytes = 1 << 20;
 // A JPEG coefficient block.
@@ -125,10 +125,8 @@ int ReduceWorkerCount(int32_t jobs) {
     return std::min(jobs, int32_t{kMaxReduceWorkers});
 }
 
-ReducePool::ReducePool(int workers, uint64_t memoryBudget, std::shared_ptr<const RgbImage> preview)
-    : budget_(std::max<uint64_t>(memoryBudget, 1)), takenPicture_(std::move(preview)) {
-    if (!takenPicture_)
-        takenPicture_ = std::make_shared<const RgbImage>();
+ReducePool::ReducePool(int workers, uint64_t memoryBudget)
+    : budget_(std::max<uint64_t>(memoryBudget, 1)) {
     abortCheck_ = [this] { return aborted_.load(std::memory_order_relaxed); };
     workers = std::clamp(workers, 1, kMaxReduceWorkers);
     workers_.reserve(static_cast<std::size_t>(workers));
@@ -176,8 +174,6 @@ ReduceOutcome ReducePool::TakeNext() {
             return outcome; // Aborted: nothing is there to take
         Slot& slot = slots_.front();
         outcome = std::move(slot.outcome);
-        if (slot.picture)
-            takenPicture_ = slot.picture;
         memoryHeld_ -= slot.memory;
         slots_.pop_front();
         ++taken_;
@@ -190,12 +186,6 @@ void ReducePool::Abort() {
     {
         std::lock_guard lock(mutex_);
         aborted_ = true;
-        // A parked drawing is never finished now; its outcome is Aborted.
-        for (Slot& slot : slots_)
-            if (slot.parked) {
-                slot.parked.reset();
-                slot.done = true;
-            }
     }
     changed_.notify_all();
 }
@@ -225,7 +215,7 @@ void ReducePool::Work() {
         if (stopping_ || aborted_)
             return;
         const int64_t sequence = nextToStart_++;
-        Slot& slot = At(sequence); // a slot stays in place until it is taken, after `done`
+        Slot& slot = slots_[static_cast<std::size_t>(sequence - taken_)];
         slot.memory = std::min(slot.request.memory, budget_);
         memoryHeld_ += slot.memory;
         peakMemory_ = std::max(peakMemory_, memoryHeld_);
@@ -233,115 +223,33 @@ void ReducePool::Work() {
         const ReduceRequest request = slot.request;
         lock.unlock();
 
-        // The check is an atomic load: asked at every row, so an abort stops the decode at once.
-        DecodeWatch watch(&abortCheck_, std::chrono::milliseconds(0));
-        ReducedDrawing drawing = DrawReducedImage(request.kind, request.sourcePath, request.width,
-                                                  request.height, watch, &request.probe);
+        ReduceOutcome outcome = Make(request);
 
         lock.lock();
         --running_;
-        if (!drawing.Drawn()) {
-            Settle(sequence, drawing.result, lock);
-            continue;
-        }
-        if (aborted_) {
-            Settle(sequence, ReducedImageResult::Aborted, lock);
-            continue;
-        }
-        std::shared_ptr<const RgbImage> under;
-        if (drawing.NeedsPreview() && !PictureBefore(sequence, under)) {
-            slot.parked = std::move(drawing);
-            continue;
-        }
-        Complete(sequence, std::move(drawing), std::move(under), lock);
-    }
-}
-
-bool ReducePool::PictureBefore(int64_t sequence, std::shared_ptr<const RgbImage>& under) const {
-    for (int64_t j = sequence - 1; j >= taken_; --j) {
-        const Slot& earlier = At(j);
-        if (!earlier.resolved)
-            return false;
-        if (earlier.picture) {
-            under = earlier.picture;
-            return true;
-        }
-    }
-    under = takenPicture_;
-    return true;
-}
-
-std::optional<int64_t> ReducePool::NextReadyParked(int64_t sequence,
-                                                   std::shared_ptr<const RgbImage>& under) const {
-    // Requests already resolved are passed over; the first one that is not decides: parked and
-    // now able to finish, or still drawing (its own worker finishes it).
-    const int64_t end = taken_ + static_cast<int64_t>(slots_.size());
-    for (int64_t j = sequence + 1; j < end; ++j) {
-        const Slot& later = At(j);
-        if (later.resolved)
-            continue;
-        if (later.parked && PictureBefore(j, under))
-            return j;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-void ReducePool::Settle(int64_t sequence, ReducedImageResult result, Lock& lock) {
-    Slot& slot = At(sequence);
-    slot.resolved = true; // not drawn: the preview stays as the request before left it
-    slot.picture = nullptr;
-    slot.outcome = {};
-    slot.outcome.result = result;
-    slot.done = true;
-    changed_.notify_all();
-    std::shared_ptr<const RgbImage> under;
-    if (aborted_)
-        return;
-    if (const std::optional<int64_t> next = NextReadyParked(sequence, under)) {
-        ReducedDrawing drawing = std::move(*At(*next).parked);
-        At(*next).parked.reset();
-        Complete(*next, std::move(drawing), std::move(under), lock);
-    }
-}
-
-void ReducePool::Complete(int64_t sequence, ReducedDrawing drawing,
-                          std::shared_ptr<const RgbImage> under, Lock& lock) {
-    for (;;) {
-        const std::string targetPath = At(sequence).request.targetPath;
-        lock.unlock();
-        auto picture = std::make_shared<const RgbImage>(
-            FinishReducedImage(std::move(drawing), under ? *under : RgbImage{}));
-        lock.lock();
-        // Resolved before it is encoded, so that the requests after it can be finished at once.
-        At(sequence).picture = picture;
-        At(sequence).resolved = true;
-        std::optional<int64_t> next;
-        if (!aborted_)
-            next = NextReadyParked(sequence, under);
-        std::optional<ReducedDrawing> following;
-        if (next) {
-            following = std::move(At(*next).parked);
-            At(*next).parked.reset();
-        }
-        lock.unlock();
+        // A slot stays in place until it is taken, which is only after it is done.
+        Slot& finished = slots_[static_cast<std::size_t>(sequence - taken_)];
+        finished.outcome = std::move(outcome);
+        finished.done = true;
         changed_.notify_all();
-
-        ReduceOutcome outcome;
-        outcome.file = PrepareJpegFile(*picture, kReducedImageQuality, targetPath);
-        outcome.result = outcome.file ? ReducedImageResult::Made : ReducedImageResult::SaveFailed;
-        outcome.picture = std::move(picture);
-
-        lock.lock();
-        Slot& slot = At(sequence);
-        slot.outcome = std::move(outcome);
-        slot.done = true;
-        changed_.notify_all();
-        if (!following)
-            return;
-        sequence = *next;
-        drawing = std::move(*following);
     }
+}
+
+ReduceOutcome ReducePool::Make(const ReduceRequest& request) {
+    ReduceOutcome outcome;
+    // The check is an atomic load: asked at every row, so an abort stops the decode at once.
+    DecodeWatch watch(&abortCheck_, std::chrono::milliseconds(0));
+    ReducedDrawing drawing = DrawReducedImage(request.kind, request.sourcePath, request.width,
+                                              request.height, watch, &request.probe);
+    if (!drawing.Drawn() || aborted_) {
+        outcome.result = drawing.Drawn() ? ReducedImageResult::Aborted : drawing.result;
+        return outcome;
+    }
+    auto picture = std::make_shared<const RgbImage>(std::move(drawing.picture));
+    outcome.file = PrepareJpegFile(*picture, kReducedImageQuality, request.targetPath);
+    outcome.result = outcome.file ? ReducedImageResult::Made : ReducedImageResult::SaveFailed;
+    outcome.picture = std::move(picture);
+    return outcome;
 }
 
 } // namespace lister

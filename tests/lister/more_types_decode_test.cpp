@@ -6,12 +6,12 @@
 #include "image/codec/decode_limits.h"
 #include "image/codec/gif_decode.h"
 #include "image/codec/heif_decode.h"
-#include "image/probe/heif_streams.h"
 #include "image/codec/png_decode.h"
+#include "image/codec/webp_decode.h"
+#include "image/probe/heif_streams.h"
+#include "image/probe/image_probe.h"
 #include "lister/core/reduce_pool.h"
 #include "lister/core/reduced_image.h"
-#include "image/codec/webp_decode.h"
-#include "image/probe/image_probe.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/support/temp_folder.h"
@@ -178,26 +178,17 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
     for (const Case& c : cases) {
         const std::string what = std::string(c.fixture) + " at " + std::to_string(c.targetWidth);
         const shared::ProbeResult probe = Probed(c.kind, c.width, c.height);
-        // Finished over a black and over a white preview: only the Resampler's rounding at the
-        // edges may show what lay underneath.
-        std::array<RgbImage, 2> finished;
-        for (std::size_t i = 0; i < 2; ++i) {
-            DecodeWatch watch;
-            ReducedDrawing drawing = DrawReducedImage(c.kind, FixturePath(c.fixture), c.targetWidth,
-                                                      c.targetHeight, watch, &probe);
-            ASSERT_EQ(drawing.result, ReducedImageResult::Made) << what;
-            EXPECT_EQ(drawing.orientation, 1) << what;
-            EXPECT_GT(drawing.work.pixelsDecoded, 0u) << what;
-            const uint8_t under = i == 0 ? 0 : 255;
-            finished[i] = FinishReducedImage(
-                std::move(drawing), Solid(c.targetWidth, c.targetHeight, under, under, under));
-        }
-        ASSERT_EQ(finished[0].width, c.targetWidth) << what;
-        ASSERT_EQ(finished[0].height, c.targetHeight) << what;
-        for (std::size_t k = 0; k < finished[0].pixels.size(); ++k)
-            ASSERT_NEAR(finished[0].pixels[k], finished[1].pixels[k], 1) << what << " byte " << k;
+        DecodeWatch watch;
+        ReducedDrawing drawing = DrawReducedImage(c.kind, FixturePath(c.fixture), c.targetWidth,
+                                                  c.targetHeight, watch, &probe);
+        ASSERT_EQ(drawing.result, ReducedImageResult::Made) << what;
+        EXPECT_EQ(drawing.orientation, 1) << what;
+        EXPECT_GT(drawing.work.pixelsDecoded, 0u) << what;
+        const RgbImage& finished = drawing.picture;
+        ASSERT_EQ(finished.width, c.targetWidth) << what;
+        ASSERT_EQ(finished.height, c.targetHeight) << what;
         for (const Sample& s : c.samples)
-            ExpectNear(At(finished[0], s.fx, s.fy), s.colour, c.tolerance,
+            ExpectNear(At(finished, s.fx, s.fy), s.colour, c.tolerance,
                        what + " at " + std::to_string(s.fx) + "," + std::to_string(s.fy));
     }
 }
@@ -459,8 +450,8 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
 }
 
 TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite) {
-    // A folder of every new kind, with transparent GIFs after PNG, WebP and HEIF pictures (the
-    // GIF shows the picture before it) and sources that cannot be drawn between them.
+    // A folder of every new kind, with transparent GIFs after PNG, WebP and HEIF pictures and
+    // sources that cannot be drawn between them.
     struct Source {
         const char* fixture;
         int32_t kind, width, height;
@@ -498,7 +489,7 @@ TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite
     };
     const auto runPool = [&](int workers) {
         TempFolder tmp;
-        ReducePool pool(workers, kReducePoolMemory, nullptr); // as the maker starts: no preview
+        ReducePool pool(workers, kReducePoolMemory);
         for (std::size_t i = 0; i < count; ++i) {
             ReduceRequest request;
             request.kind = sources[i].kind;
@@ -546,7 +537,7 @@ TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite
         }
     }
 
-    // A one-by-one maker, whose preview carries each picture to the next, writes the same bytes.
+    // A one-by-one maker writes the same bytes.
     TempFolder reference;
     ReducedImageMaker maker;
     for (std::size_t i = 0; i < count; ++i) {
