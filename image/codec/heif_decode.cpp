@@ -10,6 +10,7 @@
 
 #include "image/codec/decode_limits.h"
 #include "image/codec/over_white.h"
+#include "image/probe/heif_probe.h"
 #include "image/probe/heif_streams.h"
 #include "image/probe/probe_bytes.h"
 
@@ -27,63 +28,31 @@ constexpr uint64_t kHeif422BytesPerPixel = 24;
 constexpr uint64_t kHeif444BytesPerPixel = 28;
 // libheif's tables and the codec's own state, which do not grow with the picture.
 constexpr uint64_t kHeifFixedBytes = 4u << 20;
-// How much of a file is read for the codec configuration (the meta box comes first).
-constexpr std::size_t kHeadBytes = 1u << 20;
 
-// The bytes a pixel takes for the chroma format the codec configurations in the file's meta box
-// (hvcC, av1C) give: the largest format of any of them. 4:4:4 when there is none in the bytes
-// given (the meta box lies further on, or the file is no HEIF).
-uint64_t BytesPerPixel(const uint8_t* data, std::size_t size) {
-    // The top-level meta box.
-    std::size_t at = 0, metaStart = 0, metaEnd = 0;
-    while (at + 8 <= size) {
-        uint64_t length = shared::probe::BigEndian32(data + at);
-        std::size_t header = 8;
-        if (length == 1 && at + 16 <= size) {
-            length = shared::probe::BigEndian64(data + at + 8);
-            header = 16;
-        } else if (length == 0) {
-            length = size - at;
-        }
-        if (length < header)
-            break;
-        if (std::memcmp(data + at + 4, "meta", 4) == 0) {
-            metaStart = at + header;
-            metaEnd = static_cast<std::size_t>(std::min<uint64_t>(size, at + length));
-            break;
-        }
-        if (length > size - at)
-            break;
-        at += static_cast<std::size_t>(length);
+// The bytes a pixel takes for the chroma format of the file's codec configurations.
+uint64_t BytesPerPixel(shared::HeifChroma chroma) {
+    switch (chroma) {
+    case shared::HeifChroma::Subsampled420:
+        return kHeif420BytesPerPixel;
+    case shared::HeifChroma::Subsampled422:
+        return kHeif422BytesPerPixel;
+    case shared::HeifChroma::Full444:
+        break;
     }
-    if (metaEnd == 0)
-        return kHeif444BytesPerPixel;
-    uint64_t worst = 0;
-    for (std::size_t i = metaStart + 4; i + 4 <= metaEnd; ++i) {
-        const uint8_t* type = data + i;
-        const uint32_t length = shared::probe::BigEndian32(type - 4);
-        if (length > metaEnd - (i - 4))
-            continue;
-        if (std::memcmp(type, "hvcC", 4) == 0 && length >= 8 + 17) {
-            const int chroma = type[4 + 16] & 3; // 0 grey, 1 4:2:0, 2 4:2:2, 3 4:4:4
-            worst = std::max(worst, chroma <= 1   ? kHeif420BytesPerPixel
-                                    : chroma == 2 ? kHeif422BytesPerPixel
-                                                  : kHeif444BytesPerPixel);
-        } else if (std::memcmp(type, "av1C", 4) == 0 && length >= 8 + 4) {
-            const uint8_t flags = type[4 + 2];
-            const bool grey = (flags >> 4 & 1) != 0;
-            const bool halfWidth = (flags >> 3 & 1) != 0;
-            const bool halfHeight = (flags >> 2 & 1) != 0;
-            worst = std::max(worst, grey || (halfWidth && halfHeight) ? kHeif420BytesPerPixel
-                                    : halfWidth                       ? kHeif422BytesPerPixel
-                                                                      : kHeif444BytesPerPixel);
-        }
-    }
-    return worst == 0 ? kHeif444BytesPerPixel : worst;
+    return kHeif444BytesPerPixel;
 }
 
-// The first `limit` bytes of the file, or all of them when it holds no more.
-std::vector<uint8_t> ReadHead(const std::string& path, uint64_t limit) {
+// The largest chroma format of the codec configurations in the file's bytes, read by the probe's
+// box reader; 4:4:4 when the probe does not take the file for a HEIF picture.
+shared::HeifChroma ChromaOf(const uint8_t* data, std::size_t size) {
+    shared::probe::ByteBuffer bytes(data, size);
+    shared::ProbeResult probed;
+    return shared::probe::ReadHeif(bytes, probed) ? probed.layout.heifChroma
+                                                  : shared::HeifChroma::Full444;
+}
+
+// The whole file, or nothing when it cannot be read.
+std::vector<uint8_t> ReadWhole(const std::string& path, uint64_t limit) {
     std::vector<uint8_t> bytes;
     if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
         struct stat info {};
@@ -269,8 +238,8 @@ bool DrawHeifBytes(const uint8_t* data, std::size_t size, RgbImage& target, Deco
         heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code !=
             heif_error_Ok)
         return false;
-    return DrawHeif(context.get(), BytesPerPixel(data, std::min(size, kHeadBytes)), streams.av1,
-                    target, watch, expectedWidth, expectedHeight);
+    return DrawHeif(context.get(), BytesPerPixel(ChromaOf(data, size)), streams.av1, target, watch,
+                    expectedWidth, expectedHeight);
 }
 
 } // namespace
@@ -281,7 +250,7 @@ bool DrawHeifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
     // are checked first.
     if (target.Empty() || FileSize(path) > kMaxPictureMemory)
         return false;
-    const std::vector<uint8_t> bytes = ReadHead(path, kMaxPictureMemory);
+    const std::vector<uint8_t> bytes = ReadWhole(path, kMaxPictureMemory);
     return DrawHeifBytes(bytes.data(), bytes.size(), target, watch, expectedWidth, expectedHeight);
 }
 
@@ -289,10 +258,9 @@ bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, Decod
     return DrawHeifBytes(data, size, target, watch, 0, 0);
 }
 
-uint64_t HeifDecodeMemory(const std::string& path, int32_t width, int32_t height) {
-    const std::vector<uint8_t> head = ReadHead(path, kHeadBytes);
-    return kHeifFixedBytes + FileSize(path) +
-           Pixels(width, height) * BytesPerPixel(head.data(), head.size());
+uint64_t HeifDecodeMemory(const shared::ProbeResult& probe) {
+    return kHeifFixedBytes + probe.layout.fileBytes +
+           Pixels(probe.width, probe.height) * BytesPerPixel(probe.layout.heifChroma);
 }
 
 } // namespace lister

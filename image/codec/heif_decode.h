@@ -17,6 +17,7 @@
 #include "image/codec/decode_watch.h"
 #include "image/codec/resample.h"
 #include "image/codec/rgb_image.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 
@@ -31,10 +32,10 @@ bool DrawHeifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
 // The same for HEIF data in memory (the fuzz target's entry), with no expected size.
 bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);
 
-// What decoding the file's picture of width x height (as displayed) holds at once, at most: the
-// file, the codec's frame and buffers, libheif's planes and the RGB picture made from them, by the
-// chroma format its codec configuration gives (4:4:4 costs twice 4:2:0). A picture that would hold
-// more than the decode limits allow is refused.
-uint64_t HeifDecodeMemory(const std::string& path, int32_t width, int32_t height);
+// What decoding the probed picture (its size as displayed) holds at once, at most: the file, the
+// codec's frame and buffers, libheif's planes and the RGB picture made from them, by the chroma
+// format its codec configurations give (4:4:4 costs twice 4:2:0). A picture that would hold more
+// than the decode limits allow is refused.
+uint64_t HeifDecodeMemory(const shared::ProbeResult& probe);
 
 } // namespace lister

@@ -1,5 +1,6 @@
 #include "image/codec/jpeg_decode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -242,6 +243,27 @@ bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
     const bool ok = DrawJpeg(target, watch, file, nullptr, size, expectedWidth, expectedHeight);
     std::fclose(file);
     return ok;
+}
+
+uint64_t JpegDecodeMemory(const shared::ProbeResult& probe) {
+    const auto ceilDiv = [](uint64_t a, uint64_t b) { return (a + b - 1) / b; };
+    const auto width = static_cast<uint64_t>(std::max(probe.width, 0));
+    const auto height = static_cast<uint64_t>(std::max(probe.height, 0));
+    const shared::PictureLayout& layout = probe.layout;
+    uint64_t blocks = 3 * ceilDiv(width, 8) * ceilDiv(height, 8);
+    if (layout.jpegComponents > 0) {
+        uint64_t hMax = 1, vMax = 1;
+        for (int c = 0; c < layout.jpegComponents; ++c) {
+            hMax = std::max<uint64_t>(hMax, layout.jpegHorizontal[c]);
+            vMax = std::max<uint64_t>(vMax, layout.jpegVertical[c]);
+        }
+        blocks = 0;
+        for (int c = 0; c < layout.jpegComponents; ++c)
+            blocks += ceilDiv(ceilDiv(width * layout.jpegHorizontal[c], hMax), 8) *
+                      ceilDiv(ceilDiv(height * layout.jpegVertical[c], vMax), 8);
+        blocks = std::max<uint64_t>(blocks, 1);
+    }
+    return blocks * DCTSIZE2 * sizeof(JCOEF);
 }
 
 bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {

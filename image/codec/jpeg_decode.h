@@ -10,6 +10,7 @@
 #include "image/codec/decode_watch.h"
 #include "image/codec/resample.h"
 #include "image/codec/rgb_image.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 
@@ -21,6 +22,12 @@ namespace lister {
 // from the file), a frame of any other size is refused before it is decoded.
 bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
                   int32_t expectedWidth = 0, int32_t expectedHeight = 0);
+
+// What decoding the probed picture holds at once, at most: the coefficients of the whole picture
+// (held for a progressive or multi-scan file; counted for every file, since the frame header
+// alone does not tell a multi-scan sequential file), each component's blocks at its own sampling.
+// Three components at full resolution when the probe could not read the sampling.
+uint64_t JpegDecodeMemory(const shared::ProbeResult& probe);
 
 // The same for JPEG data in memory (the fuzz target's entry), with no expected size.
 bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);

@@ -213,21 +213,13 @@ bool DrawPngData(const uint8_t* data, std::size_t size, RgbImage& target, Decode
     return DrawPng(target, watch, source, size, 0, 0);
 }
 
-uint64_t PngDecodeMemory(const std::string& path, int32_t width, int32_t height) {
-    const uint64_t w = static_cast<uint64_t>(std::max(width, 0));
-    const uint64_t h = static_cast<uint64_t>(std::max(height, 0));
+uint64_t PngDecodeMemory(const shared::ProbeResult& probe) {
+    const uint64_t w = static_cast<uint64_t>(std::max(probe.width, 0));
+    const uint64_t h = static_cast<uint64_t>(std::max(probe.height, 0));
     // libpng's row and the row before it (up to 8 bytes a pixel each), the transformed row and
     // the row over white.
     const uint64_t rows = w * (8 + 8 + 4 + 3);
-    // The interlace flag is the header's last byte; an unreadable header counts as interlaced.
-    bool interlaced = true;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        unsigned char header[29];
-        if (std::fread(header, 1, sizeof header, file) == sizeof header)
-            interlaced = header[28] != 0;
-        std::fclose(file);
-    }
-    return rows + (interlaced ? (h + 1) / 2 * w * 4 : 0);
+    return rows + (probe.layout.pngInterlaced ? (h + 1) / 2 * w * 4 : 0);
 }
 
 } // namespace lister

@@ -15,6 +15,7 @@
 #include "image/codec/decode_watch.h"
 #include "image/codec/resample.h"
 #include "image/codec/rgb_image.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 
@@ -29,8 +30,8 @@ bool DrawPngFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
 // The same for PNG data in memory (the fuzz target's entry), with no expected size.
 bool DrawPngData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);
 
-// What decoding the file holds at once, for a picture of width x height: the even rows of an
-// interlaced one (read from its header), otherwise a few rows.
-uint64_t PngDecodeMemory(const std::string& path, int32_t width, int32_t height);
+// What decoding the probed picture holds at once: the even rows of an interlaced one, otherwise
+// a few rows.
+uint64_t PngDecodeMemory(const shared::ProbeResult& probe);
 
 } // namespace lister

@@ -286,35 +286,19 @@ bool DrawWebpData(const uint8_t* data, std::size_t size, RgbImage& target, Decod
     return DrawWebp(bytes, size, target, watch, 0, 0);
 }
 
-uint64_t WebpDecodeMemory(const std::string& path, int32_t width, int32_t height,
-                          int64_t targetWidth, int64_t targetHeight) {
-    const uint64_t w = static_cast<uint64_t>(std::max(width, 0));
-    const uint64_t h = static_cast<uint64_t>(std::max(height, 0));
-    // Unread, the picture counts as lossless with alpha, decoded whole.
-    bool alpha = true, lossless = true, animated = true;
-    uint64_t dataBytes = 0;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        struct stat info {};
-        if (fstat(fileno(file), &info) == 0)
-            dataBytes = static_cast<uint64_t>(info.st_size);
-        std::vector<uint8_t> head(kReadStep);
-        head.resize(std::fread(head.data(), 1, head.size(), file));
-        WebPBitstreamFeatures features;
-        if (!head.empty() &&
-            WebPGetFeatures(head.data(), head.size(), &features) == VP8_STATUS_OK) {
-            alpha = features.has_alpha != 0;
-            animated = features.has_animation != 0;
-            lossless = animated || features.format == 2; // an animation's frames may be either
-        }
-        std::fclose(file);
-    }
+uint64_t WebpDecodeMemory(const shared::ProbeResult& probe, int64_t targetWidth,
+                          int64_t targetHeight) {
+    const int32_t width = std::max(probe.width, 0);
+    const int32_t height = std::max(probe.height, 0);
     const auto side = [](int64_t v) {
         return static_cast<int32_t>(std::clamp<int64_t>(v, 0, kMaxSourceSide));
     };
     const ScaledSize decoded =
-        animated ? ScaledSize{width, height}
-                 : WebpDecodeSize(width, height, side(targetWidth), side(targetHeight));
-    return DecodeMemory(w, h, decoded, alpha || animated, lossless, dataBytes);
+        probe.animated ? ScaledSize{width, height}
+                       : WebpDecodeSize(width, height, side(targetWidth), side(targetHeight));
+    return DecodeMemory(static_cast<uint64_t>(width), static_cast<uint64_t>(height), decoded,
+                        probe.layout.webpAlpha || probe.animated, probe.layout.webpLossless,
+                        probe.layout.fileBytes);
 }
 
 } // namespace lister

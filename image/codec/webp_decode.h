@@ -14,6 +14,7 @@
 #include "image/codec/decode_watch.h"
 #include "image/codec/resample.h"
 #include "image/codec/rgb_image.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 
@@ -38,10 +39,10 @@ struct ScaledSize {
 // both sides, so that the Lanczos step still has two source pixels for each it draws.
 ScaledSize WebpDecodeSize(int32_t width, int32_t height, int32_t targetWidth, int32_t targetHeight);
 
-// What decoding the file holds at once for a canvas of width x height drawn at targetWidth x
-// targetHeight: the file's data, the picture libwebp decodes into and, for a lossless picture,
-// the whole picture it keeps for its back references (read from the file's header).
-uint64_t WebpDecodeMemory(const std::string& path, int32_t width, int32_t height,
-                          int64_t targetWidth, int64_t targetHeight);
+// What decoding the probed picture holds at once when drawn at targetWidth x targetHeight: the
+// file's data, the picture libwebp decodes into and, for a lossless picture, the whole picture it
+// keeps for its back references.
+uint64_t WebpDecodeMemory(const shared::ProbeResult& probe, int64_t targetWidth,
+                          int64_t targetHeight);
 
 } // namespace lister

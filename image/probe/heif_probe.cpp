@@ -324,6 +324,40 @@ bool ShownSize(const Primary& primary, const std::vector<Box>& properties, uint3
     return true;
 }
 
+// The largest chroma subsampling any codec configuration among the properties gives (hvcC:
+// chroma_format_idc in its 17th byte; av1C: the monochrome and subsampling flags in its 3rd);
+// 4:4:4 when there is none, or one too short to read.
+HeifChroma LargestChroma(const std::vector<Box>& properties) {
+    bool found = false;
+    HeifChroma largest = HeifChroma::Subsampled420;
+    const auto take = [&](HeifChroma chroma) {
+        found = true;
+        largest = std::max(largest, chroma);
+    };
+    for (const Box& property : properties) {
+        const Span p = property.payload;
+        if (property.type == Tag("hvcC")) {
+            if (!p.Holds(16, 1))
+                return HeifChroma::Full444;
+            const int format = p.data[16] & 3; // 0 grey, 1 4:2:0, 2 4:2:2, 3 4:4:4
+            take(format <= 1   ? HeifChroma::Subsampled420
+                 : format == 2 ? HeifChroma::Subsampled422
+                               : HeifChroma::Full444);
+        } else if (property.type == Tag("av1C")) {
+            if (!p.Holds(2, 1))
+                return HeifChroma::Full444;
+            const unsigned flags = p.data[2];
+            const bool grey = (flags >> 4 & 1) != 0;
+            const bool halfWidth = (flags >> 3 & 1) != 0;
+            const bool halfHeight = (flags >> 2 & 1) != 0;
+            take(grey || (halfWidth && halfHeight) ? HeifChroma::Subsampled420
+                 : halfWidth                       ? HeifChroma::Subsampled422
+                                                   : HeifChroma::Full444);
+        }
+    }
+    return found ? largest : HeifChroma::Full444;
+}
+
 // The kind of the primary item, from its type, its tiles' types or the file's brands.
 ImageKind KindOf(const Primary& primary, FourCc majorBrand, const std::vector<FourCc>& brands) {
     if (primary.type == Tag("hvc1"))
@@ -410,6 +444,7 @@ bool ReadMeta(Span meta, FourCc majorBrand, const std::vector<FourCc>& brands,
     result.width = static_cast<int32_t>(width);
     result.height = static_cast<int32_t>(height);
     result.animated = false;
+    result.layout.heifChroma = LargestChroma(properties);
     return true;
 }
 

@@ -90,11 +90,42 @@ int32_t ReadExifSegmentOrientation(Bytes& file, int64_t start, size_t count) {
     return ExifOrientation(segment.data(), segment.size());
 }
 
+// A start-of-frame marker of any kind (C0 to CF but for DHT, JPG and DAC).
+bool IsFrameMarker(unsigned char marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The components of a frame header whose length field is `length`, read from just after its
+// width: the count, then 3 bytes each (identifier, sampling factors, table). Nothing is set when
+// they do not lie inside the segment, are not in the file, or are more than the layout holds.
+template <class Bytes> void ReadJpegSampling(Bytes& file, size_t length, PictureLayout& layout) {
+    unsigned char count = 0;
+    if (length < 8 || !file.ReadExactly(&count, 1) || count == 0 ||
+        count > PictureLayout::kMostJpegComponents || length < 8 + 3 * size_t{count})
+        return;
+    unsigned char components[3 * PictureLayout::kMostJpegComponents];
+    if (!file.ReadExactly(components, 3 * size_t{count}))
+        return;
+    for (int c = 0; c < count; ++c) {
+        const unsigned char factors = components[3 * c + 1];
+        if ((factors >> 4) < 1 || (factors >> 4) > 4 || (factors & 15) < 1 || (factors & 15) > 4)
+            return;
+    }
+    for (int c = 0; c < count; ++c) {
+        layout.jpegHorizontal[c] = static_cast<uint8_t>(components[3 * c + 1] >> 4);
+        layout.jpegVertical[c] = static_cast<uint8_t>(components[3 * c + 1] & 15);
+    }
+    layout.jpegComponents = count;
+}
+
 // The readers of the kinds beyond JPEG and GIF, in turn, over one file or buffer. Each reads
 // from the start and writes to result only when it recognises the file.
 template <class Bytes> bool ReadMoreTypes(Bytes& bytes, ProbeResult& result) {
-    return probe::ReadPng(bytes, result) || probe::ReadWebp(bytes, result) ||
-           probe::ReadHeif(bytes, result);
+    if (!probe::ReadPng(bytes, result) && !probe::ReadWebp(bytes, result) &&
+        !probe::ReadHeif(bytes, result))
+        return false;
+    result.layout.fileBytes = bytes.Size();
+    return true;
 }
 
 } // namespace
@@ -157,6 +188,9 @@ template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& res
     jpegType_.clear();
     // Only the first Exif segment is read for the orientation, as browsers do.
     bool exifRead = false;
+    // A frame header of another kind (lossless, arithmetic) skipped before the one read: the
+    // decoder meets that one first, so the sampling read here would not be the one decoded.
+    bool otherFrameFirst = false;
     int32_t orientation = kAsStored;
     for (;;) {
         // Every marker is taken to carry a length: a fill byte FF before a marker, or scan data
@@ -174,8 +208,12 @@ template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& res
             if (marker != kSof0)
                 jpegType_ += marker == kSof1 ? '1' : '2';
             result.orientation = orientation;
+            result.layout.fileBytes = file.Size();
+            if (!otherFrameFirst)
+                ReadJpegSampling(file, (size_t{bytes[0]} << 8) | bytes[1], result.layout);
             return true;
         }
+        otherFrameFirst = otherFrameFirst || IsFrameMarker(marker);
 
         if (marker == kApp0 || marker == kApp1) {
             // The identifier after the length ("JFIF", "Exif"), up to its NUL and at most 8
@@ -232,7 +270,10 @@ template <class Bytes> bool ChGetImgSize::WalkGif(Bytes& file, ProbeResult& resu
     }
 
     unsigned char trailer[2];
-    return file.ReadLastTwo(trailer) && trailer[0] == 0x00 && trailer[1] == 0x3B;
+    if (!file.ReadLastTwo(trailer) || trailer[0] != 0x00 || trailer[1] != 0x3B)
+        return false;
+    result.layout.fileBytes = file.Size();
+    return true;
 }
 
 ProbeResult ChGetImgSize::ProbeImageBytes(const unsigned char* data, size_t size) {

@@ -23,6 +23,33 @@ enum ImageKind : int {
 // AVIF.
 enum class ImageTypes : bool { JpegAndGif = false, More = true };
 
+// The largest colour subsampling of the coded pictures in a HEIF file (each codec configuration,
+// hvcC or av1C, of any item): what a decode holds per pixel follows it.
+enum class HeifChroma : uint8_t { Subsampled420, Subsampled422, Full444 };
+
+// What the probe read of a picture's layout for the steps after it (the memory a decode holds),
+// so that none of them opens the source again. A part the probe could not read keeps its
+// cautious default: the one that costs the most.
+struct PictureLayout {
+    // The file's size in bytes (the data a WebP or HEIF decode holds whole).
+    uint64_t fileBytes = 0;
+    // JPEG: the frame's components with their horizontal and vertical sampling factors (1 to 4
+    // each), as the frame header the size came from gives them; 0 components when they were not
+    // read (a frame header of another kind came first, or more than kMostJpegComponents).
+    static constexpr int kMostJpegComponents = 4;
+    int32_t jpegComponents = 0;
+    uint8_t jpegHorizontal[kMostJpegComponents] = {};
+    uint8_t jpegVertical[kMostJpegComponents] = {};
+    // PNG: the picture is stored interlaced (Adam7).
+    bool pngInterlaced = true;
+    // WebP: the picture has an alpha channel; it is coded lossless (VP8L), or an animation (whose
+    // frames may be either).
+    bool webpAlpha = true;
+    bool webpLossless = true;
+    // HEIC and AVIF.
+    HeifChroma heifChroma = HeifChroma::Full444;
+};
+
 // What one probe gives back. The texts are 8-bit bytes copied from the file, up to their first
 // NUL: jpegType is the identifier of the last APP0/APP1 segment ("JFIF", "Exif") with "1" or "2"
 // after it for an SOF1 or SOF2 frame, gifVersion the file's first six bytes ("GIF89a"),
@@ -46,6 +73,8 @@ struct ProbeResult {
     // An animated PNG (an acTL chunk before the first IDAT) or an animated WebP (the VP8X
     // animation flag). Never set for a GIF (its animation shows in gifAnimation) or a still image.
     bool animated = false;
+    // Set with the kind (left at its defaults for NotAnImage).
+    PictureLayout layout;
 };
 
 // Whether the GIF reader looks for an animation extension. The copier never shows the texts,

@@ -106,6 +106,7 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
             result.width = static_cast<int32_t>(width);
             result.height = static_cast<int32_t>(height);
             result.animated = animated;
+            result.layout.pngInterlaced = interlace == 1;
             return true;
         }
         if (std::memcmp(chunk + 4, "IEND", 4) == 0)

@@ -15,6 +15,7 @@ constexpr size_t kFrameHeaderLength = 10;
 constexpr size_t kHeadLength = kRiffHeaderLength + kChunkHeaderLength + kFrameHeaderLength;
 constexpr uint32_t kVp8xLength = 10;
 constexpr unsigned char kVp8xAnimation = 0x02;
+constexpr unsigned char kVp8xAlpha = 0x10;
 constexpr unsigned char kVp8lSignature = 0x2F;
 constexpr size_t kVp8lHeaderLength = 5;
 constexpr unsigned char kVp8StartCode[3] = {0x9D, 0x01, 0x2A};
@@ -30,8 +31,10 @@ struct Size {
 
 // The size from the first bytes (count of them, at most kFrameHeaderLength) of a VP8 or VP8L
 // chunk whose data is chunkLength bytes; false when they are no frame header a decoder takes.
+// Sets lossless and alpha for a VP8L frame (a VP8 frame is lossy, its alpha in a chunk of its
+// own).
 bool FrameSize(const unsigned char* type, const unsigned char* data, size_t count,
-               uint32_t chunkLength, Size& size) {
+               uint32_t chunkLength, Size& size, bool& lossless, bool& alpha) {
     if (std::memcmp(type, "VP8 ", 4) == 0) {
         // Frame tag (3 bytes): bit 0 clear for a key frame, bits 1-3 the profile (0 to 3), bit
         // 4 set when the frame is shown, bits 5-23 the length of the first partition. Then the
@@ -48,6 +51,8 @@ bool FrameSize(const unsigned char* type, const unsigned char* data, size_t coun
             return false;
         size.width = LittleEndian16(data + 6) & kFourteenBits;
         size.height = LittleEndian16(data + 8) & kFourteenBits;
+        lossless = false;
+        alpha = false;
         return size.width != 0 && size.height != 0;
     }
     if (std::memcmp(type, "VP8L", 4) == 0) {
@@ -61,6 +66,8 @@ bool FrameSize(const unsigned char* type, const unsigned char* data, size_t coun
             return false;
         size.width = (bits & kFourteenBits) + 1;
         size.height = ((bits >> 14) & kFourteenBits) + 1;
+        lossless = true;
+        alpha = ((bits >> 28) & 1) != 0;
         return true;
     }
     return false;
@@ -82,6 +89,8 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
 
     Size size;
     bool animated = false;
+    bool lossless = true;
+    bool alpha = true;
     if (std::memcmp(type, "VP8X", 4) == 0) {
         // Flags (1), reserved (3), canvas width - 1 (3), canvas height - 1 (3).
         if (length != kVp8xLength)
@@ -110,7 +119,8 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
                     const size_t count =
                         chunkLength < kFrameHeaderLength ? chunkLength : kFrameHeaderLength;
                     if (!file.ReadAt(position, chunk + kChunkHeaderLength, count) ||
-                        !FrameSize(chunk, chunk + kChunkHeaderLength, count, chunkLength, frame))
+                        !FrameSize(chunk, chunk + kChunkHeaderLength, count, chunkLength, frame,
+                                   lossless, alpha))
                         return false;
                     found = true;
                 }
@@ -119,7 +129,10 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
             if (!found || frame.width != size.width || frame.height != size.height)
                 return false;
         }
-    } else if (!FrameSize(type, data, kFrameHeaderLength, length, size)) {
+        // The extended header's flag says whether any alpha is there (an ALPH chunk for a
+        // lossy frame).
+        alpha = (data[0] & kVp8xAlpha) != 0;
+    } else if (!FrameSize(type, data, kFrameHeaderLength, length, size, lossless, alpha)) {
         return false;
     }
 
@@ -127,6 +140,8 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
     result.width = static_cast<int32_t>(size.width);
     result.height = static_cast<int32_t>(size.height);
     result.animated = animated;
+    result.layout.webpAlpha = alpha || animated;
+    result.layout.webpLossless = lossless || animated; // an animation's frames may be either
     return true;
 }
 

@@ -262,8 +262,7 @@ void ListJob::PlanAhead(const std::vector<shared::FolderEntry>& files, const std
         request.height = order->height;
         request.targetPath = order->targetPath;
         request.probe = entry.entry.Probe;
-        request.memory =
-            EstimateReduceMemory(order->sourcePath, entry.entry.Probe, order->width, order->height);
+        request.memory = EstimateReduceMemory(entry.entry.Probe, order->width, order->height);
         pool_->Submit(std::move(request));
     }
 }

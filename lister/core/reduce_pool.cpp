@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "image/codec/heif_decode.h"
+#include "image/codec/jpeg_decode.h"
 #include "image/codec/jpeg_encode.h"
 #include "image/codec/png_decode.h"
 #include "image/codec/webp_decode.h"
@@ -19,99 +20,31 @@ namespace {
 constexpr uint64_t kReducedBytesPerPixel = 3 + 3 + 12;
 // Decoder state, tables and row buffers that do not grow with the picture.
 constexpr uint64_t kFixedDecodeBytes = 1 << 20;
-// A JPEG coefficient block.
-constexpr uint64_t kBlockBytes = 64 * 2;
-
-uint64_t CeilDiv(uint64_t a, uint64_t b) {
-    return (a + b - 1) / b;
-}
-
-// The coefficient blocks of the file's first frame, from its frame header: each component's
-// blocks at its own sampling. Three full-resolution components when the header cannot be read
-// (the decoder refuses such a file early, but the estimate must not be low).
-uint64_t JpegBlocks(const std::string& path, uint64_t width, uint64_t height) {
-    const uint64_t fallback = 3 * CeilDiv(width, 8) * CeilDiv(height, 8);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return fallback;
-    uint64_t blocks = fallback;
-    unsigned char head[2];
-    if (std::fread(head, 1, 2, file) == 2 && head[0] == 0xFF && head[1] == 0xD8) {
-        for (;;) {
-            int byte = std::fgetc(file);
-            while (byte == 0xFF)
-                byte = std::fgetc(file);
-            if (byte == EOF)
-                break;
-            const int marker = byte;
-            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-                continue; // no length follows
-            unsigned char length[2];
-            if (std::fread(length, 1, 2, file) != 2)
-                break;
-            const int size = length[0] << 8 | length[1];
-            if (size < 2)
-                break;
-            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                               marker != 0xC8 && marker != 0xCC;
-            if (!frame) {
-                if (marker == 0xDA || std::fseek(file, size - 2, SEEK_CUR) != 0)
-                    break;
-                continue;
-            }
-            unsigned char header[6 + 3 * 255];
-            const auto bytes = static_cast<std::size_t>(std::min(size - 2, int{sizeof header}));
-            if (size < 8 || std::fread(header, 1, bytes, file) != bytes)
-                break;
-            const int components = header[5];
-            if (components < 1 || bytes < 6 + 3 * static_cast<std::size_t>(components))
-                break;
-            int hMax = 1, vMax = 1;
-            for (int c = 0; c < components; ++c) {
-                hMax = std::max(hMax, header[6 + 3 * c + 1] >> 4);
-                vMax = std::max(vMax, header[6 + 3 * c + 1] & 15);
-            }
-            uint64_t sum = 0;
-            for (int c = 0; c < components; ++c) {
-                const int h = std::max(1, header[6 + 3 * c + 1] >> 4);
-                const int v = std::max(1, header[6 + 3 * c + 1] & 15);
-                sum += CeilDiv(CeilDiv(width * h, hMax), 8) * CeilDiv(CeilDiv(height * v, vMax), 8);
-            }
-            blocks = std::max(sum, uint64_t{1});
-            break;
-        }
-    }
-    std::fclose(file);
-    return blocks;
-}
-
 } // namespace
 
-uint64_t EstimateReduceMemory(const std::string& sourcePath, const shared::ProbeResult& probe,
-                              int64_t width, int64_t height) {
+uint64_t EstimateReduceMemory(const shared::ProbeResult& probe, int64_t width, int64_t height) {
     const uint64_t reduced =
         width > 0 && height > 0
             ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kReducedBytesPerPixel
             : 0;
-    const auto sourceWidth = static_cast<uint64_t>(std::max(probe.width, 0));
-    const auto sourceHeight = static_cast<uint64_t>(std::max(probe.height, 0));
     uint64_t decoder = 0;
     switch (probe.kind) {
     case shared::JpegImage:
-        decoder = JpegBlocks(sourcePath, sourceWidth, sourceHeight) * kBlockBytes;
+        decoder = JpegDecodeMemory(probe);
         break;
     case shared::PngImage:
-        decoder = PngDecodeMemory(sourcePath, probe.width, probe.height);
+        decoder = PngDecodeMemory(probe);
         break;
     case shared::WebpImage:
-        decoder = WebpDecodeMemory(sourcePath, probe.width, probe.height, width, height);
+        decoder = WebpDecodeMemory(probe, width, height);
         break;
     case shared::HeicImage:
     case shared::AvifImage:
-        decoder = HeifDecodeMemory(sourcePath, probe.width, probe.height);
+        decoder = HeifDecodeMemory(probe);
         break;
     default:
-        decoder = sourceWidth * 8; // a decoded row, its colours and coverage
+        // A decoded row, its colours and the row over white.
+        decoder = static_cast<uint64_t>(std::max(probe.width, 0)) * 8;
         break;
     }
     return kFixedDecodeBytes + reduced + decoder;

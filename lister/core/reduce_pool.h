@@ -41,11 +41,10 @@ inline constexpr uint64_t kReducePoolMemory = uint64_t{1} << 30;
 // frame header alone does not tell a multi-scan sequential file), for a GIF a few rows of its
 // screen, for a PNG a few rows or an interlaced picture's even rows, for a WebP its data and the
 // picture libwebp decodes into (with a lossless picture's whole ARGB copy), for a HEIC or AVIF
-// libheif's whole picture; and for all the reduced picture with its blending rows. `probe` is
-// the listed file's (size as stored, as displayed for HEIC and AVIF), width x height the reduced
-// size as shown.
-uint64_t EstimateReduceMemory(const std::string& sourcePath, const shared::ProbeResult& probe,
-                              int64_t width, int64_t height);
+// libheif's whole picture; and for all the reduced picture with its resampling rows. `probe` is
+// the listed file's (size as stored, as displayed for HEIC and AVIF, and the layout it read), so
+// the source is not opened again; width x height the reduced size as shown.
+uint64_t EstimateReduceMemory(const shared::ProbeResult& probe, int64_t width, int64_t height);
 
 // The number of workers for a Jobs setting: the value itself, or every core the machine has for
 // 0 and below; at most kMaxReduceWorkers.

@@ -42,6 +42,18 @@ shared::ProbeResult Probed(int32_t kind, int32_t width, int32_t height) {
     return probe;
 }
 
+// What the list job's probe reads of a fixture (its layout among it), with the kind and size
+// given: a hostile fixture's claimed size, or the size a test checks against.
+shared::ProbeResult ProbedFile(const std::string& fixture, int32_t kind, int32_t width,
+                               int32_t height) {
+    shared::ProbeResult probe = shared::ProbeImage(
+        FixturePath(fixture), shared::GifAnimationSearch::Skip, shared::ImageTypes::More);
+    probe.kind = static_cast<shared::ImageKind>(kind);
+    probe.width = width;
+    probe.height = height;
+    return probe;
+}
+
 using Colour = std::array<int, 3>;
 constexpr Colour kRed{255, 0, 0};
 constexpr Colour kBlue{0, 0, 255};
@@ -419,19 +431,19 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
         {"avif-grid-2x2-red-left-blue-right-128x128.avif", 6, 128, 128, 64, 64},
     };
     for (const Case& c : cases) {
-        const shared::ProbeResult probe = Probed(c.kind, c.width, c.height);
+        const shared::ProbeResult probe = ProbedFile(c.fixture, c.kind, c.width, c.height);
         DecodeWatch watch;
         const ReducedDrawing drawing = DrawReducedImage(
             c.kind, FixturePath(c.fixture), c.targetWidth, c.targetHeight, watch, &probe);
         ASSERT_TRUE(drawing.Drawn()) << c.fixture;
         EXPECT_GT(drawing.work.pictureBytes, 0u) << c.fixture;
-        EXPECT_LE(drawing.work.pictureBytes, EstimateReduceMemory(FixturePath(c.fixture), probe,
-                                                                  c.targetWidth, c.targetHeight))
+        EXPECT_LE(drawing.work.pictureBytes,
+                  EstimateReduceMemory(probe, c.targetWidth, c.targetHeight))
             << c.fixture;
     }
     // A picture held whole counts whole; rows that stream do not.
     const auto estimate = [](const char* fixture, int32_t kind, int32_t width, int32_t height) {
-        return EstimateReduceMemory(FixturePath(fixture), Probed(kind, width, height), 200, 200);
+        return EstimateReduceMemory(ProbedFile(fixture, kind, width, height), 200, 200);
     };
     EXPECT_GE(estimate("png-interlaced-claims-16384x16384-tiny.png", 3, 16384, 16384),
               8192u * 16384u * 4u);
@@ -443,9 +455,9 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
     // libheif's cost follows the chroma format its codec configuration gives: a 48-megapixel
     // phone photograph in 4:2:0 (heif-enc's default) is decoded, in 4:4:4 (avifenc's default
     // for a PNG) it would take more than a picture may hold.
-    EXPECT_LE(HeifDecodeMemory(FixturePath("heic-red-left-blue-right-64x48.heic"), 8064, 6048),
+    EXPECT_LE(HeifDecodeMemory(ProbedFile("heic-red-left-blue-right-64x48.heic", 5, 8064, 6048)),
               kMaxPictureMemory);
-    EXPECT_GT(HeifDecodeMemory(FixturePath("avif-red-left-blue-right-64x48.avif"), 8064, 6048),
+    EXPECT_GT(HeifDecodeMemory(ProbedFile("avif-red-left-blue-right-64x48.avif", 6, 8064, 6048)),
               kMaxPictureMemory);
 }
 
@@ -497,8 +509,7 @@ TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite
             std::tie(request.width, request.height) = target(i);
             request.targetPath = tmp / ("r" + std::to_string(i) + ".jpg");
             request.probe = Probed(request.kind, sources[i].width, sources[i].height);
-            request.memory = EstimateReduceMemory(request.sourcePath, request.probe, request.width,
-                                                  request.height);
+            request.memory = EstimateReduceMemory(request.probe, request.width, request.height);
             pool.Submit(std::move(request));
         }
         Run run;

@@ -304,7 +304,7 @@ TEST(ReducePool, EstimatesInFlightStayWithinTheBudget) {
     // blocks at once (768 MB), a 4:4:4 one twice that, beyond the whole budget.
     const auto estimate = [](const std::string& fixture) {
         const std::string path = std::string(TEST_SOURCE_DIR) + "/fixtures/" + fixture;
-        return EstimateReduceMemory(path, shared::ProbeImage(path), 200, 200);
+        return EstimateReduceMemory(shared::ProbeImage(path), 200, 200);
     };
     const uint64_t yuv420 = estimate("jpeg-progressive-420-16000x16000-tiny.jpg");
     const uint64_t yuv444 = estimate("jpeg-progressive-444-16000x16000.jpg");
