@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <libheif/heif.h>
 #include <memory>
 #include <sys/stat.h>
@@ -230,7 +231,8 @@ bool DrawHeifBytes(const uint8_t* data, std::size_t size, RgbImage& target, Deco
                    int32_t expectedWidth, int32_t expectedHeight) {
     if (target.Empty() || size == 0)
         return false;
-    const HeifStreams streams = ReadHeifStreams(data, size);
+    const std::function<bool()> abort = [&watch] { return watch.AbortNow(); };
+    const HeifStreams streams = ReadHeifStreams(data, size, &abort);
     if (!CodedWithinPicture(streams))
         return false;
     const Context context = NewContext();

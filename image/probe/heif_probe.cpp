@@ -1,5 +1,7 @@
 #include "image/probe/heif_probe.h"
 
+#include "image/probe/heif_boxes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -8,15 +10,6 @@ namespace shared::probe {
 
 namespace {
 
-// Box types and brands: four ASCII bytes, read as one big-endian number.
-using FourCc = uint32_t;
-constexpr FourCc Tag(const char (&text)[5]) {
-    return (FourCc{static_cast<unsigned char>(text[0])} << 24) |
-           (FourCc{static_cast<unsigned char>(text[1])} << 16) |
-           (FourCc{static_cast<unsigned char>(text[2])} << 8) |
-           FourCc{static_cast<unsigned char>(text[3])};
-}
-
 // The meta box is read whole into memory; real ones are a few kilobytes (a grid of a hundred
 // tiles with their properties stays far below this).
 constexpr uint64_t kMostMetaBytes = uint64_t{1} << 20;
@@ -24,10 +17,6 @@ constexpr uint64_t kMostMetaBytes = uint64_t{1} << 20;
 constexpr int kMostTopLevelBoxes = 64;
 // The major brand, the minor version and up to 254 compatible brands.
 constexpr uint64_t kMostFtypBytes = 1024;
-// Bounds on the boxes inside one box of the meta box and on the tiles of a grid; real files
-// stay far below them, and no walk over a hostile meta box goes on for long.
-constexpr size_t kMostChildBoxes = 4096;
-constexpr size_t kMostTiles = 4096;
 // A box header: size (4), type (4), the 64-bit size (8) when size is 1, a 16-byte user type
 // when the type is 'uuid'.
 constexpr uint64_t kBoxHeaderLength = 8;
@@ -62,81 +51,10 @@ bool HeifBrand(FourCc brand) {
     return brand == Tag("mif1") || brand == Tag("msf1") || BrandFamily(brand) != Family::None;
 }
 
-struct Span {
-    const unsigned char* data = nullptr;
-    size_t size = 0;
-
-    bool Holds(size_t offset, size_t count) const {
-        return offset <= size && count <= size - offset;
-    }
-    Span From(size_t offset) const { return {data + offset, size - offset}; }
-};
-
-struct Box {
-    FourCc type = 0;
-    Span payload;
-};
-
-// The boxes that fill a span one after the other. Each must lie wholly inside it: a size below
-// its own header or past the span's end stops the walk as damaged, so every step moves on by at
-// least a header and no walk can come back to where it was. Size 0 runs to the span's end.
-// Walks nest only where the code below opens a named box (meta, then iinf, iprp or iref, then
-// ipco in iprp): never deeper than that, whatever the file holds.
-class BoxWalk {
-public:
-    explicit BoxWalk(Span parent) : parent_(parent) {}
-
-    // The next box; false at the end of the span or on damage (then Damaged() is true).
-    bool Next(Box& box) {
-        if (position_ == parent_.size || damaged_)
-            return false;
-        if (++count_ > kMostChildBoxes || !parent_.Holds(position_, kBoxHeaderLength))
-            return Damage();
-        const unsigned char* header = parent_.data + position_;
-        const size_t rest = parent_.size - position_;
-        uint64_t size = BigEndian32(header);
-        size_t headerLength = kBoxHeaderLength;
-        if (size == 1) {
-            if (rest < kBoxHeaderLength + kLargeSizeLength)
-                return Damage();
-            size = BigEndian64(header + kBoxHeaderLength);
-            headerLength += kLargeSizeLength;
-        } else if (size == 0) {
-            size = rest;
-        }
-        box.type = BigEndian32(header + 4);
-        if (box.type == Tag("uuid"))
-            headerLength += kUserTypeLength;
-        if (size < headerLength || size > rest)
-            return Damage();
-        box.payload = {header + headerLength, static_cast<size_t>(size) - headerLength};
-        position_ += static_cast<size_t>(size);
-        return true;
-    }
-    bool Damaged() const { return damaged_; }
-
-private:
-    bool Damage() {
-        damaged_ = true;
-        return false;
-    }
-
-    Span parent_;
-    size_t position_ = 0;
-    size_t count_ = 0;
-    bool damaged_ = false;
-};
-
-// An item ID: 16 bits in version 0 of pitm, iref and ipma, 32 bits in later versions.
-uint32_t ReadId(const unsigned char* p, size_t length) {
-    return length == 2 ? BigEndian16(p) : BigEndian32(p);
-}
-
-// What the meta box says of the primary item.
+// What the meta box says of the primary item, for its kind and size.
 struct Primary {
     uint32_t id = 0;
     FourCc type = 0;
-    bool typeKnown = false;
     // The grid tiles' types, as far as iinf names them.
     bool hevcTile = false;
     bool av1Tile = false;
@@ -144,126 +62,6 @@ struct Primary {
     // The indices (from 1) of its properties in ipco, in the order of association.
     std::vector<uint32_t> properties;
 };
-
-bool ReadPitm(Span box, uint32_t& id) {
-    if (!box.Holds(0, kFullBoxLength))
-        return false;
-    const size_t idLength = box.data[0] == 0 ? 2 : 4;
-    if (!box.Holds(kFullBoxLength, idLength))
-        return false;
-    id = ReadId(box.data + kFullBoxLength, idLength);
-    return true;
-}
-
-// The items the primary item is derived from through 'dimg' references: a grid's tiles.
-bool ReadTiles(Span box, uint32_t primary, std::vector<uint32_t>& tiles) {
-    if (!box.Holds(0, kFullBoxLength))
-        return false;
-    const size_t idLength = box.data[0] == 0 ? 2 : 4;
-    BoxWalk references(box.From(kFullBoxLength));
-    Box reference;
-    while (references.Next(reference)) {
-        // From ID, count (2), count IDs.
-        const Span p = reference.payload;
-        if (!p.Holds(0, idLength + 2))
-            return false;
-        const size_t count = BigEndian16(p.data + idLength);
-        if (!p.Holds(idLength + 2, count * idLength))
-            return false;
-        if (reference.type != Tag("dimg") || ReadId(p.data, idLength) != primary)
-            continue;
-        if (tiles.size() + count > kMostTiles)
-            return false;
-        for (size_t i = 0; i < count; ++i)
-            tiles.push_back(ReadId(p.data + idLength + 2 + i * idLength, idLength));
-    }
-    return !references.Damaged();
-}
-
-// The types of the primary item and of its tiles (sorted) from the item entries.
-bool ReadItemTypes(Span box, const std::vector<uint32_t>& tiles, Primary& primary) {
-    if (!box.Holds(0, kFullBoxLength))
-        return false;
-    // The entry count (2 bytes in version 0, else 4) only repeats how many entries follow.
-    const size_t countLength = box.data[0] == 0 ? 2 : 4;
-    if (!box.Holds(kFullBoxLength, countLength))
-        return false;
-    BoxWalk entries(box.From(kFullBoxLength + countLength));
-    Box entry;
-    while (entries.Next(entry)) {
-        // infe versions 2 and 3: item ID (2 or 4), protection index (2), item type (4). Older
-        // versions carry no type.
-        const Span p = entry.payload;
-        if (entry.type != Tag("infe") || !p.Holds(0, kFullBoxLength) || p.data[0] < 2)
-            continue;
-        const size_t idLength = p.data[0] == 2 ? 2 : 4;
-        if (!p.Holds(kFullBoxLength, idLength + 2 + 4))
-            return false;
-        const uint32_t id = ReadId(p.data + kFullBoxLength, idLength);
-        const FourCc type = BigEndian32(p.data + kFullBoxLength + idLength + 2);
-        if (id == primary.id && !primary.typeKnown) {
-            primary.type = type;
-            primary.typeKnown = true;
-        }
-        if (std::binary_search(tiles.begin(), tiles.end(), id)) {
-            primary.hevcTile = primary.hevcTile || type == Tag("hvc1");
-            primary.av1Tile = primary.av1Tile || type == Tag("av01");
-            primary.otherTile = primary.otherTile || (type != Tag("hvc1") && type != Tag("av01"));
-        }
-    }
-    return !entries.Damaged();
-}
-
-// The primary item's property associations in one ipma box, appended in order.
-bool ReadAssociations(Span box, Primary& primary) {
-    if (!box.Holds(0, kFullBoxLength + 4))
-        return false;
-    const size_t idLength = box.data[0] == 0 ? 2 : 4;
-    const bool wideIndex = (box.data[3] & 1) != 0;
-    const size_t indexLength = wideIndex ? 2 : 1;
-    const uint32_t entries = BigEndian32(box.data + kFullBoxLength);
-    size_t at = kFullBoxLength + 4;
-    // Each entry takes at least idLength + 1 bytes, so the count read is bounded by the box.
-    for (uint32_t i = 0; i < entries; ++i) {
-        if (!box.Holds(at, idLength + 1))
-            return false;
-        const uint32_t id = ReadId(box.data + at, idLength);
-        const size_t count = box.data[at + idLength];
-        at += idLength + 1;
-        if (!box.Holds(at, count * indexLength))
-            return false;
-        if (id == primary.id) {
-            for (size_t k = 0; k < count; ++k) {
-                const unsigned char* p = box.data + at + k * indexLength;
-                // The top bit marks the property as essential; the rest is its index.
-                primary.properties.push_back(wideIndex ? BigEndian16(p) & 0x7FFF : p[0] & 0x7FU);
-            }
-        }
-        at += count * indexLength;
-    }
-    return true;
-}
-
-// The property boxes of ipco, and the primary item's associations from every ipma box.
-bool ReadProperties(Span box, Primary& primary, std::vector<Box>& properties) {
-    BoxWalk children(box);
-    Box child;
-    bool haveIpco = false;
-    while (children.Next(child)) {
-        if (child.type == Tag("ipco") && !haveIpco) {
-            haveIpco = true;
-            BoxWalk boxes(child.payload);
-            Box property;
-            while (boxes.Next(property))
-                properties.push_back(property);
-            if (boxes.Damaged())
-                return false;
-        } else if (child.type == Tag("ipma") && !ReadAssociations(child.payload, primary)) {
-            return false;
-        }
-    }
-    return !children.Damaged() && haveIpco;
-}
 
 // The fraction numerator / denominator rounded to the nearest whole number (halves up).
 uint64_t Rounded(uint32_t numerator, uint32_t denominator) {
@@ -385,66 +183,37 @@ ImageKind KindOf(const Primary& primary, FourCc majorBrand, const std::vector<Fo
 }
 
 // Reads the meta box's contents (after its version and flags) for the primary item.
-bool ReadMeta(Span meta, FourCc majorBrand, const std::vector<FourCc>& brands,
+bool ReadMeta(Span metaBox, FourCc majorBrand, const std::vector<FourCc>& brands,
               ProbeResult& result) {
-    if (!meta.Holds(0, kFullBoxLength) || meta.data[0] != 0)
+    HeifMeta meta;
+    if (!ReadHeifMeta(metaBox, meta))
         return false;
-    // The first box of each type counts; the order of the boxes is free.
-    Span hdlr, pitm, iinf, iprp, iref;
-    bool haveHdlr = false, havePitm = false, haveIinf = false, haveIprp = false, haveIref = false;
-    BoxWalk children(meta.From(kFullBoxLength));
-    Box child;
-    while (children.Next(child)) {
-        const auto take = [&child](bool& have, Span& span) {
-            if (!have) {
-                have = true;
-                span = child.payload;
-            }
-        };
-        switch (child.type) {
-        case Tag("hdlr"):
-            take(haveHdlr, hdlr);
-            break;
-        case Tag("pitm"):
-            take(havePitm, pitm);
-            break;
-        case Tag("iinf"):
-            take(haveIinf, iinf);
-            break;
-        case Tag("iprp"):
-            take(haveIprp, iprp);
-            break;
-        case Tag("iref"):
-            take(haveIref, iref);
-            break;
-        default:
-            break;
-        }
-    }
-    // Version and flags, pre-defined (4), handler type (4).
-    if (children.Damaged() || !haveHdlr || !havePitm || !haveIinf || !haveIprp ||
-        !hdlr.Holds(0, kFullBoxLength + 8) || BigEndian32(hdlr.data + 8) != Tag("pict"))
+    const HeifItem* item = meta.Item(meta.primary);
+    if (item == nullptr)
         return false;
-
     Primary primary;
-    std::vector<uint32_t> tiles;
-    if (!ReadPitm(pitm, primary.id) || (haveIref && !ReadTiles(iref, primary.id, tiles)))
-        return false;
-    std::sort(tiles.begin(), tiles.end());
-    std::vector<Box> properties;
-    if (!ReadItemTypes(iinf, tiles, primary) || !primary.typeKnown ||
-        !ReadProperties(iprp, primary, properties))
-        return false;
+    primary.id = item->id;
+    primary.type = item->type;
+    primary.properties = item->properties;
+    for (const uint32_t tile : meta.tiles) {
+        const HeifItem* tileItem = meta.Item(tile);
+        if (tileItem == nullptr)
+            continue; // not named by iinf: the brand tells the kind
+        const FourCc type = tileItem->type;
+        primary.hevcTile = primary.hevcTile || type == Tag("hvc1");
+        primary.av1Tile = primary.av1Tile || type == Tag("av01");
+        primary.otherTile = primary.otherTile || (type != Tag("hvc1") && type != Tag("av01"));
+    }
     const ImageKind kind = KindOf(primary, majorBrand, brands);
     uint32_t width = 0;
     uint32_t height = 0;
-    if (kind == NotAnImage || !ShownSize(primary, properties, width, height))
+    if (kind == NotAnImage || !ShownSize(primary, meta.properties, width, height))
         return false;
     result.kind = kind;
     result.width = static_cast<int32_t>(width);
     result.height = static_cast<int32_t>(height);
     result.animated = false;
-    result.layout.heifChroma = LargestChroma(properties);
+    result.layout.heifChroma = LargestChroma(meta.properties);
     return true;
 }
 
@@ -481,7 +250,10 @@ bool ReadBoxHeader(Bytes& file, uint64_t position, uint64_t end, FileBox& box) {
     return box.size >= box.headerLength && box.size <= end - position;
 }
 
-template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
+// Checks the file's top-level boxes and finds its first meta box: its start, and the length of
+// its header. False when the file is no HEIF file as the probe takes it.
+template <class Bytes>
+bool LocateMeta(Bytes& file, FileBox& meta, FourCc& majorBrand, std::vector<FourCc>& brands) {
     const uint64_t fileSize = file.Size();
     FileBox ftyp;
     if (!ReadBoxHeader(file, 0, fileSize, ftyp) || ftyp.type != Tag("ftyp"))
@@ -493,8 +265,7 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
     std::vector<unsigned char> ftypBytes(static_cast<size_t>(ftypLength));
     if (!file.ReadAt(ftyp.headerLength, ftypBytes.data(), ftypBytes.size()))
         return false;
-    const FourCc majorBrand = BigEndian32(ftypBytes.data());
-    std::vector<FourCc> brands;
+    majorBrand = BigEndian32(ftypBytes.data());
     for (size_t at = 8; at + 4 <= ftypBytes.size(); at += 4)
         brands.push_back(BigEndian32(ftypBytes.data() + at));
     if (!HeifBrand(majorBrand) && std::none_of(brands.begin(), brands.end(), HeifBrand))
@@ -502,7 +273,6 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
 
     // The top-level boxes must fill the file: their headers are read, one after the other, to
     // its last byte. The first meta box is the one that counts.
-    FileBox meta;
     bool haveMeta = false;
     uint64_t position = ftyp.size;
     for (int count = 1; position < fileSize; ++count) {
@@ -515,7 +285,14 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
         }
         position += box.size;
     }
-    if (!haveMeta || meta.size - meta.headerLength > kMostMetaBytes)
+    return haveMeta && meta.size - meta.headerLength <= kMostMetaBytes;
+}
+
+template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
+    FileBox meta;
+    FourCc majorBrand = 0;
+    std::vector<FourCc> brands;
+    if (!LocateMeta(file, meta, majorBrand, brands))
         return false;
     std::vector<unsigned char> metaBytes(static_cast<size_t>(meta.size - meta.headerLength));
     if (!file.ReadAt(meta.start + meta.headerLength, metaBytes.data(), metaBytes.size()))
@@ -531,6 +308,17 @@ bool ReadHeif(ByteFile& file, ProbeResult& result) {
 
 bool ReadHeif(ByteBuffer& bytes, ProbeResult& result) {
     return Read(bytes, result);
+}
+
+bool FindHeifMeta(const unsigned char* data, size_t size, Span& meta) {
+    ByteBuffer bytes(data, size);
+    FileBox box;
+    FourCc majorBrand = 0;
+    std::vector<FourCc> brands;
+    if (!LocateMeta(bytes, box, majorBrand, brands))
+        return false;
+    meta = {data + box.start + box.headerLength, static_cast<size_t>(box.size - box.headerLength)};
+    return true;
 }
 
 } // namespace shared::probe

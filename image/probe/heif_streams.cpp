@@ -1,8 +1,10 @@
 #include "image/probe/heif_streams.h"
 
+#include "image/probe/heif_boxes.h"
+#include "image/probe/heif_probe.h"
+
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <vector>
 
 namespace lister {
@@ -95,208 +97,26 @@ private:
     std::size_t at_ = 0;
 };
 
-struct Box {
-    char type[4];
-    const uint8_t* body;
-    std::size_t size;
+using shared::probe::Box;
+using shared::probe::HeifItem;
+using shared::probe::HeifMeta;
+using shared::probe::Tag;
 
-    bool Is(const char* name) const { return std::memcmp(type, name, 4) == 0; }
-};
-
-// The boxes directly inside a run of bytes; false when one of them does not fit.
-bool Children(const uint8_t* data, std::size_t size, std::vector<Box>& boxes) {
-    Bytes bytes(data, size);
-    while (bytes.Left() > 0) {
-        const uint8_t* start = bytes.Here();
-        uint64_t length = bytes.Take(4);
-        Box box{};
-        std::memcpy(box.type, bytes.Here(), std::min<std::size_t>(4, bytes.Left()));
-        bytes.Skip(4);
-        std::size_t header = 8;
-        if (length == 1) {
-            length = bytes.Take(8);
-            header = 16;
-        } else if (length == 0) {
-            length = static_cast<uint64_t>(data + size - start);
-        }
-        if (bytes.failed || length < header || length > static_cast<uint64_t>(data + size - start))
-            return false;
-        box.body = start + header;
-        box.size = static_cast<std::size_t>(length) - header;
-        boxes.push_back(box);
-        bytes.Skip(box.size);
-    }
-    return true;
-}
-
-struct Extent {
-    uint64_t offset = 0;
-    uint64_t length = 0; // 0: to the end of the file (or idat)
-};
-
-struct Item {
-    char type[4] = {};
-    int method = 0; // 0 file offsets, 1 offsets into idat
-    std::vector<Extent> extents;
-    std::vector<uint32_t> properties; // 1-based indices into ipco
-};
-
-struct Meta {
-    uint32_t primary = 0;
-    std::map<uint32_t, Item> items;
-    std::vector<Box> properties;
-    Box idat{};
-};
-
-bool ReadIloc(const Box& box, Meta& meta) {
-    Bytes bytes(box.body, box.size);
-    const auto version = static_cast<int>(bytes.Take(1));
-    bytes.Skip(3);
-    const auto sizes = static_cast<uint32_t>(bytes.Take(2));
-    const std::size_t offsetSize = sizes >> 12, lengthSize = (sizes >> 8) & 15,
-                      baseSize = (sizes >> 4) & 15;
-    const std::size_t indexSize = version == 1 || version == 2 ? (sizes & 15) : 0;
-    if (version > 2)
-        return false;
-    const uint64_t count = bytes.Take(version < 2 ? 2 : 4);
-    for (uint64_t i = 0; i < count && !bytes.failed; ++i) {
-        const auto id = static_cast<uint32_t>(bytes.Take(version < 2 ? 2 : 4));
-        Item& item = meta.items[id];
-        item.method = version == 1 || version == 2 ? static_cast<int>(bytes.Take(2) & 15) : 0;
-        bytes.Skip(2); // data reference index
-        const uint64_t base = bytes.Take(baseSize);
-        const uint64_t extents = bytes.Take(2);
-        item.extents.clear();
-        for (uint64_t e = 0; e < extents && !bytes.failed; ++e) {
-            bytes.Skip(indexSize);
-            Extent extent;
-            extent.offset = base + bytes.Take(offsetSize);
-            extent.length = bytes.Take(lengthSize);
-            item.extents.push_back(extent);
-        }
-    }
-    return !bytes.failed;
-}
-
-bool ReadIinf(const Box& box, Meta& meta) {
-    Bytes bytes(box.body, box.size);
-    const auto version = bytes.Take(1);
-    bytes.Skip(3);
-    bytes.Skip(version == 0 ? 2 : 4); // the entry count: the boxes that follow are the entries
-    std::vector<Box> entries;
-    if (bytes.failed || !Children(bytes.Here(), bytes.Left(), entries))
-        return false;
-    for (const Box& entry : entries) {
-        if (!entry.Is("infe"))
-            continue;
-        Bytes infe(entry.body, entry.size);
-        const auto infeVersion = infe.Take(1);
-        infe.Skip(3);
-        if (infeVersion < 2)
-            continue; // no item type
-        const auto id = static_cast<uint32_t>(infe.Take(infeVersion == 2 ? 2 : 4));
-        infe.Skip(2); // protection index
-        if (infe.Left() < 4 || infe.failed)
-            return false;
-        std::memcpy(meta.items[id].type, infe.Here(), 4);
-    }
-    return true;
-}
-
-bool ReadIpma(const Box& box, Meta& meta) {
-    Bytes bytes(box.body, box.size);
-    const auto version = bytes.Take(1);
-    const auto flags = bytes.Take(3);
-    const uint64_t count = bytes.Take(4);
-    for (uint64_t i = 0; i < count && !bytes.failed; ++i) {
-        const auto id = static_cast<uint32_t>(bytes.Take(version < 1 ? 2 : 4));
-        const uint64_t associations = bytes.Take(1);
-        for (uint64_t a = 0; a < associations && !bytes.failed; ++a) {
-            const uint64_t entry = bytes.Take((flags & 1) != 0 ? 2 : 1);
-            const uint64_t index = entry & ((flags & 1) != 0 ? 0x7FFF : 0x7F);
-            if (index != 0)
-                meta.items[id].properties.push_back(static_cast<uint32_t>(index));
-        }
-    }
-    return !bytes.failed;
-}
-
-bool ReadMeta(const uint8_t* data, std::size_t size, Meta& meta) {
-    std::vector<Box> top;
-    Children(data, size, top); // a damaged box after meta does not matter
-    const auto found =
-        std::find_if(top.begin(), top.end(), [](const Box& b) { return b.Is("meta"); });
-    if (found == top.end() || found->size < 4)
-        return false;
-    std::vector<Box> boxes;
-    if (!Children(found->body + 4, found->size - 4, boxes))
-        return false;
-    bool located = false;
-    for (const Box& box : boxes) {
-        if (box.Is("pitm")) {
-            Bytes bytes(box.body, box.size);
-            const auto version = bytes.Take(1);
-            bytes.Skip(3);
-            meta.primary = static_cast<uint32_t>(bytes.Take(version == 0 ? 2 : 4));
-            if (bytes.failed)
-                return false;
-        } else if (box.Is("iinf")) {
-            if (!ReadIinf(box, meta))
-                return false;
-        } else if (box.Is("iloc")) {
-            if (!ReadIloc(box, meta))
-                return false;
-            located = true;
-        } else if (box.Is("idat")) {
-            meta.idat = box;
-        } else if (box.Is("iprp")) {
-            std::vector<Box> parts;
-            if (!Children(box.body, box.size, parts))
-                return false;
-            for (const Box& part : parts) {
-                if (part.Is("ipco") && !Children(part.body, part.size, meta.properties))
-                    return false;
-                if (part.Is("ipma") && !ReadIpma(part, meta))
-                    return false;
-            }
-        }
-    }
-    return located;
-}
-
-// The item's data, its extents one after the other; false when one lies outside the file.
-bool ItemData(const Item& item, const Meta& meta, const uint8_t* file, std::size_t fileSize,
+// The item's data, its extents one after the other (the box reader has checked that they lie
+// inside the file or idat, and add up to no more than it).
+void ItemData(const HeifItem& item, const HeifMeta& meta, const uint8_t* file,
               std::vector<uint8_t>& joined, const uint8_t*& data, std::size_t& size) {
-    const uint8_t* base = file;
-    std::size_t baseSize = fileSize;
-    if (item.method == 1) {
-        base = meta.idat.body;
-        baseSize = meta.idat.size;
-    } else if (item.method != 0) {
-        return false;
+    const uint8_t* base = item.inIdat ? meta.idat.data : file;
+    if (item.extents.size() == 1) {
+        data = base + item.extents[0].offset;
+        size = static_cast<std::size_t>(item.extents[0].length);
+        return;
     }
-    if (base == nullptr)
-        return false;
     joined.clear();
-    data = nullptr;
-    size = 0;
-    for (const Extent& extent : item.extents) {
-        if (extent.offset > baseSize)
-            return false;
-        const uint64_t rest = baseSize - extent.offset;
-        const uint64_t length = extent.length == 0 ? rest : extent.length;
-        if (length > rest)
-            return false;
-        if (item.extents.size() == 1) {
-            data = base + extent.offset;
-            size = static_cast<std::size_t>(length);
-            return true;
-        }
-        joined.insert(joined.end(), base + extent.offset, base + extent.offset + length);
-    }
+    for (const shared::probe::ItemExtent& extent : item.extents)
+        joined.insert(joined.end(), base + extent.offset, base + extent.offset + extent.length);
     data = joined.data();
     size = joined.size();
-    return true;
 }
 
 void Declare(HeifStreams& streams, uint32_t width, uint32_t height) {
@@ -432,43 +252,66 @@ bool ReadObus(const uint8_t* data, std::size_t size, HeifStreams& streams) {
 
 } // namespace
 
-HeifStreams ReadHeifStreams(const uint8_t* data, std::size_t size) {
+HeifStreams ReadHeifStreams(const uint8_t* data, std::size_t size,
+                            const std::function<bool()>* abort) {
     HeifStreams streams;
-    Meta meta;
-    if (!ReadMeta(data, size, meta))
+    // Only a file the probe takes for a picture: the guard and the probe see the same files.
+    shared::probe::ByteBuffer whole(data, size);
+    shared::ProbeResult probed;
+    if (!shared::probe::ReadHeif(whole, probed))
         return streams;
-    const auto property = [&](const Item& item, const char* type) -> const Box* {
-        for (uint32_t index : item.properties)
-            if (index <= meta.properties.size() && meta.properties[index - 1].Is(type))
-                return &meta.properties[index - 1];
-        return nullptr;
-    };
-    const auto primary = meta.items.find(meta.primary);
-    if (primary != meta.items.end())
-        if (const Box* ispe = property(primary->second, "ispe")) {
-            Bytes bytes(ispe->body, ispe->size);
-            bytes.Skip(4);
-            streams.primaryWidth = static_cast<uint32_t>(bytes.Take(4));
-            streams.primaryHeight = static_cast<uint32_t>(bytes.Take(4));
-            if (bytes.failed)
+    shared::probe::Span metaBox;
+    HeifMeta meta;
+    const uint64_t fileSize = size;
+    if (!shared::probe::FindHeifMeta(data, size, metaBox) ||
+        !shared::probe::ReadHeifMeta(metaBox, meta, &fileSize, abort))
+        return streams;
+    const HeifItem* primary = meta.Item(meta.primary);
+    if (primary == nullptr)
+        return streams;
+    if (const Box* ispe = meta.Property(*primary, Tag("ispe"))) {
+        Bytes bytes(ispe->payload.data, ispe->payload.size);
+        bytes.Skip(4);
+        streams.primaryWidth = static_cast<uint32_t>(bytes.Take(4));
+        streams.primaryHeight = static_cast<uint32_t>(bytes.Take(4));
+        if (bytes.failed)
+            return streams;
+    }
+    // A grid is drawn from its tiles: each must be a coded picture (an overlay or another
+    // derived item in its place is refused).
+    if (primary->type == Tag("grid")) {
+        for (const uint32_t tile : meta.tiles) {
+            const HeifItem* item = meta.Item(tile);
+            if (item == nullptr || (item->type != Tag("hvc1") && item->type != Tag("av01")))
                 return streams;
         }
+    }
 
+    // Every coded item's data is read once; together they may not come to more than the file
+    // (and its idat) holds, whatever extents of length 0 or overlapping items claim.
+    uint64_t bytesRead = 0;
     std::vector<uint8_t> joined;
-    for (const auto& [id, item] : meta.items) {
-        const bool hevc = std::memcmp(item.type, "hvc1", 4) == 0;
-        const bool av1 = std::memcmp(item.type, "av01", 4) == 0;
+    for (const HeifItem& item : meta.items) {
+        if (abort != nullptr && *abort && (*abort)())
+            return streams;
+        const bool hevc = item.type == Tag("hvc1");
+        const bool av1 = item.type == Tag("av01");
         if (!hevc && !av1)
             continue;
         streams.av1 = streams.av1 || av1;
+        if (!item.located)
+            return streams;
         const uint8_t* itemData = nullptr;
         std::size_t itemSize = 0;
-        if (!ItemData(item, meta, data, size, joined, itemData, itemSize))
+        for (const shared::probe::ItemExtent& extent : item.extents)
+            bytesRead += extent.length;
+        if (bytesRead > fileSize + meta.idat.size)
             return streams;
+        ItemData(item, meta, data, joined, itemData, itemSize);
         if (hevc) {
             std::size_t lengthSize = 4;
-            if (const Box* config = property(item, "hvcC")) {
-                Bytes bytes(config->body, config->size);
+            if (const Box* config = meta.Property(item, Tag("hvcC"))) {
+                Bytes bytes(config->payload.data, config->payload.size);
                 bytes.Skip(21);
                 lengthSize = static_cast<std::size_t>(bytes.Take(1) & 3) + 1;
                 const uint64_t arrays = bytes.Take(1);
@@ -492,8 +335,9 @@ HeifStreams ReadHeifStreams(const uint8_t* data, std::size_t size) {
             if (!ReadNalUnits(itemData, itemSize, lengthSize, streams))
                 return streams;
         } else {
-            if (const Box* config = property(item, "av1C"))
-                if (config->size < 4 || !ReadObus(config->body + 4, config->size - 4, streams))
+            if (const Box* config = meta.Property(item, Tag("av1C")))
+                if (config->payload.size < 4 ||
+                    !ReadObus(config->payload.data + 4, config->payload.size - 4, streams))
                     return streams;
             if (!ReadObus(itemData, itemSize, streams))
                 return streams;
