@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -132,5 +135,120 @@ TEST(HeifReaders, TheProbeTheStreamGuardAndTheChromaLookupAgreeOnEveryFixture) {
             EXPECT_EQ(streams.primaryHeight, c.storedHeight) << c.fixture;
         }
         EXPECT_EQ(lister::CodedWithinPicture(streams), c.codedWithin) << c.fixture;
+    }
+}
+
+namespace {
+
+std::string Be(uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += static_cast<char>(i >= 8 ? 0 : (value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string BoxOf(const char* type, const std::string& payload) {
+    return Be(8 + payload.size(), 4) + type + payload;
+}
+
+std::string FullBoxOf(const char* type, int version, const std::string& payload) {
+    return BoxOf(type, Be(static_cast<uint64_t>(version), 1) + Be(0, 3) + payload);
+}
+
+struct Extent {
+    uint64_t offset, length;
+};
+
+// A HEIF file of one 64 x 48 item (hvc1, or a grid whose tile, item 2, has `tileType`) whose
+// location iloc gives as `extents`, each field `fieldBytes` wide (0 to 8). `dataAt` is where the
+// mdat's 64 bytes of data begin, which depends on how many extents there are, not their values.
+std::string HeifFile(const std::vector<Extent>& extents, int fieldBytes, const char* tileType,
+                     uint64_t& dataAt) {
+    const bool grid = tileType != nullptr;
+    const std::string ftyp = BoxOf("ftyp", std::string("heic") + Be(0, 4) + "mif1heic");
+    const std::string hdlr = FullBoxOf("hdlr", 0, Be(0, 4) + "pict" + Be(0, 12) + '\0');
+    const std::string pitm = FullBoxOf("pitm", 0, Be(1, 2));
+    std::string entries =
+        FullBoxOf("infe", 2, Be(1, 2) + Be(0, 2) + (grid ? "grid" : "hvc1") + '\0');
+    if (grid)
+        entries += FullBoxOf("infe", 2, Be(2, 2) + Be(0, 2) + tileType + '\0');
+    const std::string iinf = FullBoxOf("iinf", 0, Be(grid ? 2 : 1, 2) + entries);
+    const std::string iref =
+        grid ? FullBoxOf("iref", 0, BoxOf("dimg", Be(1, 2) + Be(1, 2) + Be(2, 2))) : std::string();
+    // The tile of a grid lies where the grid's extents say, too.
+    std::string located;
+    for (uint64_t id = 1; id <= (grid ? 2u : 1u); ++id) {
+        located += Be(id, 2) + Be(0, 2) + Be(extents.size(), 2);
+        for (const Extent& e : extents)
+            located += Be(e.offset, fieldBytes) + Be(e.length, fieldBytes);
+    }
+    const int sizes = fieldBytes << 12 | fieldBytes << 8;
+    const std::string iloc =
+        FullBoxOf("iloc", 0, Be(static_cast<uint64_t>(sizes), 2) + Be(grid ? 2 : 1, 2) + located);
+    const std::string ispe = FullBoxOf("ispe", 0, Be(64, 4) + Be(48, 4));
+    const std::string ipma = FullBoxOf("ipma", 0, Be(1, 4) + Be(1, 2) + Be(1, 1) + Be(0x81, 1));
+    const std::string iprp = BoxOf("iprp", BoxOf("ipco", ispe) + ipma);
+    const std::string meta = FullBoxOf("meta", 0, hdlr + pitm + iinf + iref + iloc + iprp);
+    dataAt = ftyp.size() + meta.size() + 8;
+    // Length-prefixed NAL units: one empty unit, so the data declares no frame.
+    return ftyp + meta + BoxOf("mdat", std::string(64, '\0'));
+}
+
+lister::HeifStreams Streams(const std::string& file, const std::function<bool()>* abort = nullptr) {
+    return lister::ReadHeifStreams(reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+                                   abort);
+}
+
+} // namespace
+
+TEST(HeifReaders, ItemLocationsAreBoundedByTheFile) {
+    uint64_t data = 0;
+    HeifFile({{0, 0}}, 4, nullptr, data); // where the data of a file of one extent lies
+    uint64_t at = 0;
+    // A sound file: its one item in the mdat.
+    const std::string sound = HeifFile({{data, 64}}, 4, nullptr, at);
+    ASSERT_EQ(shared::ProbeImageBytes(reinterpret_cast<const unsigned char*>(sound.data()),
+                                      sound.size(), shared::GifAnimationSearch::Skip,
+                                      shared::ImageTypes::More)
+                  .kind,
+              shared::HeicImage);
+    EXPECT_TRUE(Streams(sound).readable);
+    struct Case {
+        const char* what;
+        std::vector<Extent> extents;
+        int fieldBytes;
+    };
+    const uint64_t size = HeifFile({{0, 0}, {0, 0}}, 4, nullptr, at).size(); // two extents
+    const Case refused[] = {
+        {"an extent past the end", {{data, 65}}, 4},
+        {"extents adding up to more than the file", {{0, size / 2 + 1}, {0, size / 2 + 1}}, 4},
+        // Length 0 runs to the end of the file: a second one would read the file again.
+        {"extents of length 0", std::vector<Extent>(1000, Extent{0, 0}), 4},
+        // Fields of size 0 take no bytes: every extent is the whole file.
+        {"fields of size 0", std::vector<Extent>(65535, Extent{0, 0}), 0},
+    };
+    for (const Case& c : refused) {
+        const std::string file = HeifFile(c.extents, c.fieldBytes, nullptr, at);
+        EXPECT_FALSE(Streams(file).readable) << c.what;
+    }
+
+    // Every loop over items and extents asks the abort check.
+    int asked = 0;
+    const std::function<bool()> stop = [&asked] {
+        ++asked;
+        return true;
+    };
+    EXPECT_FALSE(Streams(sound, &stop).readable);
+    EXPECT_GT(asked, 0);
+
+    // A grid whose tile is not a coded picture (an overlay) is no picture for any reader; one
+    // of coded tiles is.
+    for (const auto& [tile, picture] : {std::pair{"iovl", false}, std::pair{"hvc1", true}}) {
+        const std::string file = HeifFile({{data, 64}}, 4, tile, at);
+        const shared::ProbeResult probe = shared::ProbeImageBytes(
+            reinterpret_cast<const unsigned char*>(file.data()), file.size(),
+            shared::GifAnimationSearch::Skip, shared::ImageTypes::More);
+        EXPECT_EQ(probe.kind, picture ? shared::HeicImage : shared::NotAnImage) << tile;
+        EXPECT_EQ(Streams(file).readable, picture) << tile;
     }
 }
