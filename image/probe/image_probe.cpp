@@ -95,27 +95,29 @@ bool IsFrameMarker(unsigned char marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
-// The components of a frame header whose length field is `length`, read from just after its
-// width: the count, then 3 bytes each (identifier, sampling factors, table). Nothing is set when
-// they do not lie inside the segment, are not in the file, or are more than the layout holds.
-template <class Bytes> void ReadJpegSampling(Bytes& file, size_t length, PictureLayout& layout) {
-    unsigned char count = 0;
-    if (length < 8 || !file.ReadExactly(&count, 1) || count == 0 ||
-        count > PictureLayout::kMostJpegComponents || length < 8 + 3 * size_t{count})
+// The frame header's components, from its first bytes as read (`count` of them: length (2),
+// precision (1), height (2), width (2), component count (1), then 3 bytes each: identifier,
+// sampling factors, table). Nothing is set when they do not lie inside the segment or among the
+// bytes read, or are more than the layout holds.
+void ReadJpegSampling(const unsigned char* frame, size_t count, PictureLayout& layout) {
+    const size_t length = (size_t{frame[0]} << 8) | frame[1];
+    if (count < 8)
         return;
-    unsigned char components[3 * PictureLayout::kMostJpegComponents];
-    if (!file.ReadExactly(components, 3 * size_t{count}))
+    const size_t components = frame[7];
+    if (components == 0 || components > PictureLayout::kMostJpegComponents ||
+        length < 8 + 3 * components || count < 8 + 3 * components)
         return;
-    for (int c = 0; c < count; ++c) {
-        const unsigned char factors = components[3 * c + 1];
-        if ((factors >> 4) < 1 || (factors >> 4) > 4 || (factors & 15) < 1 || (factors & 15) > 4)
+    const unsigned char* factors = frame + 8 + 1;
+    for (size_t c = 0; c < components; ++c) {
+        const unsigned char f = factors[3 * c];
+        if ((f >> 4) < 1 || (f >> 4) > 4 || (f & 15) < 1 || (f & 15) > 4)
             return;
     }
-    for (int c = 0; c < count; ++c) {
-        layout.jpegHorizontal[c] = static_cast<uint8_t>(components[3 * c + 1] >> 4);
-        layout.jpegVertical[c] = static_cast<uint8_t>(components[3 * c + 1] & 15);
+    for (size_t c = 0; c < components; ++c) {
+        layout.jpegHorizontal[c] = static_cast<uint8_t>(factors[3 * c] >> 4);
+        layout.jpegVertical[c] = static_cast<uint8_t>(factors[3 * c] & 15);
     }
-    layout.jpegComponents = count;
+    layout.jpegComponents = static_cast<int32_t>(components);
 }
 
 // The readers of the kinds beyond JPEG and GIF, in turn, over one file or buffer. Each reads
@@ -178,7 +180,8 @@ bool ChGetImgSize::ReadGif(const std::string& path, ProbeResult& result) {
 }
 
 template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& result) {
-    unsigned char bytes[10];
+    // Room for a frame header with the most components the layout holds.
+    unsigned char bytes[8 + 3 * PictureLayout::kMostJpegComponents];
     if (!file.ReadLastTwo(bytes) || bytes[0] != kMarkerStart || bytes[1] != kEndOfImage)
         return false;
     if (!file.SeekTo(0) || !file.ReadExactly(bytes, 2) || bytes[0] != kMarkerStart ||
@@ -200,8 +203,10 @@ template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& res
         const unsigned char marker = bytes[1];
 
         if (marker == kSof0 || marker == kSof1 || marker == kSof2) {
-            // Length (2), sample precision (1), height (2), width (2).
-            if (!file.ReadExactly(bytes, 7))
+            // Length (2), sample precision (1), height (2), width (2); in the same read, as much
+            // of the components as is there, for the layout.
+            const size_t got = file.Read(bytes, sizeof bytes);
+            if (got < 7)
                 return false;
             result.height = (int32_t{bytes[3]} << 8) | bytes[4];
             result.width = (int32_t{bytes[5]} << 8) | bytes[6];
@@ -210,7 +215,7 @@ template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& res
             result.orientation = orientation;
             result.layout.fileBytes = file.Size();
             if (!otherFrameFirst)
-                ReadJpegSampling(file, (size_t{bytes[0]} << 8) | bytes[1], result.layout);
+                ReadJpegSampling(bytes, got, result.layout);
             return true;
         }
         otherFrameFirst = otherFrameFirst || IsFrameMarker(marker);
