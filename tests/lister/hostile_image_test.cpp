@@ -1,9 +1,9 @@
 // The reduced image maker against hostile sources (made by fixtures/make_hostile_fixtures.py):
 // each is refused, or drawn from the little of it that shows, with the work the decoders report
 // bounded; and an abort check stops a decode at any of its test points.
-#include "lister/core/decode_limits.h"
-#include "lister/core/gif_decode.h"
-#include "lister/core/jpeg_decode.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/gif_decode.h"
+#include "image/codec/jpeg_decode.h"
 #include "lister/core/reduced_image.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"

@@ -1,8 +1,8 @@
 // The reduced image maker: the files it writes (size, quality 75 tables, 4:2:0, JFIF, baseline),
 // colours of each kind of source, GIF transparency, and the sources and targets it must refuse.
-#include "lister/core/jpeg_encode.h"
+#include "image/codec/jpeg_encode.h"
+#include "image/codec/resample.h"
 #include "lister/core/reduced_image.h"
-#include "lister/core/resample.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/support/temp_folder.h"
@@ -123,7 +123,7 @@ TEST(ReducedImage, ProgressiveFilesGiveTheSamePictureAsBaselineAtEveryScale) {
     }
 }
 
-TEST(ReducedImage, GifTransparencyShowsWhatThePreviewHeld) {
+TEST(ReducedImage, GifTransparencyShowsWhiteWhateverWasDrawnBefore) {
     TempFolder tmp;
     ASSERT_TRUE(SaveJpegFile(Solid(120, 90, 0, 0, 255), 95, tmp / "blue.jpg"));
     ReducedImageMaker maker;
@@ -134,10 +134,10 @@ TEST(ReducedImage, GifTransparencyShowsWhatThePreviewHeld) {
               ReducedImageResult::Made);
     JpegFacts facts = InspectJpeg(tmp / "corner.gif"); // JPEG data under the GIF's name
     ASSERT_TRUE(facts.ok);
-    ExpectColour(facts, 10, 10, 0, 0, 255, "transparent corner over blue");
+    ExpectColour(facts, 10, 10, 255, 255, 255, "transparent corner after a blue picture");
     ExpectColour(facts, 100, 70, 255, 0, 0, "opaque part");
 
-    // With nothing drawn before, the corner is the plain white of a new preview.
+    // With nothing drawn before, the corner is the same white.
     ReducedImageMaker fresh;
     ASSERT_EQ(fresh.MakeReducedImage(2, FixturePath("gif-transparent-corner-120x90.gif"), 60, 45,
                                      tmp / "fresh.gif"),
