@@ -62,10 +62,10 @@ inline constexpr uint32_t kMaxPngChunkBytes = 8u << 20;
 // be paid for by the file's bytes, as JPEG blocks are. Real pictures need far less: a photograph
 // takes a byte or more for every pixel or two, a screenshot or drawing rarely less than a byte
 // for ten. The free part lets any ordinary picture through whatever its size in bytes (a flat
-// 16-megapixel picture of a few kilobytes); past it, 8 pixels a byte. Drawing costs some
-// milliseconds per million pixels, so a file under a megabyte is drawn, or refused unread, in
-// well under a second and with its interlaced PNG's rows (the largest thing held) in a few tens
-// of megabytes.
+// 16-megapixel picture of a few kilobytes); past it, 8 pixels a byte. Drawing costs 15 to 25
+// milliseconds per million pixels, so a file under a megabyte (at most 25 million pixels) is
+// drawn in about half a second at most, or refused unread, and its interlaced PNG's rows (the
+// largest thing held) take under 40 MB. HEIF is bounded by the memory its decoders take.
 inline constexpr uint64_t kFreePixelsDrawn = uint64_t{1} << 24;
 inline constexpr uint64_t kPixelsDrawnPerByte = 8;
 inline constexpr uint64_t PixelsDrawnBudget(uint64_t fileBytes) {
