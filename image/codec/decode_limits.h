@@ -56,6 +56,22 @@ inline constexpr uint64_t kMaxDeflateRatio = 1032;
 // The largest ancillary chunk libpng reads into memory (it skips the ones drawing does not use).
 inline constexpr uint32_t kMaxPngChunkBytes = 8u << 20;
 
+// Pixels drawn bounded by the file's size, for the kinds whose data can describe a huge picture
+// in few bytes (PNG's deflate, GIF's LZW, a WebP picture or canvas, which costs nothing to leave
+// empty): every pixel decoded, or passed through the resampler as a canvas's empty part, should
+// be paid for by the file's bytes, as JPEG blocks are. Real pictures need far less: a photograph
+// takes a byte or more for every pixel or two, a screenshot or drawing rarely less than a byte
+// for ten. The free part lets any ordinary picture through whatever its size in bytes (a flat
+// 16-megapixel picture of a few kilobytes); past it, 8 pixels a byte. Drawing costs 15 to 25
+// milliseconds per million pixels, so a file under a megabyte (at most 25 million pixels) is
+// drawn in about half a second at most, or refused unread, and its interlaced PNG's rows (the
+// largest thing held) take under 40 MB. HEIF is bounded by the memory its decoders take.
+inline constexpr uint64_t kFreePixelsDrawn = uint64_t{1} << 24;
+inline constexpr uint64_t kPixelsDrawnPerByte = 8;
+inline constexpr uint64_t PixelsDrawnBudget(uint64_t fileBytes) {
+    return kFreePixelsDrawn + kPixelsDrawnPerByte * fileBytes;
+}
+
 // The most GIF pixels decoded for one frame (a frame's rows are decoded whole, in the file's
 // order, up to the last row that shows on the logical screen).
 inline constexpr uint64_t kMaxGifPixelsDecoded = kMaxSourcePixels;

@@ -17,8 +17,8 @@ struct DecodeWork {
     int32_t scans = 0;         // JPEG scans begun
     uint64_t blockDecodes = 0; // JPEG blocks entropy-decoded, summed over the scans
     uint64_t blocksHeld = 0;   // JPEG blocks held at once for a multi-scan file (0 otherwise)
-    // Source pixels decoded: a GIF frame's, a PNG's, a WebP's at the size libwebp scaled it to,
-    // a HEIF picture's (its thumbnail's when that was drawn).
+    // Source pixels decoded: a JPEG's at the DCT scale chosen, a GIF frame's, a PNG's, a WebP's
+    // at the size libwebp scaled it to, a HEIF picture's (its thumbnail's when that was drawn).
     uint64_t pixelsDecoded = 0;
     // Bytes of a whole picture held at once: an interlaced PNG's even rows, the picture libwebp
     // or libheif decodes into. 0 when the rows stream through.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gif_lib.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "image/codec/decode_limits.h"
@@ -68,11 +69,15 @@ int64_t RowsToDecode(const GifImageDesc& frame, int rowsShown) {
     return last;
 }
 
-bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch) {
+// `dataBytes` is the size of the whole file: the screen drawn and the frame's pixels decoded are
+// each bounded by it (an empty screen costs its pixels in the resampler as a frame does).
+bool DrawFirstFrame(GifFileType* gif, uint64_t dataBytes, RgbImage& target, DecodeWatch& watch) {
     const int screenWidth = gif->SWidth;
     const int screenHeight = gif->SHeight;
-    if (screenWidth <= 0 || screenHeight <= 0 ||
-        uint64_t(screenWidth) * uint64_t(screenHeight) > kMaxSourcePixels)
+    const uint64_t screenPixels =
+        uint64_t(std::max(screenWidth, 0)) * uint64_t(std::max(screenHeight, 0));
+    if (screenPixels == 0 || screenPixels > kMaxSourcePixels ||
+        screenPixels > PixelsDrawnBudget(dataBytes))
         return false;
 
     int transparent = -1; // from the graphic control extension before the frame
@@ -114,8 +119,9 @@ bool DrawFirstFrame(GifFileType* gif, RgbImage& target, DecodeWatch& watch) {
     const int rowsShown = std::clamp(screenHeight - frame.Top, 0, frame.Height);
     const int columnsShown = std::clamp(screenWidth - frame.Left, 0, frame.Width);
     const int64_t rowsToDecode = columnsShown == 0 ? 0 : RowsToDecode(frame, rowsShown);
-    if (static_cast<uint64_t>(rowsToDecode) * static_cast<uint64_t>(frame.Width) >
-        kMaxGifPixelsDecoded)
+    const uint64_t framePixels =
+        static_cast<uint64_t>(rowsToDecode) * static_cast<uint64_t>(frame.Width);
+    if (framePixels > kMaxGifPixelsDecoded || framePixels > PixelsDrawnBudget(dataBytes))
         return false;
 
     // The screen is composed over white: pixels the first frame leaves transparent, and the rows
@@ -175,11 +181,13 @@ bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch) 
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
+    struct stat info {};
+    const uint64_t size = fstat(fileno(file), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
     int error = 0;
     bool ok = false;
     {
         GifHandle gif(DGifOpen(file, ReadFromFile, &error));
-        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch);
+        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), size, target, watch);
     }
     std::fclose(file);
     return ok;
@@ -191,7 +199,7 @@ bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, Decode
     MemorySource source{data, size, 0};
     int error = 0;
     GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
-    return gif.get() != nullptr && DrawFirstFrame(gif.get(), target, watch);
+    return gif.get() != nullptr && DrawFirstFrame(gif.get(), size, target, watch);
 }
 
 } // namespace lister

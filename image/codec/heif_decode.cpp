@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <libheif/heif.h>
+#include <libheif/heif_plugin.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -140,13 +141,30 @@ Handle CoveringThumbnail(heif_image_handle* primary, const RgbImage& target) {
 // reference to the data it was given when dav1d fails on it, so every damaged AVIF would leak its
 // picture data; aom leaks nothing (and decodes somewhat slower). HEVC goes to libde265, the only
 // decoder there is.
+//
+// Naming the decoder in the decoding options reaches only the item decoded: libheif decodes a
+// grid's tiles and an alpha item with the plugin of highest priority, dav1d's. So aom's plugin is
+// registered once more, with a priority above every other AV1 decoder, before the first decode
+// (libheif's descriptors are its plugins). Called before every decode, so no decode runs while
+// the plugins are registered.
 const char* Av1Decoder() {
     static const char* const decoder = [] {
         const heif_decoder_descriptor* found[8] = {};
         const int count = heif_get_decoder_descriptors(heif_compression_AV1, found, 8);
-        for (int i = 0; i < count; ++i)
-            if (std::strcmp(heif_decoder_descriptor_get_id_name(found[i]), "aom") == 0)
+        for (int i = 0; i < count; ++i) {
+            const char* id = heif_decoder_descriptor_get_id_name(found[i]);
+            if (id == nullptr || std::strcmp(id, "aom") != 0)
+                continue;
+            const auto* aom = reinterpret_cast<const heif_decoder_plugin*>(found[i]);
+            if (aom->id_name != id) // not a plugin after all: the options name it for the item
                 return "aom";
+            static heif_decoder_plugin preferred = *aom;
+            preferred.does_support_format = [](heif_compression_format format) {
+                return format == heif_compression_AV1 ? 1000 : 0;
+            };
+            heif_register_decoder_plugin(&preferred);
+            return "aom";
+        }
         return static_cast<const char*>(nullptr);
     }();
     return decoder;
@@ -235,6 +253,7 @@ bool DrawHeifBytes(const uint8_t* data, std::size_t size, RgbImage& target, Deco
     const HeifStreams streams = ReadHeifStreams(data, size, &abort);
     if (!CodedWithinPicture(streams))
         return false;
+    Av1Decoder(); // before any decode, as libheif's plugins may be registered here
     const Context context = NewContext();
     if (!context ||
         heif_context_read_from_memory_without_copy(context.get(), data, size, nullptr).code !=

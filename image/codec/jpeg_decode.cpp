@@ -74,17 +74,30 @@ void MonitorDecode(j_common_ptr cinfo) {
     }
 }
 
+uint64_t OutputPixels(const jpeg_decompress_struct* cinfo) {
+    return uint64_t{cinfo->output_width} * cinfo->output_height;
+}
+
 // Sets the smallest DCT scale whose output still covers width x height (at most 8/8: a larger
-// target is reached by interpolation).
-void ChooseScale(jpeg_decompress_struct* cinfo, int32_t width, int32_t height) {
+// target is reached by interpolation), and then a smaller one while the decoded picture would be
+// larger than a source may be: what is decoded is bounded, not the source, so a panorama of
+// hundreds of megapixels is drawn from its picture decoded at 1/2 to 1/8 of its sides. False when
+// even 1/8 is too large (never for a JPEG's sides, at most 65535 each).
+bool ChooseScale(jpeg_decompress_struct* cinfo, int32_t width, int32_t height) {
     cinfo->scale_denom = 8;
-    for (unsigned num = 1; num <= 8; ++num) {
+    unsigned num = 1;
+    for (; num <= 8; ++num) {
         cinfo->scale_num = num;
         jpeg_calc_output_dimensions(cinfo);
         if (cinfo->output_width >= static_cast<JDIMENSION>(width) &&
             cinfo->output_height >= static_cast<JDIMENSION>(height))
-            return;
+            break;
     }
+    for (num = std::min(num, 8u); num > 1 && OutputPixels(cinfo) > kMaxSourcePixels; --num) {
+        cinfo->scale_num = num - 1;
+        jpeg_calc_output_dimensions(cinfo);
+    }
+    return OutputPixels(cinfo) <= kMaxSourcePixels;
 }
 
 // True once every component's DC coefficients have all their bits.
@@ -114,8 +127,9 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
         return false;
     jpeg_read_header(cinfo, TRUE);
 
-    const uint64_t pixels = uint64_t{cinfo->image_width} * cinfo->image_height;
-    if (pixels == 0 || pixels > kMaxSourcePixels)
+    // A picture of any size libjpeg reads is decoded at a scale that keeps the decoded picture
+    // within the limits (below); what bounds the work on its data is the file's size.
+    if (cinfo->image_width == 0 || cinfo->image_height == 0)
         return false;
     // The probe that listed the file and the decoder can read different frames (the probe takes
     // the first SOF0-2 header, the decoder the first frame header of any kind): the picture would
@@ -147,7 +161,8 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    ChooseScale(cinfo, state.target->width, state.target->height);
+    if (!ChooseScale(cinfo, state.target->width, state.target->height))
+        return false;
 
     // At 1/8 scale each output pixel is a block's DC coefficient alone, so a progressive file
     // is read only until every component's DC is complete: the AC scans after that (most of
@@ -187,6 +202,7 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
         const auto y = static_cast<int32_t>(cinfo->output_scanline);
         if (jpeg_read_scanlines(cinfo, &row, 1) != 1)
             return false;
+        state.watch->work.pixelsDecoded += width;
         if (cmyk) {
             CmykToRgb(state.samples.data(), state.rgb.data(), width, inverted);
             state.resampler->AddRow(y, state.rgb.data());

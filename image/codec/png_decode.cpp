@@ -114,7 +114,8 @@ bool Decode(png_structp png, png_infop info, DecodeState& state) {
         return false;
     // The picture's samples, at the least, come out of the file's deflate data.
     const uint64_t sampleBytes = pixels * png_get_channels(png, info) * depth / 8;
-    if (sampleBytes > kMaxDeflateRatio * state.dataBytes + 1024)
+    if (sampleBytes > kMaxDeflateRatio * state.dataBytes + 1024 ||
+        pixels > PixelsDrawnBudget(state.dataBytes))
         return false;
     if (state.watch->AbortNow()) // an abort asked for already
         return false;

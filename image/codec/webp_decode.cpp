@@ -233,7 +233,10 @@ bool DrawWebp(Bytes& bytes, uint64_t dataBytes, RgbImage& target, DecodeWatch& w
     }
     const uint64_t pixels =
         uint64_t(std::max(features.width, 0)) * uint64_t(std::max(features.height, 0));
-    if (pixels == 0 || pixels > kMaxSourcePixels)
+    // The picture (an animation's canvas, which its first frame may leave all but empty) is
+    // decoded or drawn whole at its stored size, whatever it is scaled to: its pixels are bounded
+    // by the file's size.
+    if (pixels == 0 || pixels > kMaxSourcePixels || pixels > PixelsDrawnBudget(dataBytes))
         return false;
     if (expectedWidth > 0 && (features.width != expectedWidth || features.height != expectedHeight))
         return false;

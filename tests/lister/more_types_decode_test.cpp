@@ -17,6 +17,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
 #include <array>
 #include <filesystem>
@@ -316,6 +317,9 @@ TEST(MoreTypesDecode, HostileFilesAreRefusedWithBoundedWork) {
         {"heic-claims-16000x16000.heic", 5, 0, 0},
         {"heic-claims-32x24-codes-64x48.heic", 5, 0, 64 * 48 * 3 + 64 * 8},
         {"heic-cut-short.heic", 5, 0, 64 * 48 * 3 + 64 * 8},
+        // A grid whose first tile is an overlay: libheif would compose the overlay's canvas, of
+        // any size it claims, for the tile. The decoder refuses it without the probe's word.
+        {"avif-grid-first-tile-an-overlay.avif", 6, 0, 0},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -352,6 +356,8 @@ TEST(MoreTypesDecode, HeifStreamHeadersAreReadBeforeAnyCodecSeesThem) {
          false},
         // The picture data lies partly past the end of the file.
         {"heic-cut-short.heic", false, 0, 0, 0, 0, false},
+        // A grid tile that is an overlay, not a coded picture.
+        {"avif-grid-first-tile-an-overlay.avif", false, 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         const std::string bytes = ReadFile(FixturePath(c.fixture));
@@ -365,6 +371,21 @@ TEST(MoreTypesDecode, HeifStreamHeadersAreReadBeforeAnyCodecSeesThem) {
             EXPECT_EQ(streams.codedHeight, c.codedHeight) << c.fixture;
         }
         EXPECT_EQ(CodedWithinPicture(streams), c.within) << c.fixture;
+    }
+}
+
+TEST(MoreTypesDecode, EveryAv1ItemIsDecodedByAom) {
+    // libheif decodes a grid's tiles and an alpha item with its AV1 decoder of highest priority,
+    // whatever the options name for the picture; dav1d's plugin keeps the data of every item it
+    // fails on. Once a picture has been drawn, that decoder is aom's.
+    for (const char* fixture : {"avif-grid-2x2-red-left-blue-right-128x128.avif",
+                                "avif-alpha-red-left-clear-navy-right-64x48.avif"}) {
+        RgbImage target = listertest::Solid(32, 24, 255, 255, 255);
+        DecodeWatch watch;
+        EXPECT_TRUE(DrawHeifFile(FixturePath(fixture), target, watch)) << fixture;
+        const heif_decoder_descriptor* decoders[8] = {};
+        ASSERT_GE(heif_get_decoder_descriptors(heif_compression_AV1, decoders, 8), 1);
+        EXPECT_STREQ(heif_decoder_descriptor_get_id_name(decoders[0]), "aom") << fixture;
     }
 }
 
