@@ -28,6 +28,9 @@ std::string NoticeMessage(const ListNotice& notice) {
         return "ondrel-cli: no reduced images in a folder that is its own parent (each would "
                "replace its source image): " +
                notice.path;
+    case ListNoticeKind::PageFileNotOurs:
+        return "ondrel-cli: left a file Ondrel did not make (the page carries its own copy): " +
+               notice.path;
     }
     return "ondrel-cli: " + notice.path;
 }

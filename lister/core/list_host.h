@@ -37,6 +37,9 @@ enum class ListNoticeKind {
     // A run with reduced images was refused: the listed folder is its own parent (the root
     // folder), so each reduced file would be written over its own source image.
     ReducedImagesOverSources,
+    // The modern page found a file of its style sheet's or script's name that Ondrel did not
+    // make: the file is left as it is and the page carries that part itself; the run goes on.
+    PageFileNotOurs,
 };
 
 // Something the user is to be told, with the path it concerns: the start folder for the

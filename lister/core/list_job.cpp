@@ -2,9 +2,11 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 
+#include "lister/core/modern_page.h"
 #include "shared/dos_time.h"
 #include "shared/folder_listing.h"
 #include "shared/image_probe.h"
@@ -165,6 +167,11 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
 
     writer_.StartPage(lines);
     writer_.AddFolderLines(lines, folder, reduced);
+    // The modern page is built beside the classic lines, which still drive the reports and the
+    // reduced images, and is saved in their place.
+    std::optional<ModernPage> modern;
+    if (settings_.PageStyle == 1)
+        modern.emplace(settings_, ModernPagePass{folder, reduced, limit, columns});
 
     PassResult result;
     auto listing = shared::ListFolder(folder, shared::FolderListing::FilesOnly);
@@ -199,6 +206,8 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
             continue;
 
         writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit);
+        if (modern)
+            modern->AddImage(entry.entry);
         ++result.images;
         host_.Progress(i, count);
         if (AbortRequested_)
@@ -210,7 +219,8 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
 
     const std::string pageFolder = reduced ? state_.ParentFolder : folder;
     result.pagePath = shared::JoinPath(pageFolder, settings_.HTMLListName);
-    result.pageSaved = lines.SaveToFile(result.pagePath);
+    result.pageSaved =
+        modern ? modern->Save(result.pagePath, host_) : lines.SaveToFile(result.pagePath);
     if (!result.pageSaved) {
         if (lastRunFailures_.pagesNotSaved++ == 0)
             lastRunFailures_.firstPageNotSaved = result.pagePath;

@@ -29,6 +29,8 @@ inline std::string NoticeKindName(lister::ListNoticeKind kind) {
         return "page-not-saved";
     case lister::ListNoticeKind::ReducedImagesOverSources:
         return "reduced-over-sources";
+    case lister::ListNoticeKind::PageFileNotOurs:
+        return "page-file-not-ours";
     }
     return "?";
 }

@@ -1,0 +1,52 @@
+// The modern list page (PageStyle 1): an HTML5 page in UTF-8 with a responsive grid of the
+// folder's pictures, their caption lines as the settings ask, and the Prev/Next links of the
+// numbered folders. It is built beside the classic page: the job hands it each image as it
+// hands the classic writer the cell, and saves it in the classic page's place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lister/core/image_entry.h"
+#include "lister/core/list_settings.h"
+
+namespace lister {
+
+class ListHost;
+
+// Which page of a folder this is, as the job's passes make them.
+struct ModernPagePass {
+    std::string folder;   // the listed folder
+    bool reduced = false; // the page of reduced images, written in the folder's parent
+    int32_t limit = 0;    // the longest side of a picture's box
+    int32_t columns = 0;  // the most columns on a wide screen
+};
+
+class ModernPage {
+public:
+    ModernPage(const ListSettings& settings, ModernPagePass pass);
+
+    // One cell; numbered from 1 in the order they are added.
+    void AddImage(const ImageEntry& entry);
+
+    // The whole page.
+    std::string Text() const;
+
+    // Writes the style sheet and the script beside `pagePath` (telling the host of a file of
+    // their name that Ondrel did not make: the page then carries that part itself), then the
+    // page. False when the page could not be saved.
+    bool Save(const std::string& pagePath, ListHost& host);
+
+private:
+    std::string PrevNextLine(const char* label) const;
+    std::string Cell(const ImageEntry& entry, int64_t number) const;
+
+    const ListSettings& settings_;
+    ModernPagePass pass_;
+    std::vector<std::string> cells_;
+    bool inlineStyle_ = false;
+    bool inlineScript_ = false;
+};
+
+} // namespace lister
