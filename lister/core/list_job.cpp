@@ -217,6 +217,10 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
     // After an abort the images handed over past the last cell are dropped unwritten.
     pool_.reset();
 
+    if (modern && !AbortRequested_)
+        modern->MakePictures(host_, {ReduceWorkerCount(settings_.Jobs), preview_,
+                                     [this] { return AbortRequested_; }});
+
     const std::string pageFolder = reduced ? state_.ParentFolder : folder;
     result.pagePath = shared::JoinPath(pageFolder, settings_.HTMLListName);
     result.pageSaved =

@@ -1,5 +1,7 @@
 #include "lister/core/modern_page.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "lister/core/fit_size.h"
@@ -59,26 +61,103 @@ ModernPage::ModernPage(const ListSettings& settings, ModernPagePass pass)
     : settings_(settings), pass_(std::move(pass)) {}
 
 void ModernPage::AddImage(const ImageEntry& entry) {
-    cells_.push_back(Cell(entry, static_cast<int64_t>(cells_.size()) + 1));
+    const DisplayedSize shown = DisplayedSizeOf(entry.Probe);
+    const FittedSize size = FitSize(shown.width, shown.height, pass_.limit, settings_.ZoomImage);
+    CellPlan plan;
+    plan.entry = entry;
+    plan.boxWidth = BoxSide(size.width, shown.width);
+    plan.boxHeight = BoxSide(size.height, shown.height);
+    cells_.push_back(std::move(plan));
 }
 
-std::string ModernPage::Cell(const ImageEntry& entry, int64_t number) const {
+int64_t ModernPage::PlanPicture(const ImageEntry& entry, int64_t width, int64_t height,
+                                const std::string& sizeFolder) {
+    ModernPicture picture;
+    picture.sourcePath = shared::JoinPath(pass_.folder, entry.ImageName);
+    picture.targetPath =
+        shared::JoinPath(shared::JoinPath(picturesFolder_, sizeFolder), entry.ImageName);
+    picture.url = picturesUrl_ + sizeFolder + "/" + PercentEncoded(entry.ImageName);
+    picture.width = width;
+    picture.height = height;
+    picture.entry = entry;
+    pictures_.push_back(std::move(picture));
+    return static_cast<int64_t>(pictures_.size()) - 1;
+}
+
+void ModernPage::MakePictures(ListHost& host, const PictureMaking& making) {
+    if (pass_.limit <= 0 || cells_.empty())
+        return;
+    std::string notOurs;
+    picturesFolder_ = PrepareModernPicturesFolder(pass_.folder, notOurs);
+    if (!notOurs.empty())
+        host.Noticed({ListNoticeKind::PageFileNotOurs, notOurs});
+    if (picturesFolder_.empty())
+        return;
+    picturesUrl_ = std::string(pass_.reduced ? "" : "../") + kModernPicturesFolder + "/" +
+                   PercentEncoded(shared::LastComponent(pass_.folder)) + "/";
+
+    const int64_t limit2 = std::min<int64_t>(2 * static_cast<int64_t>(pass_.limit), INT32_MAX);
+    for (CellPlan& plan : cells_) {
+        const DisplayedSize shown = DisplayedSizeOf(plan.entry.Probe);
+        // Browsers show every kind but HEIC; a picture that already fits its box is its own 1x.
+        const bool browserShows = plan.entry.Probe.kind != shared::HeicImage;
+        const FittedSize size =
+            FitSize(shown.width, shown.height, pass_.limit, settings_.ZoomImage);
+        if ((size.unchanged && browserShows) || size.width <= 0 || size.height <= 0)
+            continue;
+        const bool zoomed = size.width > shown.width || size.height > shown.height;
+        plan.picture1x =
+            PlanPicture(plan.entry, size.width, size.height, ModernSizeFolder(pass_.limit, zoomed));
+        const FittedSize twice =
+            FitSize(shown.width, shown.height, static_cast<int32_t>(limit2), false);
+        if (twice.width <= size.width && twice.height <= size.height)
+            continue;
+        if (twice.unchanged && browserShows)
+            plan.picture2x = kSourceItself;
+        else
+            plan.picture2x = PlanPicture(plan.entry, twice.width, twice.height,
+                                         ModernSizeFolder(static_cast<int32_t>(limit2), false));
+    }
+    MakeModernPictures(pictures_, settings_.ImageSurelyCreate, making.workers, making.preview, host,
+                       making.aborted);
+}
+
+std::string ModernPage::Cell(const CellPlan& plan, int64_t number) const {
+    const ImageEntry& entry = plan.entry;
     const shared::ProbeResult& image = entry.Probe;
     const DisplayedSize shown = DisplayedSizeOf(image);
-    const FittedSize size = FitSize(shown.width, shown.height, pass_.limit, settings_.ZoomImage);
     const std::string name = PercentEncoded(entry.ImageName);
     // On a reduced pass the page lies in the parent beside the reduced files, and the originals
     // in the listed folder below it.
-    const std::string picture = name;
     const std::string original =
         pass_.reduced ? PercentEncoded(shared::LastComponent(pass_.folder)) + "/" + name : name;
+    const auto ready = [&](int64_t index) {
+        return index >= 0 && pictures_[static_cast<std::size_t>(index)].ready;
+    };
+    const auto url = [&](int64_t index) { return pictures_[static_cast<std::size_t>(index)].url; };
+    std::string source = name;
+    std::string sourceSet;
+    std::string large;
+    if (ready(plan.picture1x)) {
+        source = url(plan.picture1x);
+        if (ready(plan.picture2x) || plan.picture2x == kSourceItself) {
+            const std::string twice = ready(plan.picture2x) ? url(plan.picture2x) : original;
+            sourceSet = " srcset=\"" + source + " 1x, " + twice + " 2x\"";
+            large = twice;
+        } else {
+            large = source;
+        }
+    }
     const std::string text = HtmlText(entry.ImageName);
 
     std::string cell = "<li id=\"p" + std::to_string(number) + "\"><figure>";
-    cell += "<a class=\"picture\" href=\"" + original + "\"><img src=\"" + picture + "\" width=\"" +
-            std::to_string(BoxSide(size.width, shown.width)) + "\" height=\"" +
-            std::to_string(BoxSide(size.height, shown.height)) + "\" alt=\"" + text +
-            "\" loading=\"lazy\" decoding=\"async\"></a>\n<figcaption>";
+    cell += "<a class=\"picture\" href=\"" + original + "\"";
+    // The viewer shows a picture the browser cannot show through the largest one made for it.
+    if (image.kind == shared::HeicImage && !large.empty())
+        cell += " data-large=\"" + large + "\"";
+    cell += "><img src=\"" + source + "\"" + sourceSet + " width=\"" +
+            std::to_string(plan.boxWidth) + "\" height=\"" + std::to_string(plan.boxHeight) +
+            "\" alt=\"" + text + "\" loading=\"lazy\" decoding=\"async\"></a>\n<figcaption>";
     cell += "(" + std::to_string(number) + ")";
     if (settings_.ImageInfo) {
         cell += " " + TypeText(image);
@@ -162,8 +241,8 @@ std::string ModernPage::Text() const {
     page +=
         "<ul class=\"grid\" style=\"--box:" + std::to_string(pass_.limit > 0 ? pass_.limit : 200) +
         "px;--columns:" + std::to_string(pass_.columns > 0 ? pass_.columns : 1) + "\">\n";
-    for (const std::string& cell : cells_)
-        page += cell;
+    for (std::size_t i = 0; i < cells_.size(); ++i)
+        page += Cell(cells_[i], static_cast<int64_t>(i) + 1);
     page += "</ul>\n</main>\n";
     if (!links.empty())
         page += "<footer>\n" + PrevNextLine("Folders, end of page") + "</footer>\n";

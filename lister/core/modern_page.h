@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lister/core/image_entry.h"
 #include "lister/core/list_settings.h"
+#include "lister/core/modern_pictures.h"
 
 namespace lister {
 
@@ -30,6 +33,15 @@ public:
     // One cell; numbered from 1 in the order they are added.
     void AddImage(const ImageEntry& entry);
 
+    // The page's own reduced pictures (1x and 2x the box), made before the page is saved. A
+    // cell whose picture could not be made shows its source instead.
+    struct PictureMaking {
+        int workers = 1;
+        std::shared_ptr<const RgbImage> preview;
+        std::function<bool()> aborted;
+    };
+    void MakePictures(ListHost& host, const PictureMaking& making);
+
     // The whole page.
     std::string Text() const;
 
@@ -39,12 +51,26 @@ public:
     bool Save(const std::string& pagePath, ListHost& host);
 
 private:
+    struct CellPlan {
+        ImageEntry entry;
+        int64_t boxWidth = 1;
+        int64_t boxHeight = 1;
+        int64_t picture1x = -1; // index in pictures_, or -1: the source itself
+        int64_t picture2x = -1;
+    };
     std::string PrevNextLine(const char* label) const;
-    std::string Cell(const ImageEntry& entry, int64_t number) const;
+    std::string Cell(const CellPlan& plan, int64_t number) const;
+    // The picture of `entry` at `limit`, added to pictures_; its index.
+    int64_t PlanPicture(const ImageEntry& entry, int64_t width, int64_t height,
+                        const std::string& sizeFolder);
 
     const ListSettings& settings_;
     ModernPagePass pass_;
-    std::vector<std::string> cells_;
+    std::vector<CellPlan> cells_;
+    std::vector<ModernPicture> pictures_;
+    std::string picturesFolder_;                 // where this folder's pictures go ("" none)
+    std::string picturesUrl_;                    // the same, relative to the page, ending in "/"
+    static constexpr int64_t kSourceItself = -2; // the 2x picture is the source as it is
     bool inlineStyle_ = false;
     bool inlineScript_ = false;
 };

@@ -363,6 +363,12 @@ window.addEventListener('load', function () {
   document.querySelectorAll('[href],[src]').forEach(function (e) {
     lines.push('URL ' + (e.href || e.src));
   });
+  document.querySelectorAll('[srcset]').forEach(function (e) {
+    e.getAttribute('srcset').split(',').forEach(function (candidate) {
+      lines.push('URL ' + new URL(candidate.trim().split(' ')[0], document.baseURI).href);
+      lines.push('SRCSET');
+    });
+  });
   var cells = document.querySelectorAll('.grid > li');
   var firstTop = cells.length ? cells[0].getBoundingClientRect().top : 0, columns = 0;
   cells.forEach(function (c) { if (c.getBoundingClientRect().top === firstTop) ++columns; });
@@ -415,6 +421,7 @@ struct ModernReport {
     std::vector<Image> images;
     std::vector<std::string> urls;
     std::map<std::string, std::vector<std::string>> views; // step: open, hash, picture, focus
+    int sourceSetUrls = 0; // of the URLs, those from srcset
     int columns = -1;
     bool overflow = true;
     double shift = -1;
@@ -447,6 +454,8 @@ ModernReport OpenModernPage(const std::string& page, const std::string& windowSi
             std::vector<std::string>& view = report.views[step];
             for (std::string field; fields >> field;)
                 view.push_back(field);
+        } else if (kind == "SRCSET") {
+            ++report.sourceSetUrls;
         } else if (kind == "COLUMNS") {
             fields >> report.columns;
         } else if (kind == "OVERFLOW") {
@@ -509,7 +518,9 @@ TEST(ModernPagesInABrowser, GridReflowsNothingShiftsNothingLeavesTheTreeAndTheVi
         }
         for (const auto& [name, bytes] : files)
             EXPECT_EQ(alts.count(name), 1u) << name;
-        // Every URL the page names is a file in the tree.
+        // Every URL the page names (srcset too: the reduced page's pictures are 1x and 2x, the
+        // full page's fit their boxes) is a file in the tree.
+        EXPECT_EQ(wide.sourceSetUrls, reduced ? 2 * static_cast<int>(files.size()) : 0);
         EXPECT_GE(wide.urls.size(), 2 * files.size() + 2);
         for (const std::string& url : wide.urls) {
             EXPECT_EQ(url.rfind(root, 0), 0u) << url;

@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+
+#include "tests/lister/jpeg_inspect.h"
 
 using namespace lister;
 using listertest::Fixture;
@@ -90,11 +93,19 @@ TEST(ModernPage, WritesAnHtml5PageWithItsStyleAndScriptBeside) {
     EXPECT_EQ(Count(page, "name=\"viewport\""), 1);
     EXPECT_EQ(Count(page, "<title>夏 &amp; &lt;休み&gt;</title>"), 1);
     EXPECT_EQ(Count(page, "--box:100px;--columns:4"), 1);
-    // Each picture: its box size, its name as alt text, lazy loading, the percent-encoded link.
-    EXPECT_EQ(Count(page, "<img src=\"b%20%26%20%3Cc%3E.jpg\" width=\"100\" height=\"75\" "
-                          "alt=\"b &amp; &lt;c&gt;.jpg\" loading=\"lazy\" decoding=\"async\">"),
+    // Each picture: its reduced pictures at 1x and 2x the box, its box size, its name as alt
+    // text, lazy loading, the percent-encoded link to its source.
+    const std::string pictures =
+        "../ondrel-page-images/%E5%A4%8F%20%26%20%3C%E4%BC%91%E3%81%BF%3E/";
+    EXPECT_EQ(Count(page, "<a class=\"picture\" href=\"b%20%26%20%3Cc%3E.jpg\"><img src=\"" +
+                              pictures + "100/b%20%26%20%3Cc%3E.jpg\" srcset=\"" + pictures +
+                              "100/b%20%26%20%3Cc%3E.jpg 1x, b%20%26%20%3Cc%3E.jpg 2x\" "
+                              "width=\"100\" height=\"75\" alt=\"b &amp; &lt;c&gt;.jpg\" "
+                              "loading=\"lazy\" decoding=\"async\">"),
               1);
-    EXPECT_EQ(Count(page, "<img src=\"a.gif\" width=\"100\" height=\"75\" alt=\"a.gif\""), 1);
+    EXPECT_EQ(Count(page, "<img src=\"" + pictures + "100/a.gif\" srcset=\"" + pictures +
+                              "100/a.gif 1x, a.gif 2x\" width=\"100\" height=\"75\" alt=\"a.gif\""),
+              1);
     EXPECT_EQ(Count(page, "<li id=\"p"), 2);
     EXPECT_EQ(Count(page, "(120x90)"), 1); // the size line as the settings ask
     EXPECT_EQ(Count(page, "http"), 0);     // nothing fetched from anywhere
@@ -166,4 +177,84 @@ TEST(ModernPage, PrevAndNextLinkOnlyToNumberedFoldersThatAreThere) {
     EXPECT_EQ(Count(first, "Prev"), 0); // no 00000
     EXPECT_EQ(Count(second, "<a href=\"../00001/index.html\" rel=\"prev\">Prev</a>"), 2);
     EXPECT_EQ(Count(second, "Next"), 0); // no 00003
+}
+
+// The page's own reduced pictures: 1x and 2x the box in Ondrel's own folder beside the listed
+// one, none in the listed folder or under the classic reduced images' names; remade on a rerun
+// only when missing or older than their source; and never in a folder of that name that Ondrel
+// did not make.
+TEST(ModernPage, ReducedPicturesAtOneAndTwiceTheBoxLiveInAFolderOfOndrelsOwn) {
+    TempFolder tmp;
+    const std::string folder = tmp / "photos";
+    WriteFile(folder + "/big.jpg", Fixture("baseline-160x120.jpg"));
+    WriteFile(folder + "/small.gif", Fixture("gif-interlaced-120x90.gif"));
+    RecordingHost host(folder);
+    ListJob job(host, host.profile);
+    job.Settings().PageStyle = 1;
+    job.Settings().MaxPixel = 40; // 1x 40, 2x 80: both below the sources
+    ASSERT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_TRUE(host.notices.empty());
+
+    const std::string ours = tmp / "ondrel-page-images";
+    EXPECT_TRUE(Exists(ours + "/.made-by-ondrel"));
+    const struct {
+        std::string path;
+        int width, height;
+    } made[] = {
+        {ours + "/photos/40/big.jpg", 40, 30},
+        {ours + "/photos/80/big.jpg", 80, 60},
+        {ours + "/photos/40/small.gif", 40, 30},
+        {ours + "/photos/80/small.gif", 80, 60},
+    };
+    for (const auto& picture : made) {
+        const listertest::JpegFacts facts = listertest::InspectJpeg(picture.path);
+        EXPECT_TRUE(facts.ok) << picture.path;
+        EXPECT_EQ(facts.width, picture.width) << picture.path;
+        EXPECT_EQ(facts.height, picture.height) << picture.path;
+    }
+    // The listed folder holds only its sources and the page's three files; the parent nothing
+    // under a source's name.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"big.jpg", "small.gif", "index.html", kModernStyleName,
+                                            kModernScriptName}));
+    EXPECT_FALSE(Exists(tmp / "big.jpg"));
+    const std::string page = ReadFile(folder + "/index.html");
+    EXPECT_EQ(Count(page, "srcset=\"../ondrel-page-images/photos/40/big.jpg 1x, "
+                          "../ondrel-page-images/photos/80/big.jpg 2x\""),
+              1);
+
+    // A rerun keeps pictures that are newer than their sources and remakes an outdated one.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
+    std::filesystem::last_write_time(folder + "/big.jpg", old);
+    std::filesystem::last_write_time(ours + "/photos/40/big.jpg", old + std::chrono::hours(1));
+    std::filesystem::last_write_time(ours + "/photos/40/small.gif", old - std::chrono::hours(100));
+    RecordingHost again(folder);
+    ListJob rerun(again, again.profile);
+    rerun.Settings() = job.Settings();
+    ASSERT_EQ(rerun.RunListJob(), ListRunResult::Completed);
+    EXPECT_EQ(std::filesystem::last_write_time(ours + "/photos/40/big.jpg"),
+              old + std::chrono::hours(1));
+    EXPECT_GT(std::filesystem::last_write_time(ours + "/photos/40/small.gif"),
+              old + std::chrono::hours(24));
+}
+
+TEST(ModernPage, AFolderOfThePicturesNameThatIsNotOndrelsIsLeftAndTheSourcesShown) {
+    TempFolder tmp;
+    const std::string folder = tmp / "photos";
+    WriteFile(folder + "/big.jpg", Fixture("baseline-160x120.jpg"));
+    WriteFile(tmp / "ondrel-page-images/photos/40/big.jpg", "the user's own file");
+    RecordingHost host(folder);
+    ListJob job(host, host.profile);
+    job.Settings().PageStyle = 1;
+    job.Settings().MaxPixel = 40;
+    ASSERT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_EQ(ReadFile(tmp / "ondrel-page-images/photos/40/big.jpg"), "the user's own file");
+    EXPECT_FALSE(Exists(tmp / "ondrel-page-images/.made-by-ondrel"));
+    EXPECT_EQ(host.notices, (std::vector<ListNotice>{
+                                {ListNoticeKind::PageFileNotOurs, tmp / "ondrel-page-images"}}));
+    const std::string page = ReadFile(folder + "/index.html");
+    EXPECT_EQ(Count(page, "<img src=\"big.jpg\" width=\"40\" height=\"30\""), 1);
+    EXPECT_EQ(Count(page, "ondrel-page-images"), 0);
 }
