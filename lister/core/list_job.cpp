@@ -93,6 +93,13 @@ ListRunResult ListJob::ContinuousRun() {
     const std::string parent = shared::WithoutLastComponent(selected);
     const int levels = shared::SeparatorCount(selected);
     std::string folder;
+    // With the modern page the walk ends with an index of the folders it listed.
+    std::vector<FolderCard> cards;
+    std::string indexFolder = parent;
+    const auto keepCard = [&](const PassResult& pass) {
+        if (pass.card)
+            cards.push_back(*pass.card);
+    };
 
     if (settings_.MakeSmallImage) {
         if (levels < 2) {
@@ -100,6 +107,7 @@ ListRunResult ListJob::ContinuousRun() {
             return ListRunResult::TooFewLevels;
         }
         const std::string root = shared::WithoutLastComponent(parent);
+        indexFolder = root;
         for (;;) {
             const std::string name = shared::NumberedFolderName(n);
             folder = shared::JoinPath(shared::JoinPath(root, name), name);
@@ -110,7 +118,7 @@ ListRunResult ListJob::ContinuousRun() {
                 return ListRunResult::ReducedImagesOverSources;
             }
             TakeUpFolder(folder);
-            ListFolder(true, settings_.MaxColumn, settings_.MaxPixel);
+            keepCard(ListFolder(true, settings_.MaxColumn, settings_.MaxPixel));
             if (AbortRequested_)
                 return ListRunResult::Aborted;
             if (settings_.MakeSmallImageAndOrgImageList) {
@@ -135,7 +143,7 @@ ListRunResult ListJob::ContinuousRun() {
             if (!shared::FolderExists(folder))
                 break;
             TakeUpFolder(folder);
-            ListFolder(false, settings_.MaxColumn, settings_.MaxPixel);
+            keepCard(ListFolder(false, settings_.MaxColumn, settings_.MaxPixel));
             if (AbortRequested_)
                 return ListRunResult::Aborted;
             if (n == shared::kLastFolderNumber) {
@@ -145,6 +153,8 @@ ListRunResult ListJob::ContinuousRun() {
             ++n;
         }
     }
+    if (!cards.empty())
+        SaveFolderIndex(indexFolder, cards, settings_.MaxPixel, settings_.MaxColumn, host_);
     host_.Noticed({ListNoticeKind::ContinuousRunEnded, folder});
     return ListRunResult::ContinuousRunEnded;
 }
@@ -225,6 +235,8 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
     result.pagePath = shared::JoinPath(pageFolder, settings_.HTMLListName);
     result.pageSaved =
         modern ? modern->Save(result.pagePath, host_) : lines.SaveToFile(result.pagePath);
+    if (modern)
+        result.card = modern->Card(settings_.HTMLListName);
     if (!result.pageSaved) {
         if (lastRunFailures_.pagesNotSaved++ == 0)
             lastRunFailures_.firstPageNotSaved = result.pagePath;

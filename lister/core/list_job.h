@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lister/core/list_host.h"
 #include "lister/core/list_settings.h"
+#include "lister/core/modern_page.h"
 #include "lister/core/page_writer.h"
 #include "lister/core/reduce_pool.h"
 
@@ -40,6 +42,8 @@ struct PassResult {
     bool folderOpened = false;
     bool pageSaved = false;
     std::string pagePath;
+    // With PageStyle 1: the folder's card for a continuous run's folder index.
+    std::optional<FolderCard> card;
 };
 
 // What a run could not save. The run goes on past each failure (with a notice); a front end

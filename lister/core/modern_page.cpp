@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "lister/core/fit_size.h"
 #include "lister/core/html_text.h"
@@ -55,7 +57,120 @@ int64_t BoxSide(int64_t fitted, int64_t own) {
     return own > 0 ? own : 1;
 }
 
+// The document's head up to its title text, shared by the pages and the folder index; the
+// first bytes also tell a later run that a file is Ondrel's to rewrite.
+constexpr char kDocumentStart[] =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<meta name=\"generator\" content=\"Ondrel\">\n<title>";
+
+std::string StyleAndScript(bool inlineStyle, bool inlineScript) {
+    std::string text;
+    if (inlineStyle)
+        text += "<style>\n" + std::string(ModernStyleText()) + "</style>\n";
+    else
+        text += "<link rel=\"stylesheet\" href=\"" + std::string(kModernStyleName) + "\">\n";
+    if (inlineScript)
+        text += "<script>\n" + std::string(ModernScriptText()) + "</script>\n";
+    else
+        text += "<script src=\"" + std::string(kModernScriptName) + "\" defer></script>\n";
+    return text;
+}
+
+// Writes the style sheet and the script into `folder`; says for each whether the page must carry
+// it itself (a file there that is not Ondrel's, or one that could not be written).
+void PlaceAssets(const std::string& folder, ListHost& host, bool& inlineStyle, bool& inlineScript) {
+    const auto place = [&](const char* name, std::string_view bytes, bool& inlined) {
+        const std::string path = shared::JoinPath(folder, name);
+        const AssetWrite written = WriteModernAsset(path, bytes);
+        inlined = written != AssetWrite::Written;
+        if (written == AssetWrite::NotOurs)
+            host.Noticed({ListNoticeKind::PageFileNotOurs, path});
+    };
+    place(kModernStyleName, ModernStyleText(), inlineStyle);
+    place(kModernScriptName, ModernScriptText(), inlineScript);
+}
+
+std::string GridStart(int32_t box, int32_t columns) {
+    return "<ul class=\"grid\" style=\"--box:" + std::to_string(box > 0 ? box : 200) +
+           "px;--columns:" + std::to_string(columns > 0 ? columns : 1) + "\">\n";
+}
+
+// A relative URL from a page in folder `name` made relative to that folder's parent.
+std::string FromParent(const std::string& name, const std::string& url) {
+    if (url.rfind("../", 0) == 0)
+        return url.substr(3);
+    return PercentEncoded(name) + "/" + url;
+}
+
 } // namespace
+
+bool SaveFolderIndex(const std::string& indexFolder, const std::vector<FolderCard>& cards,
+                     int32_t box, int32_t columns, ListHost& host) {
+    const std::string path = shared::JoinPath(indexFolder, kFolderIndexName);
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(path, error).type();
+    if (type != std::filesystem::file_type::not_found) {
+        std::string head(sizeof kDocumentStart - 1, '\0');
+        std::ifstream in(path, std::ios::binary);
+        const bool ours = type == std::filesystem::file_type::regular &&
+                          in.read(head.data(), static_cast<std::streamsize>(head.size())) &&
+                          head == kDocumentStart;
+        if (!ours) {
+            host.Noticed({ListNoticeKind::PageFileNotOurs, path});
+            return false;
+        }
+    }
+    bool inlineStyle = false;
+    bool inlineScript = false;
+    PlaceAssets(indexFolder, host, inlineStyle, inlineScript);
+    std::string title = shared::LastComponent(indexFolder);
+    if (title.empty())
+        title = indexFolder;
+    std::string page = kDocumentStart + HtmlText(title) + "</title>\n" +
+                       StyleAndScript(inlineStyle, inlineScript) +
+                       "</head>\n<body>\n<header>\n<h1>" + HtmlText(title) +
+                       "</h1>\n</header>\n<main>\n" + GridStart(box, columns);
+    for (const FolderCard& card : cards) {
+        page += "<li><figure><a href=\"" + card.pageUrl + "\">";
+        if (!card.coverUrl.empty())
+            page += "<img src=\"" + card.coverUrl + "\" width=\"" +
+                    std::to_string(card.coverWidth) + "\" height=\"" +
+                    std::to_string(card.coverHeight) +
+                    "\" alt=\"\" loading=\"lazy\" "
+                    "decoding=\"async\">";
+        page += HtmlText(card.name) + "</a>\n<figcaption>" + std::to_string(card.pictures) +
+                (card.pictures == 1 ? " picture" : " pictures") + "</figcaption></figure></li>\n";
+    }
+    page += "</ul>\n</main>\n</body>\n</html>\n";
+    if (HoldsBytes(path, page))
+        return true;
+    if (shared::ReplaceFileAtomically(path, page))
+        return true;
+    host.Noticed({ListNoticeKind::PageNotSaved, path});
+    return false;
+}
+
+FolderCard ModernPage::Card(const std::string& listName) const {
+    // The page's folder: the listed one, or its parent for the page of reduced pictures.
+    const std::string pageFolder =
+        pass_.reduced ? shared::WithoutLastComponent(pass_.folder) : pass_.folder;
+    const std::string name = shared::LastComponent(pageFolder);
+    FolderCard card;
+    card.name = name;
+    card.pageUrl = PercentEncoded(name) + "/" + PercentEncoded(listName);
+    card.pictures = static_cast<int64_t>(cells_.size());
+    if (cells_.empty())
+        return card;
+    const CellPlan& first = cells_.front();
+    const bool own =
+        first.picture1x >= 0 && pictures_[static_cast<std::size_t>(first.picture1x)].ready;
+    card.coverUrl = FromParent(name, own ? pictures_[static_cast<std::size_t>(first.picture1x)].url
+                                         : PercentEncoded(first.entry.ImageName));
+    card.coverWidth = first.boxWidth;
+    card.coverHeight = first.boxHeight;
+    return card;
+}
 
 ModernPage::ModernPage(const ListSettings& settings, ModernPagePass pass)
     : settings_(settings), pass_(std::move(pass)) {}
@@ -224,23 +339,11 @@ std::string ModernPage::Text() const {
     const std::string heading = HtmlText(title);
     const std::string links = PrevNextLine("Folders");
 
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                       "<meta name=\"generator\" content=\"Ondrel\">\n<title>" +
-                       heading + "</title>\n";
-    if (inlineStyle_)
-        page += "<style>\n" + std::string(ModernStyleText()) + "</style>\n";
-    else
-        page += "<link rel=\"stylesheet\" href=\"" + std::string(kModernStyleName) + "\">\n";
-    if (inlineScript_)
-        page += "<script>\n" + std::string(ModernScriptText()) + "</script>\n";
-    else
-        page += "<script src=\"" + std::string(kModernScriptName) + "\" defer></script>\n";
+    std::string page = kDocumentStart + heading + "</title>\n";
+    page += StyleAndScript(inlineStyle_, inlineScript_);
     page += "</head>\n<body>\n<header>\n<h1>" + heading + "</h1>\n" + links + "</header>\n<main>\n";
     // The box size and the column count reach the style sheet as custom properties.
-    page +=
-        "<ul class=\"grid\" style=\"--box:" + std::to_string(pass_.limit > 0 ? pass_.limit : 200) +
-        "px;--columns:" + std::to_string(pass_.columns > 0 ? pass_.columns : 1) + "\">\n";
+    page += GridStart(pass_.limit, pass_.columns);
     for (std::size_t i = 0; i < cells_.size(); ++i)
         page += Cell(cells_[i], static_cast<int64_t>(i) + 1);
     page += "</ul>\n</main>\n";
@@ -251,18 +354,13 @@ std::string ModernPage::Text() const {
 }
 
 bool ModernPage::Save(const std::string& pagePath, ListHost& host) {
-    const std::string folder = shared::WithoutLastComponent(pagePath);
-    const auto place = [&](const char* name, std::string_view bytes, bool& inlined) {
-        const std::string path = shared::JoinPath(folder, name);
-        const AssetWrite written = WriteModernAsset(path, bytes);
-        // Not ours, or not writable: the page carries the part itself so it still works.
-        inlined = written != AssetWrite::Written;
-        if (written == AssetWrite::NotOurs)
-            host.Noticed({ListNoticeKind::PageFileNotOurs, path});
-    };
-    place(kModernStyleName, ModernStyleText(), inlineStyle_);
-    place(kModernScriptName, ModernScriptText(), inlineScript_);
-    return shared::ReplaceFileAtomically(pagePath, Text());
+    // Not ours, or not writable: the page carries the part itself so it still works.
+    PlaceAssets(shared::WithoutLastComponent(pagePath), host, inlineStyle_, inlineScript_);
+    // A rerun over a folder that did not change (nor its neighbours) leaves the page as it is.
+    const std::string text = Text();
+    if (HoldsBytes(pagePath, text))
+        return true;
+    return shared::ReplaceFileAtomically(pagePath, text);
 }
 
 } // namespace lister

@@ -18,6 +18,27 @@ namespace lister {
 
 class ListHost;
 
+// One folder of a continuous run as the run's folder index shows it; URLs relative to the folder
+// the index lies in (the parent of the pages' folders).
+struct FolderCard {
+    std::string name;     // the folder's name
+    std::string pageUrl;  // its page
+    std::string coverUrl; // its first picture ("" for a folder without pictures)
+    int64_t coverWidth = 0;
+    int64_t coverHeight = 0;
+    int64_t pictures = 0;
+};
+
+// The name of a continuous run's folder index, beside the pages' folders. Chosen apart from the
+// list name so it never takes the place of a page or of a file of the user's.
+inline constexpr char kFolderIndexName[] = "ondrel-folders.html";
+
+// Writes the folder index of a continuous run in `indexFolder`, with its style sheet and script
+// beside it. A file of its name that Ondrel did not make is left (and named to the host). False
+// when the index could not be written.
+bool SaveFolderIndex(const std::string& indexFolder, const std::vector<FolderCard>& cards,
+                     int32_t box, int32_t columns, ListHost& host);
+
 // Which page of a folder this is, as the job's passes make them.
 struct ModernPagePass {
     std::string folder;   // the listed folder
@@ -44,6 +65,9 @@ public:
 
     // The whole page.
     std::string Text() const;
+
+    // This page's card for the folder index of a continuous run (after MakePictures).
+    FolderCard Card(const std::string& listName) const;
 
     // Writes the style sheet and the script beside `pagePath` (telling the host of a file of
     // their name that Ondrel did not make: the page then carries that part itself), then the

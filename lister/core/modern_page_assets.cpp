@@ -200,14 +200,19 @@ bool BeginsWithMakerLine(const std::string& path) {
     return in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kMakerLine;
 }
 
-bool Holds(const std::string& path, std::string_view bytes) {
+} // namespace
+
+bool HoldsBytes(const std::string& path, std::string_view bytes) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() !=
+            std::filesystem::file_type::regular ||
+        std::filesystem::file_size(path, error) != bytes.size() || error)
+        return false;
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return in.good() && content.str() == bytes;
 }
-
-} // namespace
 
 std::string_view ModernStyleText() {
     return kStyle;
@@ -224,7 +229,7 @@ AssetWrite WriteModernAsset(const std::string& path, std::string_view bytes) {
         // A link, a folder or anything else that is not a plain file is never ours.
         if (status.type() != std::filesystem::file_type::regular || !BeginsWithMakerLine(path))
             return AssetWrite::NotOurs;
-        if (Holds(path, bytes))
+        if (HoldsBytes(path, bytes))
             return AssetWrite::Written;
     }
     return shared::ReplaceFileAtomically(path, bytes) ? AssetWrite::Written : AssetWrite::NotSaved;

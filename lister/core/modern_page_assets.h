@@ -22,6 +22,9 @@ enum class AssetWrite {
     NotSaved, // could not be written
 };
 
+// True when `path` is a plain file (not a link) holding exactly `bytes`.
+bool HoldsBytes(const std::string& path, std::string_view bytes);
+
 // Puts `bytes` in `path` unless a file there is not one of ours (it does not begin with the
 // maker comment, or it is not a regular file). A file that already holds the bytes is left
 // untouched, so a rerun does not change its time.

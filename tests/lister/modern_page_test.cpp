@@ -161,7 +161,7 @@ TEST(ModernPage, OurOwnFilesAreRewrittenOnlyWhenTheirBytesDiffer) {
     EXPECT_EQ(std::filesystem::last_write_time(style), old);
 }
 
-TEST(ModernPage, PrevAndNextLinkOnlyToNumberedFoldersThatAreThere) {
+TEST(ModernPage, AContinuousRunLinksItsFoldersAndIndexesThem) {
     TempFolder tmp;
     for (const char* name : {"00001", "00002"})
         PutPictures(tmp / name);
@@ -177,6 +177,35 @@ TEST(ModernPage, PrevAndNextLinkOnlyToNumberedFoldersThatAreThere) {
     EXPECT_EQ(Count(first, "Prev"), 0); // no 00000
     EXPECT_EQ(Count(second, "<a href=\"../00001/index.html\" rel=\"prev\">Prev</a>"), 2);
     EXPECT_EQ(Count(second, "Next"), 0); // no 00003
+
+    // The walk ends with an index of its folders beside them, each with its first picture.
+    const std::string index = ReadFile(tmp / kFolderIndexName);
+    EXPECT_EQ(index.rfind("<!DOCTYPE html>", 0), 0u);
+    for (const std::string name : {"00001", "00002"}) {
+        const std::string link = "<a href=\"" + name + "/index.html\"><img src=\"";
+        const std::size_t at = index.find(link);
+        ASSERT_NE(at, std::string::npos) << index;
+        const std::size_t from = at + link.size();
+        const std::string cover = index.substr(from, index.find('"', from) - from);
+        // The first picture of the folder (both fit the 200-pixel box: their sources).
+        EXPECT_TRUE(cover == name + "/a.gif" || cover == name + "/b%20%26%20%3Cc%3E.jpg") << cover;
+    }
+    EXPECT_EQ(Count(index, "2 pictures"), 2);
+    EXPECT_TRUE(Exists(tmp / kModernStyleName));
+
+    // A rerun over unchanged folders rewrites no page; a file of the index's name that Ondrel
+    // did not make is left and named.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(tmp / "00001/index.html", old);
+    WriteFile(tmp / kFolderIndexName, "the user's own page");
+    RecordingHost again(tmp / "00001");
+    ListJob rerun(again, again.profile);
+    rerun.Settings() = job.Settings();
+    ASSERT_EQ(rerun.RunListJob(), ListRunResult::ContinuousRunEnded);
+    EXPECT_EQ(std::filesystem::last_write_time(tmp / "00001/index.html"), old);
+    EXPECT_EQ(ReadFile(tmp / kFolderIndexName), "the user's own page");
+    EXPECT_EQ(again.notices.front(),
+              (ListNotice{ListNoticeKind::PageFileNotOurs, tmp / kFolderIndexName}));
 }
 
 // The page's own reduced pictures: 1x and 2x the box in Ondrel's own folder beside the listed
