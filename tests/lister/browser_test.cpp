@@ -78,10 +78,9 @@ window.addEventListener('load', function () {
 // gives the lines the script wrote between its BEGIN and END lines; nullopt when it wrote none.
 // File access is allowed between file pages so that the script may read back pixels of the
 // images drawn on a canvas.
-std::optional<std::vector<std::string>> RunInChromium(const std::string& page,
-                                                      const std::string& profile,
-                                                      const char* script,
-                                                      const std::string& windowSize = "800,600") {
+std::optional<std::vector<std::string>>
+RunInChromium(const std::string& page, const std::string& profile, const char* script,
+              const std::string& windowSize = "800,600", bool dark = false) {
     std::string html = ReadFile(page);
     const std::size_t body = html.rfind("</body>");
     html.insert(body, script);
@@ -95,6 +94,9 @@ std::optional<std::vector<std::string>> RunInChromium(const std::string& page,
                                  "--disable-sync", "--no-first-run", "--disable-extensions",
                                  "--allow-file-access-from-files", "--user-data-dir=" + profile,
                                  "--virtual-time-budget=20000", "--window-size=" + windowSize,
+                                 // The system's choice of colours as the page sees it.
+                                 dark ? "--blink-settings=preferredColorScheme=0"
+                                      : "--blink-settings=preferredColorScheme=1",
                                  "--dump-dom", FileUrl(checker)})
             .out;
     std::filesystem::remove(checker);
@@ -421,7 +423,7 @@ struct ModernReport {
     std::vector<Image> images;
     std::vector<std::string> urls;
     std::map<std::string, std::vector<std::string>> views; // step: open, hash, picture, focus
-    int sourceSetUrls = 0; // of the URLs, those from srcset
+    int sourceSetUrls = 0;                                 // of the URLs, those from srcset
     int columns = -1;
     bool overflow = true;
     double shift = -1;
@@ -571,5 +573,111 @@ TEST(ModernPagesInABrowser, GridReflowsNothingShiftsNothingLeavesTheTreeAndTheVi
         EXPECT_GE(narrow.columns, 1);
         EXPECT_LT(narrow.columns, wide.columns);
         EXPECT_FALSE(narrow.overflow);
+    }
+}
+
+namespace {
+
+// Reports the scheme the page sees, the lowest contrast of any text against the background it
+// stands on (WCAG relative luminance; the viewer's texts measured open), and for each kind of
+// control whether it shows a focus ring when focused from the keyboard.
+const char* const kContrastScript = R"(<script>
+window.addEventListener('load', function () {
+  setTimeout(function () {
+    var lines = ['DARK ' + (matchMedia('(prefers-color-scheme: dark)').matches ? 1 : 0)];
+    var rgba = function (text) {
+      var m = text.match(/[\d.]+/g).map(Number);
+      return { r: m[0], g: m[1], b: m[2], a: m.length > 3 ? m[3] : 1 };
+    };
+    var luminance = function (c) {
+      var f = function (v) { v /= 255; return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+      return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b);
+    };
+    var background = function (e) {
+      // The first opaque background up the tree, with translucent ones laid over it.
+      var layers = [];
+      for (; e; e = e.parentElement) {
+        var c = rgba(getComputedStyle(e).backgroundColor);
+        if (c.a > 0) layers.push(c);
+        if (c.a >= 1) break;
+      }
+      var base = { r: 255, g: 255, b: 255 };
+      if (layers.length && layers[layers.length - 1].a >= 1) base = layers.pop();
+      while (layers.length) {
+        var l = layers.pop();
+        base = { r: l.r * l.a + base.r * (1 - l.a), g: l.g * l.a + base.g * (1 - l.a),
+                 b: l.b * l.a + base.b * (1 - l.a) };
+      }
+      return base;
+    };
+    var lowest = 99, where = '';
+    var measure = function () {
+      document.querySelectorAll('h1, figcaption, figcaption a, .pages a, .viewer button, .viewer a, .viewer span').forEach(function (e) {
+        if (!e.getClientRects().length) return;
+        var a = luminance(rgba(getComputedStyle(e).color)), b = luminance(background(e));
+        var ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+        if (ratio < lowest) { lowest = ratio; where = e.tagName + '.' + e.className; }
+      });
+    };
+    measure();
+    var link = document.querySelector('.grid a.picture');
+    link.focus();
+    lines.push('FOCUS-LINK ' + getComputedStyle(link).outlineStyle + ' ' + getComputedStyle(link).outlineWidth);
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab' }));
+    link.click();
+    setTimeout(function () {
+      measure();
+      var button = document.activeElement;
+      lines.push('FOCUS-BUTTON ' + button.className + ' ' + getComputedStyle(button).outlineStyle + ' ' + getComputedStyle(button).outlineWidth);
+      lines.push('CONTRAST ' + lowest.toFixed(2) + ' ' + where);
+      var pre = document.createElement('pre');
+      pre.id = 'check';
+      pre.textContent = 'BEGIN\n' + lines.join('\n') + '\nEND';
+      document.body.appendChild(pre);
+    }, 300);
+  }, 300);
+});
+</script>)";
+
+} // namespace
+
+// Light and dark as the system chooses, every text at WCAG AA contrast (4.5:1) or better, and a
+// visible focus ring on the picture links and the viewer's buttons.
+TEST(ModernPagesInABrowser, BothSchemesKeepAaContrastAndShowTheFocus) {
+    if (!Exists(kChromium))
+        GTEST_SKIP() << "no Chromium at " << kChromium;
+    TempFolder tmp;
+    const std::string folder = tmp / "00001";
+    WriteFile(folder + "/a.jpg", Fixture("baseline-160x120.jpg"));
+    WriteFile(folder + "/b.gif", Fixture("gif-interlaced-120x90.gif"));
+    ASSERT_EQ(testsupport::RunProgram(
+                  kCli, {"--ini", tmp / "o.INI", "--set", "PageStyle=1", "--set", "NextPrevIndex=1",
+                         "--set", "DisplayFileSize=1", "--set", "DisplayDateTime=1", folder})
+                  .status,
+              0);
+    WriteFile(tmp / "00002/c.jpg", Fixture("baseline-160x120.jpg")); // a Next link to measure
+    ASSERT_EQ(testsupport::RunProgram(kCli, {"--ini", tmp / "o.INI", "--set", "PageStyle=1",
+                                             "--set", "NextPrevIndex=1", folder})
+                  .status,
+              0);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        TempFolder profile;
+        const auto lines = RunInChromium(folder + "/index.html", profile.Path(), kContrastScript,
+                                         "1000,800", dark);
+        ASSERT_TRUE(lines.has_value());
+        std::map<std::string, std::vector<std::string>> report;
+        for (const std::string& line : *lines) {
+            std::istringstream fields(line);
+            std::string kind;
+            fields >> kind;
+            for (std::string field; fields >> field;)
+                report[kind].push_back(field);
+        }
+        EXPECT_EQ(report["DARK"], (std::vector<std::string>{dark ? "1" : "0"}));
+        ASSERT_EQ(report["CONTRAST"].size(), 2u);
+        EXPECT_GE(std::stod(report["CONTRAST"][0]), 4.5) << report["CONTRAST"][1];
+        EXPECT_EQ(report["FOCUS-LINK"], (std::vector<std::string>{"solid", "3px"}));
+        EXPECT_EQ(report["FOCUS-BUTTON"], (std::vector<std::string>{"close", "solid", "3px"}));
     }
 }
