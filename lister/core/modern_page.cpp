@@ -190,8 +190,8 @@ int64_t ModernPage::PlanPicture(const ImageEntry& entry, int64_t width, int64_t 
     ModernPicture picture;
     picture.sourcePath = shared::JoinPath(pass_.folder, entry.ImageName);
     picture.targetPath =
-        shared::JoinPath(shared::JoinPath(picturesFolder_, sizeFolder), entry.ImageName);
-    picture.url = picturesUrl_ + sizeFolder + "/" + PercentEncoded(entry.ImageName);
+        shared::JoinPath(shared::JoinPath(picturesFolder_, sizeFolder), entry.ImageName + ".jpg");
+    picture.url = picturesUrl_ + sizeFolder + "/" + PercentEncoded(entry.ImageName + ".jpg");
     picture.width = width;
     picture.height = height;
     picture.entry = entry;

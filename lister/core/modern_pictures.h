@@ -2,8 +2,10 @@
 // any screen, made by the reduced-image pool under the same rules as the classic reduced images.
 //
 // They live apart from everything the user has: in a folder of Ondrel's own beside the listed
-// folder, <parent>/ondrel-page-images/<folder name>/<size>/<image name>, where <size> is the
-// longest-side limit (with "z" added when small pictures were enlarged to it). Not in the listed
+// folder, <parent>/ondrel-page-images/<folder name>/<size>/<image name>.jpg, where <size> is the
+// longest-side limit (with "z" added when small pictures were enlarged to it). The ".jpg" added
+// to every name keeps names apart (it is added to all) and tells a server what the file holds,
+// also for a HEIC source. Not in the listed
 // folder (which the copier counts), and not under a name the classic reduced images use (those
 // lie in <parent> itself). The folder carries a marker file; a folder of that name without it is
 // not Ondrel's and is left alone.

@@ -98,14 +98,15 @@ TEST(ModernPage, WritesAnHtml5PageWithItsStyleAndScriptBeside) {
     const std::string pictures =
         "../ondrel-page-images/%E5%A4%8F%20%26%20%3C%E4%BC%91%E3%81%BF%3E/";
     EXPECT_EQ(Count(page, "<a class=\"picture\" href=\"b%20%26%20%3Cc%3E.jpg\"><img src=\"" +
-                              pictures + "100/b%20%26%20%3Cc%3E.jpg\" srcset=\"" + pictures +
-                              "100/b%20%26%20%3Cc%3E.jpg 1x, b%20%26%20%3Cc%3E.jpg 2x\" "
+                              pictures + "100/b%20%26%20%3Cc%3E.jpg.jpg\" srcset=\"" + pictures +
+                              "100/b%20%26%20%3Cc%3E.jpg.jpg 1x, b%20%26%20%3Cc%3E.jpg 2x\" "
                               "width=\"100\" height=\"75\" alt=\"b &amp; &lt;c&gt;.jpg\" "
                               "loading=\"lazy\" decoding=\"async\">"),
               1);
-    EXPECT_EQ(Count(page, "<img src=\"" + pictures + "100/a.gif\" srcset=\"" + pictures +
-                              "100/a.gif 1x, a.gif 2x\" width=\"100\" height=\"75\" alt=\"a.gif\""),
-              1);
+    EXPECT_EQ(
+        Count(page, "<img src=\"" + pictures + "100/a.gif.jpg\" srcset=\"" + pictures +
+                        "100/a.gif.jpg 1x, a.gif 2x\" width=\"100\" height=\"75\" alt=\"a.gif\""),
+        1);
     EXPECT_EQ(Count(page, "<li id=\"p"), 2);
     EXPECT_EQ(Count(page, "(120x90)"), 1); // the size line as the settings ask
     EXPECT_EQ(Count(page, "http"), 0);     // nothing fetched from anywhere
@@ -230,10 +231,10 @@ TEST(ModernPage, ReducedPicturesAtOneAndTwiceTheBoxLiveInAFolderOfOndrelsOwn) {
         std::string path;
         int width, height;
     } made[] = {
-        {ours + "/photos/40/big.jpg", 40, 30},
-        {ours + "/photos/80/big.jpg", 80, 60},
-        {ours + "/photos/40/small.gif", 40, 30},
-        {ours + "/photos/80/small.gif", 80, 60},
+        {ours + "/photos/40/big.jpg.jpg", 40, 30},
+        {ours + "/photos/80/big.jpg.jpg", 80, 60},
+        {ours + "/photos/40/small.gif.jpg", 40, 30},
+        {ours + "/photos/80/small.gif.jpg", 80, 60},
     };
     for (const auto& picture : made) {
         const listertest::JpegFacts facts = listertest::InspectJpeg(picture.path);
@@ -250,22 +251,23 @@ TEST(ModernPage, ReducedPicturesAtOneAndTwiceTheBoxLiveInAFolderOfOndrelsOwn) {
                                             kModernScriptName}));
     EXPECT_FALSE(Exists(tmp / "big.jpg"));
     const std::string page = ReadFile(folder + "/index.html");
-    EXPECT_EQ(Count(page, "srcset=\"../ondrel-page-images/photos/40/big.jpg 1x, "
-                          "../ondrel-page-images/photos/80/big.jpg 2x\""),
+    EXPECT_EQ(Count(page, "srcset=\"../ondrel-page-images/photos/40/big.jpg.jpg 1x, "
+                          "../ondrel-page-images/photos/80/big.jpg.jpg 2x\""),
               1);
 
     // A rerun keeps pictures that are newer than their sources and remakes an outdated one.
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
     std::filesystem::last_write_time(folder + "/big.jpg", old);
-    std::filesystem::last_write_time(ours + "/photos/40/big.jpg", old + std::chrono::hours(1));
-    std::filesystem::last_write_time(ours + "/photos/40/small.gif", old - std::chrono::hours(100));
+    std::filesystem::last_write_time(ours + "/photos/40/big.jpg.jpg", old + std::chrono::hours(1));
+    std::filesystem::last_write_time(ours + "/photos/40/small.gif.jpg",
+                                     old - std::chrono::hours(100));
     RecordingHost again(folder);
     ListJob rerun(again, again.profile);
     rerun.Settings() = job.Settings();
     ASSERT_EQ(rerun.RunListJob(), ListRunResult::Completed);
-    EXPECT_EQ(std::filesystem::last_write_time(ours + "/photos/40/big.jpg"),
+    EXPECT_EQ(std::filesystem::last_write_time(ours + "/photos/40/big.jpg.jpg"),
               old + std::chrono::hours(1));
-    EXPECT_GT(std::filesystem::last_write_time(ours + "/photos/40/small.gif"),
+    EXPECT_GT(std::filesystem::last_write_time(ours + "/photos/40/small.gif.jpg"),
               old + std::chrono::hours(24));
 }
 
@@ -273,17 +275,41 @@ TEST(ModernPage, AFolderOfThePicturesNameThatIsNotOndrelsIsLeftAndTheSourcesShow
     TempFolder tmp;
     const std::string folder = tmp / "photos";
     WriteFile(folder + "/big.jpg", Fixture("baseline-160x120.jpg"));
-    WriteFile(tmp / "ondrel-page-images/photos/40/big.jpg", "the user's own file");
+    WriteFile(tmp / "ondrel-page-images/photos/40/big.jpg.jpg", "the user's own file");
     RecordingHost host(folder);
     ListJob job(host, host.profile);
     job.Settings().PageStyle = 1;
     job.Settings().MaxPixel = 40;
     ASSERT_EQ(job.RunListJob(), ListRunResult::Completed);
-    EXPECT_EQ(ReadFile(tmp / "ondrel-page-images/photos/40/big.jpg"), "the user's own file");
+    EXPECT_EQ(ReadFile(tmp / "ondrel-page-images/photos/40/big.jpg.jpg"), "the user's own file");
     EXPECT_FALSE(Exists(tmp / "ondrel-page-images/.made-by-ondrel"));
     EXPECT_EQ(host.notices, (std::vector<ListNotice>{
                                 {ListNoticeKind::PageFileNotOurs, tmp / "ondrel-page-images"}}));
     const std::string page = ReadFile(folder + "/index.html");
     EXPECT_EQ(Count(page, "<img src=\"big.jpg\" width=\"40\" height=\"30\""), 1);
     EXPECT_EQ(Count(page, "ondrel-page-images"), 0);
+}
+
+// A HEIC, which browsers do not show, is shown through a JPEG made for it even when it fits its
+// box, on the page and in the viewer.
+TEST(ModernPage, AHeicIsShownThroughAJpegMadeForIt) {
+    TempFolder tmp;
+    const std::string folder = tmp / "photos";
+    WriteFile(folder + "/h.heic", Fixture("heic-alpha-red-left-clear-navy-right-64x48.heic"));
+    RecordingHost host(folder);
+    ListJob job(host, host.profile);
+    job.Settings().PageStyle = 1;
+    job.Settings().MoreImageTypes = true;
+    ASSERT_EQ(job.RunListJob(), ListRunResult::Completed);
+    const std::string made = tmp / "ondrel-page-images/photos/200/h.heic.jpg";
+    const listertest::JpegFacts facts = listertest::InspectJpeg(made);
+    EXPECT_TRUE(facts.ok);
+    EXPECT_EQ(facts.width, 64);
+    EXPECT_EQ(facts.height, 48);
+    const std::string page = ReadFile(folder + "/index.html");
+    const std::string url = "../ondrel-page-images/photos/200/h.heic.jpg";
+    EXPECT_EQ(Count(page, "<a class=\"picture\" href=\"h.heic\" data-large=\"" + url +
+                              "\"><img src=\"" + url + "\" width=\"64\" height=\"48\""),
+              1)
+        << page;
 }
