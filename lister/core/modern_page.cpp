@@ -62,7 +62,9 @@ int64_t BoxSide(int64_t fitted, int64_t own) {
 constexpr char kDocumentStart[] =
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-    "<meta name=\"generator\" content=\"Ondrel\">\n<title>";
+    "<meta name=\"generator\" content=\"Ondrel\">\n"
+    // No icon: a browser would otherwise ask the server for one.
+    "<link rel=\"icon\" href=\"data:,\">\n<title>";
 
 std::string StyleAndScript(bool inlineStyle, bool inlineScript) {
     std::string text;

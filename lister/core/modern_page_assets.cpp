@@ -39,6 +39,11 @@ a:focus-visible, button:focus-visible { outline: 3px solid var(--link); outline-
   max-width: calc(var(--columns) * var(--cell) + (var(--columns) - 1) * var(--gap)); }
 .grid > li { background: var(--card); border-radius: 6px; padding: 8px; text-align: center;
   min-width: 0; overflow-wrap: anywhere; }
+/* Cells far down a long page are laid out when they come near the window, which keeps a page of
+   thousands of pictures quick to open. The first hundred, which fill any window at load, are
+   always laid out, so nothing on the first screen moves. */
+.grid > li:nth-child(n+101) { content-visibility: auto;
+  contain-intrinsic-size: auto var(--cell) auto calc(var(--box) + 96px); }
 .grid img { display: block; margin: 0 auto 6px; max-width: 100%; height: auto; }
 .grid figure { margin: 0; }
 .grid figcaption { font-size: .875rem; color: var(--muted); }

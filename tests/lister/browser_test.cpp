@@ -525,6 +525,8 @@ TEST(ModernPagesInABrowser, GridReflowsNothingShiftsNothingLeavesTheTreeAndTheVi
         EXPECT_EQ(wide.sourceSetUrls, reduced ? 2 * static_cast<int>(files.size()) : 0);
         EXPECT_GE(wide.urls.size(), 2 * files.size() + 2);
         for (const std::string& url : wide.urls) {
+            if (url == "data:,")
+                continue; // the empty icon, which keeps the browser from asking for one
             EXPECT_EQ(url.rfind(root, 0), 0u) << url;
             EXPECT_TRUE(Exists(PathOf(url.substr(0, url.find('#'))))) << url;
         }
