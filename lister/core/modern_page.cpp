@@ -11,6 +11,7 @@
 #include "lister/core/list_host.h"
 #include "lister/core/modern_page_assets.h"
 #include "lister/core/orientation.h"
+#include "lister/core/page_file.h"
 #include "lister/core/page_text.h"
 #include "shared/atomic_file.h"
 #include "shared/folder_listing.h"
@@ -147,10 +148,12 @@ bool SaveFolderIndex(const std::string& indexFolder, const std::vector<FolderCar
     page += "</ul>\n</main>\n</body>\n</html>\n";
     if (HoldsBytes(path, page))
         return true;
-    if (shared::ReplaceFileAtomically(path, page))
-        return true;
-    host.Noticed({ListNoticeKind::PageNotSaved, path});
-    return false;
+    // Under the rules of every list page, and only over a document of ours (checked above).
+    if (const std::optional<NotWrittenReason> refused = SavePageText(page, path)) {
+        host.Noticed({ListNoticeKind::PageNotSaved, path, *refused});
+        return false;
+    }
+    return true;
 }
 
 FolderCard ModernPage::Card(const std::string& listName) const {
@@ -355,14 +358,9 @@ std::string ModernPage::Text() const {
     return page;
 }
 
-bool ModernPage::Save(const std::string& pagePath, ListHost& host) {
+void ModernPage::PlaceFilesBeside(const std::string& pageFolder, ListHost& host) {
     // Not ours, or not writable: the page carries the part itself so it still works.
-    PlaceAssets(shared::WithoutLastComponent(pagePath), host, inlineStyle_, inlineScript_);
-    // A rerun over a folder that did not change (nor its neighbours) leaves the page as it is.
-    const std::string text = Text();
-    if (HoldsBytes(pagePath, text))
-        return true;
-    return shared::ReplaceFileAtomically(pagePath, text);
+    PlaceAssets(pageFolder, host, inlineStyle_, inlineScript_);
 }
 
 } // namespace lister

@@ -69,10 +69,10 @@ public:
     // This page's card for the folder index of a continuous run (after MakePictures).
     FolderCard Card(const std::string& listName) const;
 
-    // Writes the style sheet and the script beside `pagePath` (telling the host of a file of
-    // their name that Ondrel did not make: the page then carries that part itself), then the
-    // page. False when the page could not be saved.
-    bool Save(const std::string& pagePath, ListHost& host);
+    // Writes the style sheet and the script into `pageFolder` (telling the host of a file of
+    // their name that Ondrel did not make: the page then carries that part itself). The page is
+    // saved by the job, under the rules of every list page.
+    void PlaceFilesBeside(const std::string& pageFolder, ListHost& host);
 
 private:
     struct CellPlan {

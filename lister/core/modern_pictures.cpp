@@ -96,6 +96,8 @@ void MakeModernPictures(std::vector<ModernPicture>& pictures, bool always, int w
             request.height = picture.height;
             request.targetPath = picture.targetPath;
             request.probe = picture.entry.Probe;
+            // Never written through a link, even inside Ondrel's own folder.
+            request.file.targetRule.followLinks = false;
             request.memory = EstimateReduceMemory(picture.sourcePath, picture.entry.Probe,
                                                   picture.width, picture.height);
             pool.Submit(std::move(request));
