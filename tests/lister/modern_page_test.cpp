@@ -313,3 +313,27 @@ TEST(ModernPage, AHeicIsShownThroughAJpegMadeForIt) {
               1)
         << page;
 }
+
+// The modern page is put in place under the rules of every list page: never through a link at
+// the page's name, nor through one at its style sheet's.
+TEST(ModernPage, NothingIsWrittenThroughALink) {
+    TempFolder tmp;
+    const std::string folder = tmp / "photos";
+    PutPictures(folder);
+    WriteFile(tmp / "elsewhere.html", "kept");
+    WriteFile(tmp / "elsewhere.css", "kept");
+    std::filesystem::create_symlink(tmp / "elsewhere.html", folder + "/index.html");
+    std::filesystem::create_symlink(tmp / "elsewhere.css", folder + "/" + kModernStyleName);
+    RecordingHost host(folder);
+    ListJob job(host, host.profile);
+    job.Settings().PageStyle = 1;
+    ASSERT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_EQ(ReadFile(tmp / "elsewhere.html"), "kept");
+    EXPECT_EQ(ReadFile(tmp / "elsewhere.css"), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/index.html"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + kModernStyleName));
+    EXPECT_EQ(host.notices,
+              (std::vector<ListNotice>{
+                  {ListNoticeKind::PageFileNotOurs, folder + "/" + kModernStyleName},
+                  {ListNoticeKind::PageNotSaved, folder + "/index.html", NotWrittenReason::Link}}));
+}
