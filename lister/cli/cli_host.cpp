@@ -76,6 +76,9 @@ std::string NoticeMessage(const ListNotice& notice) {
         return "ondrel-cli: numbered folder already listed in this run or above it (a link leads "
                "back), the continuous run ends without entering it: " +
                notice.path;
+    case ListNoticeKind::PageFileNotOurs:
+        return "ondrel-cli: left a file Ondrel did not make (the page carries its own copy): " +
+               notice.path;
     }
     return "ondrel-cli: " + notice.path;
 }

@@ -46,6 +46,9 @@ enum class ListNoticeKind {
     // folder it walks in (through a link: 00003 -> 00001, 00004 -> .); it ends there, without
     // entering it.
     ContinuousRunMetListedFolder,
+    // The modern page found a file of its style sheet's or script's name that Ondrel did not
+    // make: the file is left as it is and the page carries that part itself; the run goes on.
+    PageFileNotOurs,
 };
 
 // Why a page or a reduced image was not written. Whatever stood at its place stays as it was.

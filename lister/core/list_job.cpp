@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <utility>
 
 #include "image/codec/decode_limits.h"
 #include "image/probe/image_probe.h"
+#include "lister/core/modern_page.h"
+#include "lister/core/modern_page_assets.h"
 #include "lister/core/page_file.h"
 #include "shared/dos_time.h"
 #include "shared/folder_listing.h"
@@ -142,6 +145,13 @@ ListRunResult ListJob::ContinuousRun() {
     const std::string parent = shared::WithoutLastComponent(selected);
     const int levels = shared::SeparatorCount(selected);
     std::string folder;
+    // With the modern page the walk ends with an index of the folders it listed.
+    std::vector<FolderCard> cards;
+    std::string indexFolder = parent;
+    const auto keepCard = [&](const PassResult& pass) {
+        if (pass.card)
+            cards.push_back(*pass.card);
+    };
 
     if (settings_.MakeSmallImage) {
         if (levels < 2) {
@@ -149,6 +159,7 @@ ListRunResult ListJob::ContinuousRun() {
             return ListRunResult::TooFewLevels;
         }
         const std::string root = shared::WithoutLastComponent(parent);
+        indexFolder = root;
         WalkedFolders walked(root);
         for (;;) {
             const std::string name = shared::NumberedFolderName(n);
@@ -166,7 +177,7 @@ ListRunResult ListJob::ContinuousRun() {
                 return ListRunResult::ContinuousRunEnded;
             }
             TakeUpFolder(folder);
-            ListFolder(true, settings_.MaxColumn, settings_.MaxPixel);
+            keepCard(ListFolder(true, settings_.MaxColumn, settings_.MaxPixel));
             if (AbortRequested_)
                 return ListRunResult::Aborted;
             if (settings_.MakeSmallImageAndOrgImageList) {
@@ -196,7 +207,7 @@ ListRunResult ListJob::ContinuousRun() {
                 return ListRunResult::ContinuousRunEnded;
             }
             TakeUpFolder(folder);
-            ListFolder(false, settings_.MaxColumn, settings_.MaxPixel);
+            keepCard(ListFolder(false, settings_.MaxColumn, settings_.MaxPixel));
             if (AbortRequested_)
                 return ListRunResult::Aborted;
             if (n == shared::kLastFolderNumber) {
@@ -206,6 +217,8 @@ ListRunResult ListJob::ContinuousRun() {
             ++n;
         }
     }
+    if (!cards.empty())
+        SaveFolderIndex(indexFolder, cards, settings_.MaxPixel, settings_.MaxColumn, host_);
     host_.Noticed({ListNoticeKind::ContinuousRunEnded, folder});
     return ListRunResult::ContinuousRunEnded;
 }
@@ -228,6 +241,11 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
 
     writer_.StartPage(lines);
     writer_.AddFolderLines(lines, folder, reduced);
+    // The modern page is built beside the classic lines, which still drive the reports and the
+    // reduced images, and is saved in their place.
+    std::optional<ModernPage> modern;
+    if (settings_.PageStyle == 1)
+        modern.emplace(settings_, ModernPagePass{folder, reduced, limit, columns});
 
     PassResult result;
     auto listing = shared::ListFolder(folder, shared::FolderListing::FilesOnly);
@@ -261,8 +279,11 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
         if (entry.entry.Probe.kind == shared::NotAnImage)
             continue;
 
-        if (writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit))
+        if (writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit)) {
+            if (modern)
+                modern->AddImage(entry.entry);
             ++result.images;
+        }
         if (reduced && entry.entry.ReducedFile) {
             // The cell shows whatever stands there; it is named, not replaced.
             const std::string target = shared::JoinPath(state_.ParentFolder, file.name);
@@ -280,13 +301,25 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
     // After an abort the images handed over past the last cell are dropped unwritten.
     pool_.reset();
 
+    if (modern && !AbortRequested_)
+        modern->MakePictures(
+            host_, {ReduceWorkerCount(settings_.Jobs), [this] { return AbortRequested_; }});
+
     const std::string pageFolder = reduced ? state_.ParentFolder : folder;
     result.pagePath = shared::JoinPath(pageFolder, settings_.HTMLListName);
-    SavePassPage(lines, result, entries, planned, folder);
+    std::string pageText;
+    if (modern) {
+        modern->PlaceFilesBeside(shared::WithoutLastComponent(result.pagePath), host_);
+        pageText = modern->Text();
+        result.card = modern->Card(settings_.HTMLListName);
+    } else {
+        pageText = lines.Joined();
+    }
+    SavePassPage(pageText, result, entries, planned, folder);
     return result;
 }
 
-void ListJob::SavePassPage(const TLineListStr& lines, PassResult& result,
+void ListJob::SavePassPage(const std::string& pageText, PassResult& result,
                            const std::vector<shared::FolderEntry>& entries,
                            std::vector<PlannedEntry>& planned, const std::string& folder) {
     const std::string& name = settings_.HTMLListName;
@@ -308,8 +341,11 @@ void ListJob::SavePassPage(const TLineListStr& lines, PassResult& result,
                 refused = NotWrittenReason::NamesListedImage;
         }
     }
-    if (!refused)
-        refused = SavePage(lines, result.pagePath);
+    // A modern page whose bytes are already there is left untouched, so a rerun over a folder
+    // that did not change rewrites nothing.
+    const bool unchanged = settings_.PageStyle == 1 && HoldsBytes(result.pagePath, pageText);
+    if (!refused && !unchanged)
+        refused = SavePageText(pageText, result.pagePath);
     result.pageSaved = !refused;
     if (refused)
         NotWritten({ListNoticeKind::PageNotSaved, result.pagePath, *refused});

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lister/core/list_host.h"
 #include "lister/core/list_settings.h"
+#include "lister/core/modern_page.h"
 #include "lister/core/page_writer.h"
 #include "lister/core/reduce_pool.h"
 
@@ -48,6 +50,8 @@ struct PassResult {
     bool folderOpened = false;
     bool pageSaved = false;
     std::string pagePath;
+    // With PageStyle 1: the folder's card for a continuous run's folder index.
+    std::optional<FolderCard> card;
 };
 
 // What a run did not write. The run goes on past each (with a notice); a front end reads this
@@ -126,7 +130,7 @@ private:
     // Saves the page of a pass to result.pagePath, unless its name is refused: a name that is no
     // name of a file in the page's folder, or the name of an image the pass lists (`entries`,
     // with what was probed of them in `planned`, in `folder`).
-    void SavePassPage(const TLineListStr& lines, PassResult& result,
+    void SavePassPage(const std::string& pageText, PassResult& result,
                       const std::vector<shared::FolderEntry>& entries,
                       std::vector<PlannedEntry>& planned, const std::string& folder);
     // Probes the entries from the next one not yet planned, through `current` at least and

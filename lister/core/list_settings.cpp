@@ -9,7 +9,7 @@ namespace {
 using ListKey = shared::SettingKey<ListSettings>;
 using PlaceKey = shared::SettingKey<WindowPlace>;
 
-constexpr std::array<ListKey, 18> kListKeys = {{
+constexpr std::array<ListKey, 19> kListKeys = {{
     {"HTMLListName", "index.html", &ListSettings::HTMLListName},
     {"MaxPixel", "200", &ListSettings::MaxPixel},
     {"MaxColumn", "6", &ListSettings::MaxColumn},
@@ -27,18 +27,19 @@ constexpr std::array<ListKey, 18> kListKeys = {{
     {"DisplayDateTime", "0", &ListSettings::DisplayDateTime},
     {"DisplayTime", "0", &ListSettings::DisplayTime},
     {"MoreImageTypes", "0", &ListSettings::MoreImageTypes},
+    {"PageStyle", "0", &ListSettings::PageStyle},
     {"Jobs", "0", &ListSettings::Jobs},
 }};
 
 // The keys the creation settings dialog writes: every key but Jobs, in the table's order. The
-// key added last (MoreImageTypes) is written last, so a file the dialog saved before it came
-// keeps every line where it was and only gains that one at the end.
-constexpr std::array<const char*, 17> kDialogKeys = {
+// keys added last (MoreImageTypes, then PageStyle) are written last, so a file the dialog saved
+// before they came keeps every line where it was and only gains them at the end.
+constexpr std::array<const char*, 18> kDialogKeys = {
     "HTMLListName",   "MaxPixel",          "MaxColumn",       "MakeSmallImage",
     "NextPrevIndex",  "DisplayImageSize",  "DisplayFileSize", "ZoomImage",
     "ContinueMaked",  "ImageSurelyCreate", "ImageInfo",       "MakeSmallImageAndOrgImageList",
     "SubImageColmn",  "SubImageMaxSize",   "DisplayDateTime", "DisplayTime",
-    "MoreImageTypes",
+    "MoreImageTypes", "PageStyle",
 };
 
 constexpr std::array<PlaceKey, 5> kPlaceKeys = {{

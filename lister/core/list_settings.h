@@ -45,6 +45,9 @@ struct ListSettings {
     // Also list PNG, WebP, HEIC and AVIF images (recognised by their content, like JPEG and GIF).
     // Off, the job sees only JPEG and GIF files, as it always has.
     bool MoreImageTypes;
+    // The look of the list pages: 0 the classic table page (every byte as it has always been),
+    // 1 the modern page (HTML5 in UTF-8, a responsive grid and a picture viewer).
+    int32_t PageStyle;
     // Worker threads for the reduced images; 0 (or below): one per core. Read from the INI and
     // --set, never written by the settings dialog.
     int32_t Jobs;

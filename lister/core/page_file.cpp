@@ -74,6 +74,10 @@ bool PageNameUsable(const std::string& name) {
 }
 
 std::optional<NotWrittenReason> SavePage(const TLineListStr& lines, const std::string& path) {
+    return SavePageText(lines.Joined(), path);
+}
+
+std::optional<NotWrittenReason> SavePageText(std::string_view text, const std::string& path) {
     shared::TargetRule rule;
     rule.followLinks = false;
     // An empty file holds nothing to lose.
@@ -82,7 +86,7 @@ std::optional<NotWrittenReason> SavePage(const TLineListStr& lines, const std::s
         return (fstat(fd, &info) == 0 && info.st_size == 0) || LooksLikeHtml(fd);
     };
     shared::AtomicFileWriter writer;
-    if (writer.Open(path, std::move(rule)) && writer.Write(lines.Joined()) && writer.Commit())
+    if (writer.Open(path, std::move(rule)) && writer.Write(text) && writer.Commit())
         return std::nullopt;
     switch (writer.Refusal()) {
     case shared::TargetRefusal::Link:

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lister/core/line_list.h"
 #include "lister/core/list_host.h"
@@ -25,5 +26,7 @@ bool PageNameUsable(const std::string& name);
 // nothing, an empty file or an HTML document is replaced; a symbolic link (dangling or not) or
 // a file of another kind is left as it is. Nothing when the page was written, otherwise why not.
 std::optional<NotWrittenReason> SavePage(const TLineListStr& lines, const std::string& path);
+// The same for a page held as its bytes.
+std::optional<NotWrittenReason> SavePageText(std::string_view text, const std::string& path);
 
 } // namespace lister

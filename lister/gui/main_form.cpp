@@ -126,6 +126,11 @@ QString NoticeText(const ListNotice& notice) {
                                       "縮小画像が元の画像に上書きされるため作成できません.\n%1\n"
                                       "1階層以上深いﾌｫﾙﾀﾞを指定して下さい."))
             .arg(path);
+    case ListNoticeKind::PageFileNotOurs:
+        return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm",
+                                      "Ondrelが作成したﾌｧｲﾙではないため上書きしませんでした.\n%1\n"
+                                      "ﾍﾟｰｼﾞには同じ内容を直接書き込みました."))
+            .arg(path);
     case ListNoticeKind::MaxPixelUnusable:
         return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm",
                                       "表示/縮小画像最大ﾋﾟｸｾﾙ数 %1 では縮小画像を作成できません.\n"

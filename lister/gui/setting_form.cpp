@@ -49,7 +49,7 @@ int32_t NumberOf(const QLineEdit* edit) {
 
 TSettingForm::TSettingForm(ListSettings& settings, shared::TProfile& profile, QWidget* owner)
     : QDialog(owner), settings_(settings), profile_(profile), owner_(owner) {
-    SetUpFixedDialog(this, QStringLiteral("SettingForm"), tr("作成条件設定"), {393, 271});
+    SetUpFixedDialog(this, QStringLiteral("SettingForm"), tr("作成条件設定"), {393, 291});
     BuildControls();
     FillControls();
 }
@@ -85,6 +85,10 @@ void TSettingForm::BuildControls() {
     moreImageTypesCheck_ =
         Make<QCheckBox>(this, "CheckBox12", tr("PNG/WebP/HEIC/AVIF も画像として扱う(&P)"), 8, 228);
     moreImageTypesCheck_->resize(377, 17);
+    // One more row of the same kind below it: the page's look, stored as PageStyle 0 or 1.
+    modernPageCheck_ = Make<QCheckBox>(
+        this, "CheckBox13", tr("今風のﾍﾟｰｼﾞで作成する(ｽﾏｰﾄﾌｫﾝ対応・ﾋﾞｭｰｱ付き)(&M)"), 8, 248);
+    modernPageCheck_->resize(377, 17);
 
     // The check boxes stand close under the caption; the box draws its caption on the frame's
     // top line so that the line passes above them.
@@ -114,12 +118,13 @@ void TSettingForm::BuildControls() {
 
     // The tab order is the order of the form's rows: the column count comes before the pixel
     // limit, though it stands below it.
-    QWidget* tabOrder[] = {
-        listNameEdit_,    columnsEdit_,       maxPixelEdit_,        reducedImagesCheck_,
-        sourceListCheck_, sourceColumnsEdit_, sourceMaxPixelEdit_,  alwaysCreateCheck_,
-        continuousCheck_, zoomImageCheck_,    moreImageTypesCheck_, nextPrevCheck_,
-        imageInfoCheck_,  imageSizeCheck_,    fileSizeCheck_,       fileDateCheck_,
-        fileTimeCheck_,   startButton_,       settingsOnlyButton_,  cancelButton_};
+    QWidget* tabOrder[] = {listNameEdit_,       columnsEdit_,         maxPixelEdit_,
+                           reducedImagesCheck_, sourceListCheck_,     sourceColumnsEdit_,
+                           sourceMaxPixelEdit_, alwaysCreateCheck_,   continuousCheck_,
+                           zoomImageCheck_,     moreImageTypesCheck_, modernPageCheck_,
+                           nextPrevCheck_,      imageInfoCheck_,      imageSizeCheck_,
+                           fileSizeCheck_,      fileDateCheck_,       fileTimeCheck_,
+                           startButton_,        settingsOnlyButton_,  cancelButton_};
     for (std::size_t i = 0; i + 1 < std::size(tabOrder); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
     hintLine_->setFocusPolicy(Qt::NoFocus);
@@ -153,6 +158,7 @@ void TSettingForm::BuildControls() {
         {sourceListCheck_, tr("大きい画像ﾘｽﾄも同時に作成する時に使用します。")},
         // Only Safari shows HEIC: on a page of the images themselves they are broken elsewhere.
         {moreImageTypesCheck_, tr("元画像のﾘｽﾄのHEIC画像はSafariでのみ表示されます。")},
+        {modernPageCheck_, tr("画面の幅に合わせて並び、ｸﾘｯｸで大きく表示するﾍﾟｰｼﾞを作成します。")},
     };
     for (const auto& [box, hint] : checkBoxHints)
         hints_[box] = hint;
@@ -189,6 +195,8 @@ void TSettingForm::FillControls() {
     fileDateCheck_->setChecked(settings_.DisplayDateTime);
     fileTimeCheck_->setChecked(settings_.DisplayTime);
     moreImageTypesCheck_->setChecked(settings_.MoreImageTypes);
+    // Any value but 1 makes the classic page, so only 1 shows as checked.
+    modernPageCheck_->setChecked(settings_.PageStyle == 1);
 
     ApplyReducedImagesRule();
     ApplyDateRule();
@@ -232,6 +240,11 @@ void TSettingForm::SaveSettings() {
     edited.DisplayDateTime = fileDateCheck_->isChecked();
     edited.DisplayTime = fileTimeCheck_->isChecked();
     edited.MoreImageTypes = moreImageTypesCheck_->isChecked();
+    // A value the dialog cannot show (set by hand) is kept while the box stays unchecked.
+    if (modernPageCheck_->isChecked())
+        edited.PageStyle = 1;
+    else if (settings_.PageStyle == 1)
+        edited.PageStyle = 0;
     settings_ = edited;
     // Every key is written each time, in the dialog's order, changed or not.
     StoreListSettings(profile_, settings_);

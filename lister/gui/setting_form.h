@@ -75,6 +75,7 @@ private:
     QCheckBox* fileDateCheck_ = nullptr;
     QCheckBox* fileTimeCheck_ = nullptr;
     QCheckBox* moreImageTypesCheck_ = nullptr;
+    QCheckBox* modernPageCheck_ = nullptr;
     QPushButton* startButton_ = nullptr;
     QPushButton* settingsOnlyButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;

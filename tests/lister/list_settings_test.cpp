@@ -44,18 +44,32 @@ void ExpectDefaults(const ListSettings& s) {
     EXPECT_FALSE(s.MakeSmallImage || s.NextPrevIndex || s.DisplayFileSize || s.ZoomImage ||
                  s.ContinueMaked || s.ImageSurelyCreate || s.ImageInfo || s.DisplayDateTime ||
                  s.DisplayTime || s.MoreImageTypes);
-    EXPECT_EQ(s.Jobs, 0); // one worker per core
+    EXPECT_EQ(s.Jobs, 0);      // one worker per core
+    EXPECT_EQ(s.PageStyle, 0); // the classic page
 }
 
 // The order the settings are read at start-up; the creation settings dialog writes them in the
 // same order, all but Jobs.
 const std::vector<std::string> kListSettingsOrder = {
-    "HTMLListName",      "MaxPixel",        "MaxColumn",
-    "MakeSmallImage",    "NextPrevIndex",   "DisplayImageSize",
-    "DisplayFileSize",   "ZoomImage",       "ContinueMaked",
-    "ImageSurelyCreate", "ImageInfo",       "MakeSmallImageAndOrgImageList",
-    "SubImageColmn",     "SubImageMaxSize", "DisplayDateTime",
-    "DisplayTime",       "MoreImageTypes",  "Jobs",
+    "HTMLListName",
+    "MaxPixel",
+    "MaxColumn",
+    "MakeSmallImage",
+    "NextPrevIndex",
+    "DisplayImageSize",
+    "DisplayFileSize",
+    "ZoomImage",
+    "ContinueMaked",
+    "ImageSurelyCreate",
+    "ImageInfo",
+    "MakeSmallImageAndOrgImageList",
+    "SubImageColmn",
+    "SubImageMaxSize",
+    "DisplayDateTime",
+    "DisplayTime",
+    "MoreImageTypes",
+    "PageStyle",
+    "Jobs",
 };
 
 } // namespace
@@ -111,7 +125,7 @@ TEST(ListSettings, LoadsAndStoresInOneOrderSpeltOutHere) {
               "DisplayFileSize=0\r\nZoomImage=0\r\nContinueMaked=0\r\nImageSurelyCreate=0\r\n"
               "ImageInfo=0\r\nMakeSmallImageAndOrgImageList=1\r\nSubImageColmn=2\r\n"
               "SubImageMaxSize=640\r\nDisplayDateTime=0\r\nDisplayTime=1\r\n"
-              "MoreImageTypes=0\r\n");
+              "MoreImageTypes=0\r\nPageStyle=0\r\n");
 
     // What is read back writes the same file again.
     shared::TProfile copy;
@@ -218,9 +232,9 @@ TEST(ListSettings, MoreImageTypesReadsAsYesNoAndAFileWithoutItKeepsItsLines) {
     ListSettings s = LoadListSettings(profile);
     EXPECT_FALSE(s.MoreImageTypes);
     StoreListSettings(profile, s);
-    EXPECT_EQ(ReadFile(tmp / "old.INI"), before + "MoreImageTypes=0\r\n");
+    EXPECT_EQ(ReadFile(tmp / "old.INI"), before + "MoreImageTypes=0\r\nPageStyle=0\r\n");
     s.MoreImageTypes = true;
     StoreListSettings(profile, s);
-    EXPECT_EQ(ReadFile(tmp / "old.INI"), before + "MoreImageTypes=1\r\n");
+    EXPECT_EQ(ReadFile(tmp / "old.INI"), before + "MoreImageTypes=1\r\nPageStyle=0\r\n");
     EXPECT_TRUE(LoadListSettings(profile).MoreImageTypes);
 }

@@ -33,6 +33,8 @@ inline std::string NoticeKindName(lister::ListNoticeKind kind) {
         return "max-pixel-unusable";
     case lister::ListNoticeKind::ContinuousRunMetListedFolder:
         return "met-listed-folder";
+    case lister::ListNoticeKind::PageFileNotOurs:
+        return "page-file-not-ours";
     }
     return "?";
 }

@@ -88,7 +88,7 @@ TEST_F(EnglishTest, SettingsDialogAndItsHintsShowNoJapanese) {
     });
     Child<QAction>("N1")->trigger();
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(hints.size(), 10); // the ten check boxes with a hint
+    EXPECT_EQ(hints.size(), 11); // the eleven check boxes with a hint
     for (const QString& hint : hints)
         EXPECT_FALSE(guitest::HasJapanese(hint)) << hint.toStdString();
 }

@@ -62,7 +62,7 @@ protected:
 TEST_F(SettingFormTest, ControlsStandWhereTheFormPlacesThemInTabOrder) {
     TSettingForm dialog(settings, profile, &owner);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("作成条件設定"));
-    EXPECT_EQ(dialog.size(), QSize(393, 271));
+    EXPECT_EQ(dialog.size(), QSize(393, 291));
     EXPECT_EQ(dialog.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_EQ(dialog.font().pixelSize(), 12);
     EXPECT_EQ(Control(dialog, "Edit1")->font().family(), QStringLiteral("ＭＳ ゴシック"));
@@ -84,6 +84,7 @@ TEST_F(SettingFormTest, ControlsStandWhereTheFormPlacesThemInTabOrder) {
         {"CheckBox6", {8, 188, 145, 17}, "連続作成を行う(&C)"},
         {"CheckBox5", {8, 208, 161, 17}, "小さい画像は拡大する(&Z)"},
         {"CheckBox12", {8, 228, 377, 17}, "PNG/WebP/HEIC/AVIF も画像として扱う(&P)"},
+        {"CheckBox13", {8, 248, 377, 17}, "今風のﾍﾟｰｼﾞで作成する(ｽﾏｰﾄﾌｫﾝ対応・ﾋﾞｭｰｱ付き)(&M)"},
         {"GroupBox1", {212, 92, 173, 133}, "ﾘｽﾄ内表示"},
         {"BitBtn3", {312, 8, 75, 25}, "作成開始"},
         {"BitBtn1", {312, 36, 75, 25}, "設定のみ(&1)"},
@@ -114,14 +115,15 @@ TEST_F(SettingFormTest, ControlsStandWhereTheFormPlacesThemInTabOrder) {
     for (const auto& [name, at] : labels)
         EXPECT_EQ(Control(dialog, name)->pos(), at) << name;
     auto* status = Control<shared::gui::TStatusBar>(dialog, "StatusBar1");
-    EXPECT_EQ(status->geometry(), QRect(0, 252, 393, 19));
+    EXPECT_EQ(status->geometry(), QRect(0, 272, 393, 19));
     EXPECT_EQ(status->PanelCount(), 0);
 
     // The tab order is the order of the rows.
-    const QStringList expected = {"Edit1",      "Edit3",      "Edit2",     "CheckBox1", "CheckBox9",
-                                  "Edit4",      "Edit5",      "CheckBox7", "CheckBox6", "CheckBox5",
-                                  "CheckBox12", "CheckBox2",  "CheckBox8", "CheckBox3", "CheckBox4",
-                                  "CheckBox10", "CheckBox11", "BitBtn3",   "BitBtn1",   "BitBtn2"};
+    const QStringList expected = {
+        "Edit1",     "Edit3",     "Edit2",     "CheckBox1", "CheckBox9",  "Edit4",
+        "Edit5",     "CheckBox7", "CheckBox6", "CheckBox5", "CheckBox12", "CheckBox13",
+        "CheckBox2", "CheckBox8", "CheckBox3", "CheckBox4", "CheckBox10", "CheckBox11",
+        "BitBtn3",   "BitBtn1",   "BitBtn2"};
     QStringList order;
     QWidget* start = Control(dialog, "Edit1");
     QWidget* at = start;
@@ -270,6 +272,7 @@ TEST_F(SettingFormTest, SettingsOnlyWritesEveryKeyInOrderReadingNumbersLeniently
     QTest::mouseClick(Control(dialog, "CheckBox8"), Qt::LeftButton);
     QTest::mouseClick(Control(dialog, "CheckBox3"), Qt::LeftButton); // on by default: now off
     QTest::mouseClick(Control(dialog, "CheckBox12"), Qt::LeftButton);
+    QTest::mouseClick(Control(dialog, "CheckBox13"), Qt::LeftButton);
     QTest::mouseClick(Control(dialog, "BitBtn1"), Qt::LeftButton);
 
     EXPECT_EQ(dialog.result(), TSettingForm::SettingsOnly);
@@ -293,6 +296,7 @@ TEST_F(SettingFormTest, SettingsOnlyWritesEveryKeyInOrderReadingNumbersLeniently
         "DisplayDateTime=0",
         "DisplayTime=0",
         "MoreImageTypes=1",
+        "PageStyle=1",
     };
     EXPECT_EQ(IniLines(), expected);
     // The window's record takes the same values.
@@ -305,6 +309,7 @@ TEST_F(SettingFormTest, SettingsOnlyWritesEveryKeyInOrderReadingNumbersLeniently
     EXPECT_TRUE(settings.ImageInfo);
     EXPECT_FALSE(settings.DisplayImageSize);
     EXPECT_TRUE(settings.MoreImageTypes);
+    EXPECT_EQ(settings.PageStyle, 1);
 }
 
 TEST_F(SettingFormTest, CancelAfterChangesLeavesTheIniAndTheSettingsAsTheyWere) {
@@ -400,6 +405,7 @@ TEST_F(SettingFormTest, MouseMovesShowTheHintOfTheCheckBoxUnderTheMouse) {
         {"CheckBox8", "画像ﾌｧｲﾙのﾀｲﾌﾟを表示します。"},
         {"CheckBox9", "大きい画像ﾘｽﾄも同時に作成する時に使用します。"},
         {"CheckBox12", "元画像のﾘｽﾄのHEIC画像はSafariでのみ表示されます。"},
+        {"CheckBox13", "画面の幅に合わせて並び、ｸﾘｯｸで大きく表示するﾍﾟｰｼﾞを作成します。"},
     };
     for (const auto& [name, hint] : hints)
         EXPECT_EQ(moveOnto(name), hint) << name;
@@ -429,7 +435,7 @@ TEST_F(SettingFormTest, DialogCentresOverTheMainWindowEvenWhenLarger) {
     TSettingForm dialog(settings, profile, &owner);
     const QRect ownerFrame = owner.frameGeometry();
     const QSize frameExtra = ownerFrame.size() - owner.geometry().size();
-    const QSize outer = QSize(393, 271) + frameExtra;
+    const QSize outer = QSize(393, 291) + frameExtra;
     const int left = ownerFrame.left() + (ownerFrame.width() - outer.width()) / 2;
     const int top = ownerFrame.top() + (ownerFrame.height() - outer.height()) / 2;
     EXPECT_EQ(dialog.pos(), QPoint(left, top));

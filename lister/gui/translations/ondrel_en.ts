@@ -208,6 +208,14 @@ and %1 more</translation>
         <source>作成中止</source>
         <translation>Aborted</translation>
     </message>
+    <message>
+        <source>Ondrelが作成したﾌｧｲﾙではないため上書きしませんでした.
+%1
+ﾍﾟｰｼﾞには同じ内容を直接書き込みました.</source>
+        <translation>This file was not made by Ondrel, so it was left as it is.
+%1
+The page carries the same content itself.</translation>
+    </message>
 </context>
 <context>
     <name>lister::gui::TSettingForm</name>
@@ -334,6 +342,14 @@ and %1 more</translation>
     <message>
         <source>PNG/WebP/HEIC/AVIF も画像として扱う(&amp;P)</source>
         <translation>Also treat &amp;PNG, WebP, HEIC and AVIF as images</translation>
+    </message>
+    <message>
+        <source>今風のﾍﾟｰｼﾞで作成する(ｽﾏｰﾄﾌｫﾝ対応・ﾋﾞｭｰｱ付き)(&amp;M)</source>
+        <translation>Make the &amp;modern page (fits phones, with a picture viewer)</translation>
+    </message>
+    <message>
+        <source>画面の幅に合わせて並び、ｸﾘｯｸで大きく表示するﾍﾟｰｼﾞを作成します。</source>
+        <translation>Makes a page whose pictures follow the screen width and open large on a click.</translation>
     </message>
 </context>
 </TS>
