@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 #include "image/codec/heif_decode.h"
@@ -156,7 +157,15 @@ void ReducePool::Work() {
         const ReduceRequest request = slot.request;
         lock.unlock();
 
-        ReduceOutcome outcome = Make(request);
+        // One file can never end the run: a source whose decode runs out of memory is a reduced
+        // image not made, named like any source that cannot be drawn.
+        ReduceOutcome outcome;
+        try {
+            outcome = Make(request);
+        } catch (const std::bad_alloc&) {
+            outcome = ReduceOutcome{};
+            outcome.result = ReducedImageResult::SourceUnusable;
+        }
 
         lock.lock();
         --running_;
