@@ -98,6 +98,13 @@ std::vector<std::string> ReadList(const SettingReader& read, std::string_view pa
     }
 }
 
+void LoadList(std::vector<std::string>& entries, const SettingReader& read,
+              std::string_view pattern, std::span<const char* const> entriesWhenEmpty) {
+    entries = ReadList(read, pattern);
+    if (entries.empty())
+        entries.assign(entriesWhenEmpty.begin(), entriesWhenEmpty.end());
+}
+
 void WriteList(const SettingWriter& write, std::string_view pattern,
                const std::vector<std::string>& entries) {
     for (std::size_t i = 0; i < entries.size(); ++i)

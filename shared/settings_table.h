@@ -53,6 +53,9 @@ std::string NumberedKey(std::string_view pattern, std::size_t index);
 bool KeyMatchesPattern(std::string_view pattern, std::string_view key);
 // The entries up to the first empty value (each missing key reads as "").
 std::vector<std::string> ReadList(const SettingReader& read, std::string_view pattern);
+// Fills `entries` by ReadList, or with `entriesWhenEmpty` when already the first key is empty.
+void LoadList(std::vector<std::string>& entries, const SettingReader& read,
+              std::string_view pattern, std::span<const char* const> entriesWhenEmpty);
 // Every entry in order, then the next numbered key with an empty text, which ends the list for
 // the next reading; keys beyond it from a longer earlier list stay in the file unread.
 void WriteList(const SettingWriter& write, std::string_view pattern,
@@ -141,11 +144,10 @@ private:
     }
 
     static void LoadKey(Record& record, const Key& row, const SettingReader& read) {
+        // Out of line: inlined here, a record without lists drew warnings about the vector
+        // code of a branch it never takes.
         if (const auto* list = std::get_if<ListMember>(&row.field)) {
-            std::vector<std::string>& entries = record.**list;
-            entries = ReadList(read, row.key);
-            if (entries.empty())
-                entries.assign(row.entriesWhenEmpty.begin(), row.entriesWhenEmpty.end());
+            LoadList(record.**list, read, row.key, row.entriesWhenEmpty);
             return;
         }
         const std::string text = read(row.key, row.defaultText);
