@@ -137,6 +137,7 @@ private:
     std::set<std::string> unsyncedDestinations_; // roots that got copies since the last save
     bool abortRequested_ = false;
     bool running_ = false;
+    SourceBounds sourceBounds_; // where this job's links may lead (set at its start)
     ChCRC32 crc_;
     CopyList list_;
     CopyJournal journal_;
