@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "shared/folder_listing.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 
 namespace copier {
 
