@@ -1,9 +1,8 @@
+# SPDX-License-Identifier: MIT
 # Debian packages: `cpack -G DEB` in the build folder makes one package per window program,
 # ondrel and mirvane, each from the install component of the same name (the program, its
-# command line, help texts, .desktop entry, icons, metainfo and man pages).
-
-set(PACKAGE_MAINTAINER "The Ondrel and Mirvane developers <maintainers@imagelisttools.invalid>"
-    CACHE STRING "The Maintainer field of the Debian packages")
+# command line, help texts, .desktop entry, icons, metainfo, man pages, copyright file (MIT)
+# and changelog). The maintainer and the Debian revision are set in packaging/CMakeLists.txt.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME imagelisttools)
@@ -11,14 +10,21 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_COMPONENTS_ALL ondrel mirvane)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-# The packages install where this build installs: the programs look for their help texts in
-# the data folder compiled into them, so the packages must not move it. Configure with
-# -DCMAKE_INSTALL_PREFIX=/usr for packages that follow Debian's layout.
-set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+# The packages install under /usr, as Debian's packages do (/usr/local is the local
+# administrator's). The programs look for their help texts in the data folder compiled into
+# them, so only a build configured for /usr can be packaged: cpack refuses any other
+# (cmake/CPackCheckPrefix.cmake, run by cpack before it installs anything).
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_BUILD_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/CPackCheckPrefix.cmake")
+# Stripped programs without the .comment and .note sections, as Debian's dh_strip leaves them
+# (cmake/CPackStripSections.cmake, run on the staged files before they are packed).
 set(CPACK_STRIP_FILES ON)
+set(CPACK_STRIP_PROGRAM "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/CPackStripSections.cmake")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${PACKAGE_RELEASE})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads the shared libraries the programs link and names their packages.
@@ -53,8 +59,8 @@ This package holds the window program mirvane and the command line
 mirvane-cli.")
 
 if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    message(STATUS "Debian packages will install under ${CMAKE_INSTALL_PREFIX} "
-                   "(configure with -DCMAKE_INSTALL_PREFIX=/usr for Debian's layout)")
+    message(STATUS "Debian packages: this build installs under ${CMAKE_INSTALL_PREFIX}, so cpack "
+                   "will refuse to package it; configure with -DCMAKE_INSTALL_PREFIX=/usr for them")
 endif()
 
 include(CPack)

@@ -19,8 +19,9 @@ packages=(
     webp libheif-examples libavif-bin apngasm
     # Japanese fonts and Qt's own translations for the windows
     fonts-ipafont-gothic fonts-ipafont-mincho qt6-translations-l10n
-    # Debian packages: dpkg-shlibdeps for their dependencies, validators for what they install
-    dpkg-dev desktop-file-utils appstream
+    # Debian packages: dpkg-shlibdeps for their dependencies, validators for what they install,
+    # and lintian, the distribution's checker of whole packages
+    dpkg-dev desktop-file-utils appstream lintian
     # lupdate and lrelease for the English translation, and their CMake functions
     qt6-l10n-tools qt6-tools-dev
 )

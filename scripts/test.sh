@@ -7,7 +7,9 @@ build="${BUILD_DIR:-$root/build-test}"
 
 "$root/scripts/install-deps.sh"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWITH_SANITIZERS=ON -DWITH_GUI=ON
+# /usr: the packages are made and checked from this build, and they install under /usr only.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWITH_SANITIZERS=ON -DWITH_GUI=ON \
+    -DCMAKE_INSTALL_PREFIX=/usr
 cmake --build "$build" --parallel "$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"

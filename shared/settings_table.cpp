@@ -131,6 +131,13 @@ std::vector<std::string> ReadList(const SettingReader& read, std::string_view pa
     }
 }
 
+void LoadList(std::vector<std::string>& entries, const SettingReader& read,
+              std::string_view pattern, std::span<const char* const> entriesWhenEmpty) {
+    entries = read.List(pattern);
+    if (entries.empty())
+        entries.assign(entriesWhenEmpty.begin(), entriesWhenEmpty.end());
+}
+
 std::vector<std::string> ListFromNumberedTexts(const std::map<std::size_t, std::string>& found,
                                                std::string_view pattern,
                                                const SettingOverrides* overrides) {

@@ -106,6 +106,10 @@ std::vector<std::string> ReadList(const SettingReader& read, std::string_view pa
 std::vector<std::string> ListFromNumberedTexts(const std::map<std::size_t, std::string>& found,
                                                std::string_view pattern,
                                                const SettingOverrides* overrides);
+// Fills `entries` with read.List(pattern), or with `entriesWhenEmpty` when already the first
+// key is empty.
+void LoadList(std::vector<std::string>& entries, const SettingReader& read,
+              std::string_view pattern, std::span<const char* const> entriesWhenEmpty);
 // Every entry in order, then the next numbered key with an empty text, which ends the list for
 // the next reading; keys beyond it from a longer earlier list stay in the file unread.
 void WriteList(const SettingWriter& write, std::string_view pattern,
@@ -201,11 +205,10 @@ private:
     }
 
     static void LoadKey(Record& record, const Key& row, const SettingReader& read) {
+        // Out of line: inlined here, a record without lists drew warnings about the vector
+        // code of a branch it never takes.
         if (const auto* list = std::get_if<ListMember>(&row.field)) {
-            std::vector<std::string>& entries = record.**list;
-            entries = read.List(row.key);
-            if (entries.empty())
-                entries.assign(row.entriesWhenEmpty.begin(), row.entriesWhenEmpty.end());
+            LoadList(record.**list, read, row.key, row.entriesWhenEmpty);
             return;
         }
         const std::string text = read(row.key, row.defaultText);

@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
     // Every file the run reads and writes back stays locked until it ends, so that a second
     // job on any of them (a window, another command line) is refused, not left to lose updates.
     copier::JobLocks locks;
-    std::vector<std::string> lockedFiles = loads;
-    lockedFiles.insert(lockedFiles.begin(), iniPath);
+    std::vector<std::string> lockedFiles{iniPath};
+    lockedFiles.insert(lockedFiles.end(), loads.begin(), loads.end());
     if (!savePath.empty())
         lockedFiles.push_back(savePath);
     for (const std::string& path : lockedFiles) {

@@ -642,7 +642,7 @@ void TMainForm::DropStart(const std::vector<std::string>& paths) {
     if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
         folder = shared::WithoutLastComponent(folder);
     if (folder.empty())
-        folder = "/";
+        folder.push_back('/');
     if (!folderList_->SetDirectory(folder)) {
         ShowError(tr("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(paths.front())));
         return;

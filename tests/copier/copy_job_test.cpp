@@ -436,7 +436,7 @@ TEST(CopyJobFaultTest, UnreadableSourceFileIsReportedAndLeftForLater) {
     WriteFile(dir / "src/a/locked.jpg", JpegBytes(300, 300, "locked"));
     WriteFile(dir / "src/a/open.jpg", JpegBytes(300, 300, "open"));
     MakeFolders(dir / "dst");
-    std::system(("chmod -R a+rwX '" + dir.Path() + "'").c_str());
+    ASSERT_EQ(std::system(("chmod -R a+rwX '" + dir.Path() + "'").c_str()), 0);
     ASSERT_EQ(chmod((dir / "src/a/locked.zip").c_str(), 0), 0);
     ASSERT_EQ(chmod((dir / "src/a/locked.jpg").c_str(), 0), 0);
     const auto run = [&] {
@@ -478,7 +478,7 @@ TEST(CopyJobFaultTest, UnreadableSourceFoldersAreReportedWithTheFailures) {
     WriteFile(dir / "src/locked/inside.jpg", JpegBytes(300, 300, "inside"));
     WriteFile(dir / "src/listless/inside.jpg", JpegBytes(300, 300, "listless"));
     MakeFolders(dir / "dst");
-    std::system(("chmod -R a+rwX '" + dir.Path() + "'").c_str());
+    ASSERT_EQ(std::system(("chmod -R a+rwX '" + dir.Path() + "'").c_str()), 0);
     ASSERT_EQ(chmod((dir / "src/locked").c_str(), 0), 0);
     ASSERT_EQ(chmod((dir / "src/listless").c_str(), 0311), 0); // can enter, cannot list
     const auto run = [&] {

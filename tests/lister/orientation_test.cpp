@@ -90,8 +90,9 @@ RgbImage Numbered(int32_t width, int32_t height) {
     RgbImage image;
     image.width = width;
     image.height = height;
+    image.pixels.assign(static_cast<std::size_t>(width * height) * 3, 0);
     for (int32_t i = 0; i < width * height; ++i)
-        image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(i), 0, 0});
+        image.pixels[static_cast<std::size_t>(i) * 3] = static_cast<uint8_t>(i);
     return image;
 }
 

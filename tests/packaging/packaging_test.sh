@@ -2,14 +2,20 @@
 # Builds the Debian packages of this build with cpack in a scratch folder and checks them without
 # installing them: each package's control fields (name, version, section, the libraries'
 # packages among its dependencies), that it holds its programs, help texts, .desktop entry,
-# icons, metainfo and man pages where the programs and the desktop look for them, and that the
-# packaged .desktop entries, metainfo and man pages pass their validators.
-#   packaging_test.sh BUILD_FOLDER SOURCE_FOLDER INSTALL_PREFIX HELP_DATA_ROOT
+# icons, metainfo, man pages, copyright file and changelog where the programs, the desktop and
+# Debian look for them, that the packaged .desktop entries, metainfo and man pages pass their
+# validators, and, where lintian is installed, that lintian --pedantic finds no error or warning.
+# A hardened build (optimised, see cmake/Hardening.cmake) must also give none of the infos of
+# missing hardening or unstripped sections.
+# The packages install under /usr: a build configured for another prefix is only checked for
+# cpack's refusal to package it, and the test then reports itself skipped.
+#   packaging_test.sh BUILD_FOLDER SOURCE_FOLDER INSTALL_PREFIX HELP_DATA_ROOT HARDENED
 set -euo pipefail
 build=$1
 source=$2
 prefix=$3
 data_root=$4
+hardened=${5:-OFF}
 
 if ! command -v dpkg-deb >/dev/null; then
     echo "packaging_test: SKIP: dpkg-deb is not installed, so no Debian package can be built here"
@@ -29,8 +35,28 @@ need appstreamcli "appstream"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-if ! (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" \
-          >"$scratch/cpack.log" 2>&1); then
+run_cpack() {
+    (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" \
+         >"$scratch/cpack.log" 2>&1)
+}
+
+if [ "${prefix%/}" != /usr ]; then
+    if run_cpack; then
+        echo "packaging_test: cpack packaged a build for $prefix, whose programs look for their" \
+             "help texts there while the packages install under /usr" >&2
+        exit 1
+    fi
+    if ! grep -qF -- "-DCMAKE_INSTALL_PREFIX=/usr" "$scratch/cpack.log"; then
+        cat "$scratch/cpack.log" >&2
+        echo "packaging_test: cpack refused a build for $prefix without saying how to configure" >&2
+        exit 1
+    fi
+    echo "packaging_test: SKIP: cpack refuses this build for $prefix as it should; the packages" \
+         "are checked in a build configured with -DCMAKE_INSTALL_PREFIX=/usr (scripts/test.sh)"
+    exit 77
+fi
+
+if ! run_cpack; then
     cat "$scratch/cpack.log" >&2
     echo "packaging_test: cpack failed" >&2
     exit 1
@@ -39,7 +65,7 @@ fi
 # The version every package must carry: the one the command lines report.
 version=$("$build/lister/cli/ondrel-cli" --version | awk '{print $NF}')
 architecture=$(dpkg --print-architecture)
-p=${prefix#/}
+p=usr
 d=${data_root#/}
 
 # package | its window program's source folder | the library packages it must depend on
@@ -78,6 +104,7 @@ for row in "${packages[@]}"; do
         "$p/bin/$name" "$p/bin/$name-cli"
         "$p/share/applications/$name.desktop"
         "$p/share/man/man1/$name.1.gz" "$p/share/man/man1/$name-cli.1.gz"
+        "$p/share/doc/$name/copyright" "$p/share/doc/$name/changelog.Debian.gz"
     )
     # Every help text of the window program, where the program looks for it once installed.
     for help in "$source/$gui_folder"/resources/*.TXT; do
@@ -127,6 +154,19 @@ for row in "${packages[@]}"; do
             [ -z "$warnings" ] || fail "$name: $(basename "$page") formats with warnings: $warnings"
         fi
     done
+    # The licence, and a changelog whose latest entry is this package's version.
+    copyright="$root/$p/share/doc/$name/copyright"
+    if [ -f "$copyright" ]; then
+        head -1 "$copyright" | grep -qF "copyright-format/1.0" ||
+            fail "$name: the copyright file is not in Debian's machine-readable format"
+        grep -qxF "License: MIT" "$copyright" || fail "$name: the copyright file names no MIT licence"
+    fi
+    changelog="$root/$p/share/doc/$name/changelog.Debian.gz"
+    if [ -f "$changelog" ]; then
+        first=$(zcat "$changelog" | head -1)
+        [[ "$first" == "$name (${version}-1) "* ]] ||
+            fail "$name: the changelog starts '$first', not with $name (${version}-1)"
+    fi
     # The command line's man page names every option and setting its --help names.
     cli_page="$root/$p/share/man/man1/$name-cli.1.gz"
     if [ -f "$cli_page" ]; then
@@ -138,6 +178,27 @@ for row in "${packages[@]}"; do
         done
     fi
 done
+
+# lintian, as a distribution runs it. Errors and warnings fail; so do the infos of lacking
+# hardening and of unstripped sections in a hardened build, and the infos of the .desktop
+# entries' and packages' own make-up in any build.
+if command -v lintian >/dev/null; then
+    always_tags="desktop-entry-lacks-keywords-entry|no-copyright-file|no-changelog"
+    hardened_tags="hardening-no-[a-z-]+|binary-has-unneeded-section|unstripped-binary-or-object"
+    tags=$always_tags
+    [ "$hardened" = ON ] && tags="$always_tags|$hardened_tags"
+    # --fail-on none: the tags are judged here; a status other than 0 means lintian itself failed.
+    if ! lintian --pedantic --fail-on none --tag-display-limit 0 "$scratch"/out/*.deb \
+             >"$scratch/lintian.log" 2>&1; then
+        cat "$scratch/lintian.log" >&2
+        fail "lintian did not run"
+    elif grep -qE "^(E|W): |^[A-Z]: [^ ]+: ($tags)( |$)" "$scratch/lintian.log"; then
+        cat "$scratch/lintian.log" >&2
+        fail "lintian objects to the packages (above)"
+    fi
+else
+    echo "packaging_test: lintian is not installed, the packages were not checked with it"
+fi
 
 if ((failures)); then
     echo "packaging_test: $failures failure(s)" >&2

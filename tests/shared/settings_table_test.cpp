@@ -133,8 +133,12 @@ TEST(SettingsTable, KeysMatchTheirPatterns) {
     for (const Case& c : cases)
         EXPECT_EQ(shared::KeyMatchesPattern(c.pattern, c.key), c.matches)
             << c.pattern << " " << c.key;
-    EXPECT_EQ(kSampleTable.Find("Item3")->key, std::string("Item%d"));
-    EXPECT_EQ(kSampleTable.Find("Name")->key, std::string("Name"));
+    const auto* item = kSampleTable.Find("Item3");
+    const auto* name = kSampleTable.Find("Name");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(item->key, "Item%d");
+    EXPECT_STREQ(name->key, "Name");
     EXPECT_EQ(kSampleTable.Find("Items"), nullptr);
     EXPECT_EQ(kSampleTable.Patterns(),
               (std::vector<std::string>{"Name", "Count", "Flag", "Item%d", "Other%dEnd"}));

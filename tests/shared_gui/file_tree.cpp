@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <zlib.h>
 
 namespace guitest {
@@ -20,8 +20,9 @@ std::vector<std::string> DescribeTree(const std::string& root) {
             continue;
         }
         std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+        std::ostringstream buffer;
+        buffer << in.rdbuf();
+        const std::string bytes = buffer.str();
         const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()),
                                 static_cast<uInt>(bytes.size()));
         lines.push_back(relative + "\t" + std::to_string(bytes.size()) + "\t" +
