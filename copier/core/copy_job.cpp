@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
 
+#include "copier/core/destination_sync.h"
 #include "copier/core/job_lock.h"
 #include "shared/profile.h"
 #include "shared/scoped_flag.h"
@@ -69,10 +68,11 @@ void CopyJob::AdoptNumbersWrittenElsewhere() {
     if (!ReadIniNumber(profile_, "DestFolderNumber", dest) ||
         !ReadIniNumber(profile_, "RenameNumber", rename))
         return;
+    MovingNumbers numbers(settings_, counters_);
     if (iniNumbersKnown_ && dest != iniDestFolderNumber_)
-        settings_.DestFolderNumber = dest;
+        numbers.AdoptFolder(dest);
     if (iniNumbersKnown_ && rename != iniRenameNumber_)
-        settings_.RenameNumber = rename;
+        numbers.AdoptRename(rename);
     iniNumbersKnown_ = true;
     iniDestFolderNumber_ = dest;
     iniRenameNumber_ = rename;
@@ -95,10 +95,8 @@ void CopyJob::TakeJournal() {
     }
     // Numbers the killed job had moved on are written back at once, so the INI never offers a
     // folder or a name that a copy already has.
-    if (replay.hasNumbers && (replay.destFolderNumber > settings_.DestFolderNumber ||
-                              replay.renameNumber > settings_.RenameNumber)) {
-        settings_.DestFolderNumber = std::max(settings_.DestFolderNumber, replay.destFolderNumber);
-        settings_.RenameNumber = std::max(settings_.RenameNumber, replay.renameNumber);
+    MovingNumbers numbers(settings_, counters_);
+    if (replay.hasNumbers && numbers.RaiseTo({replay.destFolderNumber, replay.renameNumber})) {
         profile_.SetSection(kCopierSection);
         profile_.SetEntry("DestFolderNumber");
         profile_.SetValue(settings_.DestFolderNumber);
@@ -108,8 +106,9 @@ void CopyJob::TakeJournal() {
     }
 }
 
-void CopyJob::RecordInJournal(const CopyListEntry& entry, const std::string& copyPath) {
-    journal_.Append(entry, settings_.DestFolderNumber, settings_.RenameNumber, copyPath);
+void CopyJob::RecordInJournal(const CopyListEntry& entry, const NumbersInForce& numbers,
+                              const std::string& copyPath) {
+    journal_.Append(entry, numbers.destFolderNumber, numbers.renameNumber, copyPath);
     CommitJournalWhenDue();
 }
 
@@ -120,19 +119,17 @@ void CopyJob::CommitJournalWhenDue() {
 
 class CopyJob::JournalBeforeNaming final : public CopyNamingWatch {
 public:
-    JournalBeforeNaming(CopyJob& job, const CopyListEntry& entry, int32_t folderFiles)
-        : job_(job), entry_(entry), folderFiles_(folderFiles) {}
+    JournalBeforeNaming(CopyJob& job, const CopyListEntry& entry, const MovingNumbers& numbers)
+        : job_(job), entry_(entry), numbers_(numbers) {}
 
     void Naming(const std::string& destination, const FileCopyResult& copy) override {
         // A copy that does not hold what the checks saw is taken back after it is named; it is
         // never journalled.
         if (copy.crc != entry_.Crc || static_cast<uint32_t>(copy.size) != entry_.Size)
             return;
-        // The folder number as it will stand once this copy is counted in its folder.
-        int32_t folder = job_.settings_.DestFolderNumber;
-        if (folderFiles_ + 1 >= job_.settings_.CopyFilesInFolder)
-            folder = NextNumber(folder);
-        job_.journal_.Append(entry_, folder, job_.settings_.RenameNumber, destination);
+        // The numbers as they will stand once this copy is counted in its folder.
+        const NumbersInForce after = numbers_.AfterOneMoreFile();
+        job_.journal_.Append(entry_, after.destFolderNumber, after.renameNumber, destination);
         journalled_ = destination;
     }
     void NotNamed(const std::string& destination) override {
@@ -151,7 +148,7 @@ public:
 private:
     CopyJob& job_;
     const CopyListEntry& entry_;
-    int32_t folderFiles_;
+    const MovingNumbers& numbers_;
     std::string journalled_;
 };
 
@@ -185,14 +182,7 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
     const bool journalOurs = locks.Add(profile_.FileName());
     if (journalOurs)
         TakeJournal();
-    for (const std::string& root : unsyncedDestinations_) {
-        const int fd =
-            ::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
-    }
+    SyncDestinations(unsyncedDestinations_);
     unsyncedDestinations_.clear();
     const CopyListFileStatus status = copier::SaveCopyList(path, list_, host_);
     lastSaveFailed_ = status != CopyListFileStatus::Done;
@@ -381,7 +371,7 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
 
     if (!listOnly)
         placement.MakeDestFolders();
-    JournalBeforeNaming naming(*this, entry, counters_.FolderFileCount);
+    JournalBeforeNaming naming(*this, entry, placement.Numbers());
     const PlaceResult placed =
         placement.PlaceFile(path, listOnly, check.whole.get(), listOnly ? nullptr : &naming);
     if (!placed.placed && placed.copy.status == FileCopyStatus::SourceChanged) {
@@ -412,15 +402,12 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     }
     if (!listOnly)
         unsyncedDestinations_.insert(host_.DestFolder());
-    if (counters_.FolderFileCount >= settings_.CopyFilesInFolder) {
-        settings_.DestFolderNumber = NextNumber(settings_.DestFolderNumber);
-        placement.AdvanceDestFolder();
-    }
+    placement.MoveOnWhenFull();
     if (AddToCopyList(entry)) {
         if (naming.Journalled())
             CommitJournalWhenDue();
         else
-            RecordInJournal(entry, placed.destination);
+            RecordInJournal(entry, placement.Numbers().Current(), placed.destination);
     }
     return abortRequested_ ? FileStep::StopJob : FileStep::Next;
 }

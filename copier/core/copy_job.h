@@ -25,6 +25,7 @@
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
 #include "copier/core/file_check.h"
+#include "copier/core/moving_numbers.h"
 #include "copier/core/source_scan.h"
 #include "shared/setting_overrides.h"
 
@@ -115,7 +116,8 @@ private:
     // settings file's lock.
     void TakeJournal();
     // Records a registered file in the journal (copyPath "" in list mode).
-    void RecordInJournal(const CopyListEntry& entry, const std::string& copyPath);
+    void RecordInJournal(const CopyListEntry& entry, const NumbersInForce& numbers,
+                         const std::string& copyPath);
     // Journals a copy just before it gets its name, with the numbers as they will stand once it
     // is placed, so that a job killed at any moment leaves no named copy its journal lacks.
     class JournalBeforeNaming;

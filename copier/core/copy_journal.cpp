@@ -10,6 +10,7 @@
 
 #include "copier/core/copy_list_file.h"
 #include "copier/core/crc32.h"
+#include "copier/core/destination_sync.h"
 
 namespace copier {
 
@@ -364,14 +365,7 @@ bool CopyJournal::CommitDue() const {
 void CopyJournal::Commit(const std::set<std::string>& destinations) {
     if (uncommitted_ == 0 || fd_ < 0)
         return;
-    for (const std::string& root : destinations) {
-        const int fd =
-            ::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
-    }
+    SyncDestinations(destinations);
     if (WriteAll(fd_, kSyncedLine))
         ::fdatasync(fd_);
     uncommitted_ = 0;
