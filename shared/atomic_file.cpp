@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "shared/file_system.h"
+
 namespace shared {
 
 namespace {
@@ -145,9 +147,9 @@ bool AtomicFileWriter::Commit(Durability durability) {
     ok = ok && !TargetIsReadOnly();
     struct stat existing {};
     if (ok && fstatat(folder_, name_.c_str(), &existing, 0) == 0)
-        ok = fchmod(fd, existing.st_mode & 07777) == 0;
+        ok = fs::SetMode(fd, existing.st_mode & 07777).Ok();
     if (ok && durability == Durability::Sync)
-        ok = fsync(fd) == 0;
+        ok = fs::SyncFile(fd).Ok();
     ok = (std::fclose(file_) == 0) && ok;
     file_ = nullptr;
     if (ok)
@@ -161,7 +163,7 @@ bool AtomicFileWriter::Commit(Durability durability) {
         // Make the rename itself durable.
         const int dirFd = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd >= 0) {
-            fsync(dirFd);
+            (void)fs::SyncFile(dirFd);
             close(dirFd);
         }
     }

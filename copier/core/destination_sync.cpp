@@ -1,19 +1,13 @@
 #include "copier/core/destination_sync.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "shared/file_system.h"
 
 namespace copier {
 
 void SyncDestinations(const std::set<std::string>& roots) {
-    for (const std::string& root : roots) {
-        const int fd =
-            ::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
-    }
+    // A file system that cannot be synced leaves nothing better to do: the copies are written.
+    for (const std::string& root : roots)
+        (void)shared::fs::SyncFileSystemOf(root);
 }
 
 } // namespace copier
