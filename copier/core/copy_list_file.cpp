@@ -186,10 +186,16 @@ CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, C
     host.CopyListBusy(CopyListWork::Saving);
     std::string block;
     block.reserve(1 << 20);
+    // A list may hold an entry twice (a list loaded twice, a journal taken in before the list it
+    // belongs to was loaded); the file holds each key once, as the copies it stands for are.
+    const bool repeats = list.HoldsRepeats();
     for (std::size_t b = 0; b < CopyList::kBucketCount; ++b) {
         host.ProcessPendingMessages();
-        for (const CopyListEntry& e : list.Bucket(b)) {
-            AppendLine(block, e);
+        const std::vector<CopyListEntry>& bucket = list.Bucket(b);
+        for (std::size_t i = 0; i < bucket.size(); ++i) {
+            if (repeats && !list.FirstOfItsEquals(b, i))
+                continue;
+            AppendLine(block, bucket[i]);
             if (block.size() >= (1 << 20) - 64) {
                 writer.Write(block);
                 block.clear();

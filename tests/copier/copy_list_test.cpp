@@ -252,3 +252,34 @@ TEST(CopyListFileTest, SavesThroughASymbolicLinkToLongNamesAndNeverOverAReadOnly
 }
 
 } // namespace
+
+namespace {
+
+// A list that holds a key twice (a list loaded twice, a journal taken in before its list was
+// loaded, a hand-edited file) is saved with each key once, at its first place, in both writers.
+TEST(CopyListFileTest, ASavedListNeverHoldsOneKeyTwice) {
+    TempFolder dir;
+    WriteFile(dir / "in.FLS", "7,1,2,3\r\n1007,4,5,6\r\n7,1,2,3\r\n8,0,0,0\r\n1007,4,5,6\r\n");
+    CopyList list;
+    copier::CopyCounters counters;
+    copiertest::RecordingHost host;
+    ASSERT_EQ(copier::LoadCopyList(dir / "in.FLS", list, counters, host),
+              copier::CopyListFileStatus::Done);
+    ASSERT_EQ(copier::LoadCopyList(dir / "in.FLS", list, counters, host),
+              copier::CopyListFileStatus::Done);
+    list.Add({8, 0, 0, 0});
+    EXPECT_EQ(list.Count(), 11u); // held as loaded: the count is the user's
+    const std::string once = "7,1,2,3\r\n1007,4,5,6\r\n8,0,0,0\r\n";
+    ASSERT_EQ(copier::SaveCopyList(dir / "out.FLS", list, host), copier::CopyListFileStatus::Done);
+    EXPECT_EQ(ReadFile(dir / "out.FLS"), once);
+
+    // A list without repeats is written entry for entry, as before.
+    CopyList plain;
+    for (uint32_t crc = 0; crc < 3000; crc += 7)
+        plain.Add({crc, crc + 1, 0, 0});
+    ASSERT_EQ(copier::SaveCopyList(dir / "plain.FLS", plain, host),
+              copier::CopyListFileStatus::Done);
+    EXPECT_EQ(ReadFile(dir / "plain.FLS"), copier::FormatCopyList(plain));
+}
+
+} // namespace
