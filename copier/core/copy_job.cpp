@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <sys/stat.h>
 
 #include "copier/core/destination_sync.h"
 #include "copier/core/job_lock.h"
@@ -23,15 +25,14 @@ std::string ErrorText(int error) {
     return error ? std::strerror(error) : std::string();
 }
 
-// A moving number the INI holds, or false when the key is missing or empty.
-bool ReadIniNumber(shared::TProfile& profile, const char* key, int32_t& value) {
+// A moving number the INI holds, or nothing when the key is missing or empty.
+std::optional<int32_t> ReadIniNumber(shared::TProfile& profile, const char* key) {
     profile.SetSection(kCopierSection);
     profile.SetEntry(key);
     profile.SetDefaultText("");
     if (profile.Text().empty())
-        return false;
-    value = profile.Value();
-    return true;
+        return std::nullopt;
+    return profile.Value();
 }
 
 } // namespace
@@ -57,23 +58,22 @@ void CopyJob::LoadSettings(const shared::SettingOverrides& overrides) {
 }
 
 void CopyJob::NoteIniNumbers() {
-    const bool dest = ReadIniNumber(profile_, "DestFolderNumber", iniDestFolderNumber_);
-    const bool rename = ReadIniNumber(profile_, "RenameNumber", iniRenameNumber_);
-    iniNumbersKnown_ = dest && rename;
+    iniDestFolderNumber_ = ReadIniNumber(profile_, "DestFolderNumber");
+    iniRenameNumber_ = ReadIniNumber(profile_, "RenameNumber");
+    iniNumbersNoted_ = true;
 }
 
 void CopyJob::AdoptNumbersWrittenElsewhere() {
-    int32_t dest = 0;
-    int32_t rename = 0;
-    if (!ReadIniNumber(profile_, "DestFolderNumber", dest) ||
-        !ReadIniNumber(profile_, "RenameNumber", rename))
-        return;
+    // A key missing when this process last looked (an INI without the numbers yet, the first
+    // job on it) and written since counts as changed: another job has handed numbers out.
+    const std::optional<int32_t> dest = ReadIniNumber(profile_, "DestFolderNumber");
+    const std::optional<int32_t> rename = ReadIniNumber(profile_, "RenameNumber");
     MovingNumbers numbers(settings_, counters_);
-    if (iniNumbersKnown_ && dest != iniDestFolderNumber_)
-        numbers.AdoptFolder(dest);
-    if (iniNumbersKnown_ && rename != iniRenameNumber_)
-        numbers.AdoptRename(rename);
-    iniNumbersKnown_ = true;
+    if (iniNumbersNoted_ && dest && dest != iniDestFolderNumber_)
+        numbers.AdoptFolder(*dest);
+    if (iniNumbersNoted_ && rename && rename != iniRenameNumber_)
+        numbers.AdoptRename(*rename);
+    iniNumbersNoted_ = true;
     iniDestFolderNumber_ = dest;
     iniRenameNumber_ = rename;
 }
@@ -163,9 +163,72 @@ bool CopyJob::AddToCopyList(const CopyListEntry& entry) {
     return true;
 }
 
+CopyJob::ListFileStamp CopyJob::StampOf(const std::string& path) {
+    ListFileStamp stamp;
+    stamp.path = path;
+    struct stat st {};
+    stamp.exists = ::stat(path.c_str(), &st) == 0;
+    if (stamp.exists) {
+        stamp.device = st.st_dev;
+        stamp.inode = st.st_ino;
+        stamp.size = st.st_size;
+        stamp.modifiedSeconds = st.st_mtim.tv_sec;
+        stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+void CopyJob::NoteListFile(const std::string& path) {
+    const ListFileStamp now = StampOf(path);
+    for (ListFileStamp& known : knownLists_)
+        if (known.path == path) {
+            known = now;
+            return;
+        }
+    knownLists_.push_back(now);
+}
+
+void CopyJob::MergeListsChangedOnDisk(const std::string& savePath) {
+    bool added = false;
+    for (ListFileStamp& known : knownLists_) {
+        const bool wanted =
+            known.path == savePath ||
+            std::find(loadedLists_.begin(), loadedLists_.end(), known.path) != loadedLists_.end();
+        if (!wanted)
+            continue;
+        const ListFileStamp now = StampOf(known.path);
+        if (now == known || !now.exists)
+            continue;
+        // Read apart, then only what this list lacks is added: entries both hold stay once.
+        CopyList onDisk;
+        CopyCounters read;
+        const CopyListFileStatus status = copier::LoadCopyList(known.path, onDisk, read, host_);
+        if (status == CopyListFileStatus::CannotOpen)
+            continue;
+        bool outOfMemory = false;
+        for (std::size_t b = 0; b < CopyList::kBucketCount && !outOfMemory; ++b)
+            for (const CopyListEntry& entry : onDisk.Bucket(b)) {
+                if (list_.FindInCopyList(entry))
+                    continue;
+                outOfMemory = !AddToCopyList(entry);
+                if (outOfMemory)
+                    break;
+                added = true;
+            }
+        // A list not taken in whole is read again next time.
+        if (!outOfMemory && status == CopyListFileStatus::Done)
+            known = now;
+    }
+    if (added) {
+        published_.CopyListCount = counters_.CopyListCount;
+        host_.CountersChanged(published_);
+    }
+}
+
 CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
     const CopyListFileStatus status = copier::LoadCopyList(path, list_, counters_, host_);
     if (status != CopyListFileStatus::CannotOpen) {
+        NoteListFile(path);
         if (std::find(loadedLists_.begin(), loadedLists_.end(), path) == loadedLists_.end())
             loadedLists_.push_back(path);
         published_.CopyListCount = counters_.CopyListCount;
@@ -182,10 +245,13 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
     const bool journalOurs = locks.Add(profile_.FileName());
     if (journalOurs)
         TakeJournal();
+    MergeListsChangedOnDisk(path);
     SyncDestinations(unsyncedDestinations_);
     unsyncedDestinations_.clear();
     const CopyListFileStatus status = copier::SaveCopyList(path, list_, host_);
     lastSaveFailed_ = status != CopyListFileStatus::Done;
+    if (!lastSaveFailed_)
+        NoteListFile(path);
     if (!lastSaveFailed_ && journalOurs)
         journal_.Remove();
     return status;
@@ -235,6 +301,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         return result;
     }
     AdoptNumbersWrittenElsewhere();
+    MergeListsChangedOnDisk();
     TakeJournal();
 
     {

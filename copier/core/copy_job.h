@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -101,6 +102,9 @@ public:
     // crash could still take away (the file would then be skipped as copied for good). A saved
     // list holds everything the journal holds, so the journal is removed after it. A list that
     // another job has locked is not written (CannotOpen). Loaded lists are locked by each job.
+    // A list file this job loaded or saved that has changed on disk since (another job saved it
+    // meanwhile) is read again before every job and every save, and what it holds that the list
+    // in memory lacks is taken in: a list held in memory never writes over a newer one.
     CopyListFileStatus LoadCopyList(const std::string& path);
     CopyListFileStatus SaveCopyList(const std::string& path);
 
@@ -126,6 +130,12 @@ private:
     // Moving numbers that another process wrote to the INI since this one last read or wrote
     // them replace those in memory, so that two windows on one INI never hand out a number twice.
     void AdoptNumbersWrittenElsewhere();
+    // Re-reads every known list file (and `savePath`, when known) that changed on disk since it
+    // was last loaded or saved here, taking in the entries the list in memory lacks. The caller
+    // holds their locks.
+    void MergeListsChangedOnDisk(const std::string& savePath = {});
+    // Notes a list file as it is now on disk, after loading or saving it.
+    void NoteListFile(const std::string& path);
     void NoteIniNumbers();
     // Publishes the scanned count alone, or every counter, to the host.
     void PublishScanCount();
@@ -143,11 +153,22 @@ private:
     CopyList list_;
     CopyJournal journal_;
     std::vector<std::string> loadedLists_; // locked with the INI by every job
-    bool lastSaveFailed_ = false;          // the journal then stays when the program ends
+    // The list files this process loaded or saved, as they were on disk just after.
+    struct ListFileStamp {
+        std::string path;
+        bool exists = false;
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const ListFileStamp&) const = default;
+    };
+    static ListFileStamp StampOf(const std::string& path);
+    std::vector<ListFileStamp> knownLists_;
+    bool lastSaveFailed_ = false; // the journal then stays when the program ends
     // The moving numbers as the INI held them when this process last read or wrote them.
-    bool iniNumbersKnown_ = false;
-    int32_t iniDestFolderNumber_ = 0;
-    int32_t iniRenameNumber_ = 0;
+    // (nothing: the key was missing or empty); noted: read at least once.
+    bool iniNumbersNoted_ = false;
+    std::optional<int32_t> iniDestFolderNumber_;
+    std::optional<int32_t> iniRenameNumber_;
 };
 
 } // namespace copier
