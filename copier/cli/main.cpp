@@ -60,9 +60,11 @@ list, so a later run tries them again). Control bytes and backslashes in a Faile
 written as \xNN. Progress goes to standard error when it is
 a terminal. Ctrl+C stops the job at its next file; a second Ctrl+C ends the program at once.
 
-Every registered file is also written at once to a journal beside the INI (FILE.journal);
-a run that was killed leaves it behind and the next run on the same INI takes its entries
-into the copy list and its numbers into the INI, and removes it once the list is saved.
+Every registered file is also written at once to a journal beside the first copy list the
+run loads or saves (LIST.journal), or beside the INI when it has none (FILE.journal); a run
+that was killed leaves it behind and the next run on the same list (or, without one, the same
+INI) takes its entries into the copy list and its numbers into the INI, and removes it once
+the list is saved.
 The INI and the copy lists are locked while a run uses them (FILE.lock beside each).
 
 Exit status: 0 every new file placed; 1 aborted, some files failed, or the list could not be
@@ -158,6 +160,7 @@ int main(int argc, char** argv) {
     profile.SetSection(copier::kCopierSection);
     copier::CopyJob job(host, profile);
     host.SetJob(&job);
+    job.SetPlannedCopyList(savePath);
     // Also takes in what a killed job on this INI left in its journal.
     job.LoadSettings(options.overrides);
 

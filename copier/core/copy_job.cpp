@@ -42,11 +42,36 @@ CopyJob::CopyJob(CopyHost& host, shared::TProfile& profile) : host_(host), profi
 CopyJob::~CopyJob() {
     // Lines of this run alone that no save took: the user declined the list, as without a
     // journal. Lines taken over from a killed job, or kept after a failed save, stay.
-    if (journal_.Path().empty() || journal_.HoldsOthersLines() || lastSaveFailed_)
+    const std::string owner = JournalOwner();
+    const auto found = journals_.find(JournalPathFor(owner));
+    if (found == journals_.end() || found->second.Path().empty() ||
+        found->second.HoldsOthersLines() || lastSaveFailed_)
         return;
     JobLocks locks;
-    if (locks.Add(profile_.FileName()) && journal_.Unchanged())
-        journal_.Remove();
+    if (locks.Add(owner) && found->second.Unchanged())
+        found->second.Remove();
+}
+
+std::string CopyJob::JournalOwner() const {
+    return journalOwner_.empty() ? profile_.FileName() : journalOwner_;
+}
+
+CopyJournal& CopyJob::JournalOf(const std::string& owner) {
+    const std::string path = JournalPathFor(owner);
+    CopyJournal& journal = journals_[path];
+    journal.SetPath(path);
+    return journal;
+}
+
+CopyJournal& CopyJob::Journal() {
+    return JournalOf(JournalOwner());
+}
+
+std::vector<std::string> CopyJob::JobLists() const {
+    std::vector<std::string> lists = loadedLists_;
+    if (!plannedList_.empty() && std::find(lists.begin(), lists.end(), plannedList_) == lists.end())
+        lists.push_back(plannedList_);
+    return lists;
 }
 
 void CopyJob::LoadSettings(const shared::SettingOverrides& overrides) {
@@ -54,7 +79,7 @@ void CopyJob::LoadSettings(const shared::SettingOverrides& overrides) {
     NoteIniNumbers();
     JobLocks locks;
     if (locks.Add(profile_.FileName()))
-        TakeJournal();
+        TakeJournals({profile_.FileName()});
 }
 
 void CopyJob::NoteIniNumbers() {
@@ -78,9 +103,12 @@ void CopyJob::AdoptNumbersWrittenElsewhere() {
     iniRenameNumber_ = rename;
 }
 
-void CopyJob::TakeJournal() {
-    journal_.SetPath(JournalPathFor(profile_.FileName()));
-    const JournalReplay replay = journal_.TakeUnknown(crc_);
+void CopyJob::TakeJournals(const std::vector<std::string>& owners) {
+    for (const std::string& owner : owners)
+        TakeReplay(JournalOf(owner).TakeUnknown(crc_));
+}
+
+void CopyJob::TakeReplay(const JournalReplay& replay) {
     bool added = false;
     for (const CopyListEntry& entry : replay.entries) {
         if (list_.FindInCopyList(entry))
@@ -108,13 +136,14 @@ void CopyJob::TakeJournal() {
 
 void CopyJob::RecordInJournal(const CopyListEntry& entry, const NumbersInForce& numbers,
                               const std::string& copyPath) {
-    journal_.Append(entry, numbers.destFolderNumber, numbers.renameNumber, copyPath);
+    Journal().Append(entry, numbers.destFolderNumber, numbers.renameNumber, copyPath);
     CommitJournalWhenDue();
 }
 
 void CopyJob::CommitJournalWhenDue() {
-    if (journal_.CommitDue())
-        journal_.Commit(unsyncedDestinations_);
+    CopyJournal& journal = Journal();
+    if (journal.CommitDue())
+        journal.Commit(unsyncedDestinations_);
 }
 
 class CopyJob::JournalBeforeNaming final : public CopyNamingWatch {
@@ -129,7 +158,7 @@ public:
             return;
         // The numbers as they will stand once this copy is counted in its folder.
         const NumbersInForce after = numbers_.AfterOneMoreFile();
-        job_.journal_.Append(entry_, after.destFolderNumber, after.renameNumber, destination);
+        job_.Journal().Append(entry_, after.destFolderNumber, after.renameNumber, destination);
         journalled_ = destination;
     }
     void NotNamed(const std::string& destination) override {
@@ -140,7 +169,7 @@ public:
     void Cancel() {
         if (journalled_.empty())
             return;
-        job_.journal_.Cancel(journalled_);
+        job_.Journal().Cancel(journalled_);
         journalled_.clear();
     }
     bool Journalled() const { return !journalled_.empty(); }
@@ -241,10 +270,12 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
     JobLocks locks;
     if (!locks.Add(path))
         return CopyListFileStatus::CannotOpen;
-    // Without the INI's lock another job may be writing the journal: it then stays for that job.
-    const bool journalOurs = locks.Add(profile_.FileName());
-    if (journalOurs)
-        TakeJournal();
+    // The journals this save may take in and then remove: the list's own, and the INI's (a job
+    // without a list file) unless another job holds the INI and may be writing it.
+    std::vector<std::string> owners = {path};
+    if (locks.Add(profile_.FileName()))
+        owners.push_back(profile_.FileName());
+    TakeJournals(owners);
     MergeListsChangedOnDisk(path);
     SyncDestinations(unsyncedDestinations_);
     unsyncedDestinations_.clear();
@@ -252,8 +283,9 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
     lastSaveFailed_ = status != CopyListFileStatus::Done;
     if (!lastSaveFailed_)
         NoteListFile(path);
-    if (!lastSaveFailed_ && journalOurs)
-        journal_.Remove();
+    if (!lastSaveFailed_)
+        for (const std::string& owner : owners)
+            JournalOf(owner).Remove();
     return status;
 }
 
@@ -293,7 +325,8 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     // job on any of them runs now, and both would end by undoing each other's updates.
     JobLocks locks;
     bool locked = locks.Add(profile_.FileName());
-    for (const std::string& list : loadedLists_)
+    const std::vector<std::string> lists = JobLists();
+    for (const std::string& list : lists)
         locked = locked && locks.Add(list);
     if (!locked) {
         result.outcome = JobOutcome::Refused;
@@ -302,7 +335,13 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     }
     AdoptNumbersWrittenElsewhere();
     MergeListsChangedOnDisk();
-    TakeJournal();
+    // A killed job's journal lies beside the list it worked on, so it goes only into a job on
+    // that list; a job without a list file keeps its journal beside the INI. This job takes in
+    // those of its own lists and the INI's, and writes beside its first list.
+    std::vector<std::string> owners = lists;
+    owners.insert(owners.begin(), profile_.FileName());
+    TakeJournals(owners);
+    journalOwner_ = lists.empty() ? std::string() : lists.front();
 
     {
         shared::ScopedFlag running(running_);
@@ -350,7 +389,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     else if (!result.failures.Empty())
         result.outcome = JobOutcome::CopiesFailed;
 
-    journal_.Commit(unsyncedDestinations_);
+    Journal().Commit(unsyncedDestinations_);
     SaveJobSettings(settings_, host_.SourceFolder(), host_.DestFolder(), profile_);
     NoteIniNumbers();
     if (!result.failures.Empty())

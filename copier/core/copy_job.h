@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -79,8 +80,9 @@ public:
     const ChCRC32& Crc() const { return crc_; }
 
     // LoadCopySettings from the profile (its file name set by the caller), then takes in what a
-    // killed job left in the settings file's journal (copy_journal.h), unless another job holds
-    // the settings file now: the list entries are added and the moving numbers restored.
+    // killed job without a list file left in the settings file's journal (copy_journal.h),
+    // unless another job holds the settings file now: the list entries are added and the moving
+    // numbers restored. A journal beside a list file is taken in by a job or save on that list.
     void LoadSettings(const shared::SettingOverrides& overrides = {});
 
     // Runs one job to its end. listOnly: register new files without copying (image job only).
@@ -100,12 +102,15 @@ public:
     // The menu's load and save (the GUI asks for the path first). A save first flushes the
     // copies made since the last save to disk, so that a saved list never names a copy that a
     // crash could still take away (the file would then be skipped as copied for good). A saved
-    // list holds everything the journal holds, so the journal is removed after it. A list that
+    // list holds everything its journal holds, so the journal is removed after it. A list that
     // another job has locked is not written (CannotOpen). Loaded lists are locked by each job.
     // A list file this job loaded or saved that has changed on disk since (another job saved it
     // meanwhile) is read again before every job and every save, and what it holds that the list
     // in memory lacks is taken in: a list held in memory never writes over a newer one.
     CopyListFileStatus LoadCopyList(const std::string& path);
+    // The list the job will be saved to, when known before it starts (the command line's
+    // --save): it is locked with the job's files, and the job's journal lies beside it.
+    void SetPlannedCopyList(const std::string& path) { plannedList_ = path; }
     CopyListFileStatus SaveCopyList(const std::string& path);
 
 private:
@@ -116,9 +121,17 @@ private:
     enum class FileStep { Next, StopJob };
     FileStep ProcessFile(const std::string& path, const FileCheck& check, bool listOnly,
                          CopyJobResult& result, CopyPlacement& placement);
-    // Takes in the journal's lines that this process does not know yet; the caller holds the
-    // settings file's lock.
-    void TakeJournal();
+    // Takes in the lines of the journals beside `owners` (list files or the INI) that this
+    // process does not know yet; the caller holds their locks.
+    void TakeJournals(const std::vector<std::string>& owners);
+    void TakeReplay(const JournalReplay& replay);
+    // The journal beside `owner`; the one this job writes (beside its first list file, or the
+    // INI when it has none).
+    CopyJournal& JournalOf(const std::string& owner);
+    CopyJournal& Journal();
+    std::string JournalOwner() const;
+    // The list files of a job: those loaded, then the one it will save to when known.
+    std::vector<std::string> JobLists() const;
     // Records a registered file in the journal (copyPath "" in list mode).
     void RecordInJournal(const CopyListEntry& entry, const NumbersInForce& numbers,
                          const std::string& copyPath);
@@ -151,7 +164,9 @@ private:
     bool running_ = false;
     ChCRC32 crc_;
     CopyList list_;
-    CopyJournal journal_;
+    std::map<std::string, CopyJournal> journals_; // by journal path
+    std::string journalOwner_;                    // beside which the job writes ("": the INI)
+    std::string plannedList_;              // SetPlannedCopyList
     std::vector<std::string> loadedLists_; // locked with the INI by every job
     // The list files this process loaded or saved, as they were on disk just after.
     struct ListFileStamp {
