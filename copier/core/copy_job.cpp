@@ -115,6 +115,7 @@ void CopyJob::TakeReplay(const JournalReplay& replay) {
             continue;
         if (!AddToCopyList(entry))
             break;
+        ++recoveredCount_;
         added = true;
     }
     if (added) {

@@ -88,6 +88,15 @@ public:
     // Runs one job to its end. listOnly: register new files without copying (image job only).
     CopyJobResult RunCopyJob(JobKind kind, bool listOnly);
 
+    // True while the copy list holds no entry but those taken in from killed jobs' journals:
+    // no list was loaded and no job of this run registered a file. Recovered entries alone are
+    // not a list the user has in hand.
+    bool NoCopyListInHand() const {
+        return static_cast<int64_t>(counters_.CopyListCount) - recoveredCount_ <= 0;
+    }
+    // Entries taken in from killed jobs' journals since the program started.
+    int32_t RecoveredCount() const { return recoveredCount_; }
+
     // The abort command: the running job stops at its next test point.
     void RequestAbort() { abortRequested_ = true; }
     bool AbortRequested() const { return abortRequested_; }
@@ -166,6 +175,7 @@ private:
     CopyList list_;
     std::map<std::string, CopyJournal> journals_; // by journal path
     std::string journalOwner_;                    // beside which the job writes ("": the INI)
+    int32_t recoveredCount_ = 0;
     std::string plannedList_;              // SetPlannedCopyList
     std::vector<std::string> loadedLists_; // locked with the INI by every job
     // The list files this process loaded or saved, as they were on disk just after.

@@ -371,6 +371,9 @@ void TMainForm::ReadStartState() {
     // The settings record and both extension lists, then the stored folders: a folder that
     // cannot be opened empties its key.
     job_.LoadSettings();
+    // Entries a killed job left are in the list now, but they are no list file: told apart.
+    if (job_.RecoveredCount() > 0)
+        ShowStatusText(0, tr("中断したｼﾞｮﾌﾞから%1件を復元しました").arg(job_.RecoveredCount()));
     SelectStoredFolder(sourceFolderList_, job_.Settings().CopyFromDir, "CopyFromDir");
     SelectStoredFolder(destFolderList_, job_.Settings().CopyToDir, "CopyToDir");
     // Coming back to the program re-reads both folder trees.
@@ -464,7 +467,8 @@ void TMainForm::EndOfBusyStep() {
 void TMainForm::C1Click() {
     if (Busy())
         return;
-    if (job_.Counters().CopyListCount == 0) {
+    // Entries recovered from a killed job's journal alone are not a loaded list: still asked.
+    if (job_.NoCopyListInHand()) {
         QMessageBox question(QMessageBox::NoIcon, windowTitle(),
                              tr("ｺﾋﾟｰ済みﾌｧｲﾙﾘｽﾄが読み込まれていません。\n続けますか？"),
                              QMessageBox::Yes | QMessageBox::No, this);

@@ -163,6 +163,25 @@ TEST_F(MainFormTest, CopyQuestionWithAnEmptyListAndNoOpensNothing) {
     EXPECT_TRUE(guitest::DescribeTree(dest).empty());
 }
 
+TEST_F(MainFormTest, EntriesRecoveredFromAKilledJobAreToldApartAndStillAskForAList) {
+    // A killed job left three list-mode lines in the INI's journal: they are taken in at the
+    // window's start and said so, but they are no loaded list.
+    WriteIni();
+    WriteFile(ini + ".journal", "1,2,3,4\t0\t1\t\r\n5,6,7,8\t0\t2\t\r\n9,10,11,12\t0\t3\t\r\n");
+    auto form = MakeForm();
+    EXPECT_EQ(form->Job().Counters().CopyListCount, 3);
+    auto* status = form->findChild<shared::gui::TStatusBar*>("StatusBar1");
+    EXPECT_EQ(status->PanelText(0), "中断したｼﾞｮﾌﾞから3件を復元しました");
+    ModalScript script;
+    script.Then<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->objectName(), "CopyQuestion");
+        guitest::ClickMessageBoxButton(box, QMessageBox::No);
+    });
+    form->C1Click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+}
+
 TEST_F(MainFormTest, NoQuestionOnceAListIsLoaded) {
     WriteIni();
     const std::string list = WriteCopyList(3);

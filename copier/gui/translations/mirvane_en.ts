@@ -347,6 +347,10 @@
 Continue?</translation>
     </message>
     <message>
+        <source>中断したｼﾞｮﾌﾞから%1件を復元しました</source>
+        <translation>%1 recovered from an interrupted job</translation>
+    </message>
+    <message>
         <source>ｺﾋﾟｰﾘｽﾄを保存できませんでした。</source>
         <translation>The copy list could not be saved.</translation>
     </message>
