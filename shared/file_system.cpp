@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace shared::fs {
 
@@ -22,7 +23,16 @@ bool ProcFdAvailable() {
     return available;
 }
 
+ReadFaultHook& FaultHook() {
+    static ReadFaultHook hook;
+    return hook;
+}
+
 } // namespace
+
+void SetReadFaultHook(ReadFaultHook hook) {
+    FaultHook() = std::move(hook);
+}
 
 Status SyncFileSystemOf(const std::string& path) {
     const int fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -65,6 +75,9 @@ Result<std::size_t> ReadAt(int fd, void* buffer, std::size_t count, int64_t offs
     auto* bytes = static_cast<unsigned char*>(buffer);
     std::size_t got = 0;
     while (got < count) {
+        if (const ReadFaultHook& hook = FaultHook())
+            if (const int error = hook(fd, offset + static_cast<int64_t>(got)))
+                return {got, error};
         const ssize_t n = ::pread(fd, bytes + got, count - got,
                                   static_cast<off_t>(offset) + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -42,6 +43,12 @@ LockOutcome TryLockExclusive(int fd);
 // Reads up to `count` bytes at `offset` without moving the file position; fewer only at the end
 // of the file. Interrupted reads are resumed.
 Result<std::size_t> ReadAt(int fd, void* buffer, std::size_t count, int64_t offset);
+
+// A test seam: when set, it is called before each positioned read with the descriptor and the
+// offset, and returns an errno value to fail that read with (0 lets it go on), as a failing disk
+// would. Set it before any thread that reads is started.
+using ReadFaultHook = std::function<int(int fd, int64_t offset)>;
+void SetReadFaultHook(ReadFaultHook hook);
 
 // A file without a name in `folder`, open for writing, which LinkUnnamedFile can name once it is
 // complete. EOPNOTSUPP when the file system (or the system) has no such files; the caller then

@@ -220,7 +220,9 @@ void SetFileCopyFaultHook(FileCopyFaultHook hook) {
 
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
                                    const ChCRC32& crc, CopyNamingWatch* naming) {
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO put where the source was must not stop the job in open(); it is then
+    // refused as no regular file. A regular file reads the same with the flag as without.
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.Valid())
         return Failed(errno);
     struct stat st {};
@@ -298,15 +300,16 @@ WholeFileRead ReadWholeFile(const std::string& path, const std::shared_ptr<ReadB
     } else {
         file->data = std::make_unique_for_overwrite<unsigned char[]>(file->size ? file->size : 1);
     }
-    std::size_t done = 0;
-    while (done < file->size) {
-        const ssize_t got = ::read(in.Get(), file->data.get() + done, file->size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return read; // shrunk meanwhile, or a read error: the streaming path sees to it
-        done += static_cast<std::size_t>(got);
+    const shared::fs::Result<std::size_t> got =
+        shared::fs::ReadAt(in.Get(), file->data.get(), file->size, 0);
+    if (!got.Ok()) {
+        // A read error (a failing disk) fails the file: it must be reported and tried again by
+        // a later job, never taken for a file that is no image.
+        read.error = got.error;
+        return read;
     }
+    if (got.value < file->size)
+        return read; // shrunk meanwhile: the streaming path sees to it
     read.file = std::move(file);
     return read;
 }
