@@ -180,6 +180,9 @@ CopyListFileStatus ReadCopyListText(std::string_view bytes, CopyList& list,
 }
 
 CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, CopyHost& host) {
+    // Saves killed part-way (a list of millions of entries takes a while) leave full-size
+    // temporaries behind; each save clears those of dead writers.
+    shared::RemoveStaleTemporaries(path);
     shared::AtomicFileWriter writer;
     if (!writer.Open(path))
         return CopyListFileStatus::CannotOpen;
