@@ -256,7 +256,11 @@ void CopyJob::MergeListsChangedOnDisk(const std::string& savePath) {
 }
 
 CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
-    const CopyListFileStatus status = copier::LoadCopyList(path, list_, counters_, host_);
+    std::size_t notEntries = 0;
+    const CopyListFileStatus status =
+        copier::LoadCopyList(path, list_, counters_, host_, &notEntries);
+    if (notEntries > 0)
+        host_.CopyListLinesNotEntries(path, notEntries);
     if (status != CopyListFileStatus::CannotOpen) {
         NoteListFile(path);
         if (std::find(loadedLists_.begin(), loadedLists_.end(), path) == loadedLists_.end())

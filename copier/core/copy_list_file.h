@@ -44,7 +44,10 @@ CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, C
 // Adds the file's entries to the list with the host told of the load meanwhile and pending
 // messages let through as it goes. A file that cannot be opened changes nothing and tells the
 // host nothing. On OutOfMemory the host has been told of the allocation failure.
+// `notEntryLines`, when given, gets the number of lines (pieces) that are not copy-list lines as
+// the writer makes them (text, empty lines, junk): they are still read by the rule above, but a
+// damaged file should be told to the user.
 CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCounters& counters,
-                                CopyHost& host);
+                                CopyHost& host, std::size_t* notEntryLines = nullptr);
 
 } // namespace copier

@@ -660,6 +660,14 @@ void TMainForm::Progress(int32_t position, int32_t maximum) {
     folderGauge_->repaint();
 }
 
+void TMainForm::CopyListLinesNotEntries(const std::string&, std::size_t count) {
+    // A damaged list is still read as the list always was, but never silently.
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("%1行はｺﾋﾟｰﾘｽﾄの項目ではありません。").arg(count), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("NotCopyListEntries"));
+    box.exec();
+}
+
 void TMainForm::CopyListBusy(CopyListWork work) {
     // "読み込み中" in blue while a list loads, "保存中" in red while one is saved.
     if (work == CopyListWork::None) {

@@ -282,4 +282,32 @@ TEST(CopyListFileTest, ASavedListNeverHoldsOneKeyTwice) {
     EXPECT_EQ(ReadFile(dir / "plain.FLS"), copier::FormatCopyList(plain));
 }
 
+// Lines the writer would not have made are read by the lenient rule as always, and counted.
+TEST(CopyListFileTest, LinesThatAreNoEntriesAreCounted) {
+    struct Case {
+        const char* text;
+        std::size_t notEntries;
+    };
+    const Case cases[] = {
+        {"1,2,3,4\r\n4294967295,4294967295,-1,-2147483648\n", 0},
+        {",5,6,7\n", 1},
+        {"\r\n", 1},
+        {"1,,2,3,4\r\n1,2,3\r\n1,2,3,4,5\r\n-1,2,3,4\r\n1,2,3,4 \r\n", 5},
+        {"junk line\r\n1,2,3,4", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempFolder dir;
+        WriteFile(dir / "l.FLS", c.text);
+        CopyList list;
+        copier::CopyCounters counters;
+        copiertest::RecordingHost host;
+        std::size_t notEntries = 99;
+        ASSERT_EQ(copier::LoadCopyList(dir / "l.FLS", list, counters, host, &notEntries),
+                  copier::CopyListFileStatus::Done);
+        EXPECT_EQ(notEntries, c.notEntries);
+        EXPECT_EQ(list.Count(), Read(c.text).size()); // read as always
+    }
+}
+
 } // namespace

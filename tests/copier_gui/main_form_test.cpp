@@ -182,6 +182,26 @@ TEST_F(MainFormTest, EntriesRecoveredFromAKilledJobAreToldApartAndStillAskForALi
     EXPECT_TRUE(script.Unexpected().isEmpty());
 }
 
+TEST_F(MainFormTest, ADamagedListIsToldOnceAtLoad) {
+    WriteIni();
+    const std::string list = folder / "damaged.FLS";
+    WriteFile(list, "1,2,3,4\r\n\x01\x02 junk\r\n\r\n5,6,7,8\r\n");
+    auto form = MakeForm();
+    ModalScript script;
+    script
+        .Then<QFileDialog>(
+            [&](QFileDialog* d) { guitest::ChooseFile(d, QString::fromStdString(list)); })
+        .Then<QMessageBox>([](QMessageBox* box) {
+            EXPECT_EQ(box->objectName(), "NotCopyListEntries");
+            EXPECT_EQ(box->text(), "2行はｺﾋﾟｰﾘｽﾄの項目ではありません。");
+            guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+        });
+    form->N3Click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_EQ(LabelText(*form, "Label3"), "4"); // read as the list always was
+}
+
 TEST_F(MainFormTest, NoQuestionOnceAListIsLoaded) {
     WriteIni();
     const std::string list = WriteCopyList(3);

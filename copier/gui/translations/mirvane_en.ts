@@ -351,6 +351,10 @@ Continue?</translation>
         <translation>%1 recovered from an interrupted job</translation>
     </message>
     <message>
+        <source>%1行はｺﾋﾟｰﾘｽﾄの項目ではありません。</source>
+        <translation>%1 lines are not copy-list entries.</translation>
+    </message>
+    <message>
         <source>ｺﾋﾟｰﾘｽﾄを保存できませんでした。</source>
         <translation>The copy list could not be saved.</translation>
     </message>
