@@ -286,7 +286,8 @@ void TFormCopySettingDlg::BuildControls() {
     moreImageTypesCheck_->setObjectName(QStringLiteral("CheckBox6"));
     moreImageTypesCheck_->setGeometry(16, 356, 340, 18);
     moreImageTypesCheck_->setToolTip(
-        tr("内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。"));
+        tr("内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。"
+           "組み込みの除外拡張子(aviなど)は、これらの拡張子を綴りが全部同じときだけ除外します。"));
 
     // The three buttons in a column at the right edge.
     startButton_ = new QPushButton(tr("ｺﾋﾟｰ開始"), this);

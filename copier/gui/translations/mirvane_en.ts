@@ -198,8 +198,8 @@
         <translation>Also treat PNG, WebP, HEIC and AVIF as images</translation>
     </message>
     <message>
-        <source>内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。</source>
-        <translation>Also collects files whose content shows a PNG, WebP, HEIC or AVIF image, by the image rules.</translation>
+        <source>内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。組み込みの除外拡張子(aviなど)は、これらの拡張子を綴りが全部同じときだけ除外します。</source>
+        <translation>Also collects files whose content shows a PNG, WebP, HEIC or AVIF image, by the image rules. A built-in excluded extension (such as avi) excludes their extensions only when it spells one whole.</translation>
     </message>
 </context>
 <context>
