@@ -3,8 +3,8 @@
 # reduced image in its preview, and the creation settings dialog. The windows are drawn on Qt's
 # offscreen platform from the sample collection, so no display is needed.
 #   scripts/screenshots-ondrel.sh            (builds into $BUILD_DIR, default ./build)
-# Writes docs/screenshots/ondrel-main.png and docs/screenshots/ondrel-settings.png, and the same
-# windows in English as ondrel-main-en.png and ondrel-settings-en.png.
+# Writes docs/screenshots/ondrel-main.png, ondrel-folders.png (the idle window with its folder
+# list) and ondrel-settings.png, and the same windows in English as *-en.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}"

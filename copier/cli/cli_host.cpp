@@ -1,6 +1,7 @@
 #include "copier/cli/cli_host.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "copier/core/copy_job.h"
@@ -45,6 +46,12 @@ void CliHost::PhaseEnded(CopyPhase phase) {
 void CliHost::FolderGathered(const std::string& folder) {
     status_ = folder;
     Redraw();
+}
+
+void CliHost::SourceOwnFilesLeft(int64_t count) {
+    Message("mirvane-cli: " + std::to_string(count) + (count == 1 ? " file lies" : " files lie") +
+            " directly in " + source_ + " and " + (count == 1 ? "was" : "were") +
+            " not looked at: only the folders below the source folder are collected");
 }
 
 void CliHost::FileStarted(const std::string& source) {

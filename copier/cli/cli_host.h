@@ -25,6 +25,8 @@ public:
     void PhaseEnded(CopyPhase phase) override;
     void SourceWalkStarted() override {}
     void FolderGathered(const std::string& folder) override;
+    // A line on standard error: the files of the source folder itself are not copied.
+    void SourceOwnFilesLeft(int64_t count) override;
     void FileStarted(const std::string& source) override;
     void FileTargetChosen(const std::string&) override {}
     void CountersChanged(const CopyCounters&) override {}

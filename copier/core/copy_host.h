@@ -41,6 +41,11 @@ public:
     virtual void SourceWalkStarted() = 0;
     // A folder below the source was taken up, in the order they are handled.
     virtual void FolderGathered(const std::string& folder) = 0;
+    // The source folder itself holds `count` files that the job's name filter would take, and
+    // the job does not look at them: only the folders below the source are collected. Told
+    // once, after the collection, and only when there are such files. Hosts that have no use
+    // for it need not say anything.
+    virtual void SourceOwnFilesLeft(int64_t count) { (void)count; }
     // A file not yet in the copy list is being placed (copied, or registered in list mode).
     virtual void FileStarted(const std::string& source) = 0;
     // The path the file in hand is being copied to (again for each free name tried).

@@ -358,7 +358,11 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         try {
             host_.JobStarted(filePhase);
             host_.PhaseStarted(CopyPhase::CollectingFolders);
-            folders = CollectSourceFolders(host_.SourceFolder(), host_, result.failures);
+            const std::string source = host_.SourceFolder();
+            folders = CollectSourceFolders(source, host_, result.failures);
+            // Files lying in the source folder itself are never copied; the user is told.
+            if (const int64_t own = CountSourceOwnFiles(source, kind, settings_, host_); own > 0)
+                host_.SourceOwnFilesLeft(own);
             host_.PhaseEnded(CopyPhase::CollectingFolders);
         } catch (const std::bad_alloc&) {
             host_.PhaseEnded(CopyPhase::CollectingFolders);

@@ -72,6 +72,14 @@ std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, C
     return folders;
 }
 
+int64_t CountSourceOwnFiles(const std::string& sourceFolder, JobKind kind,
+                            const CopySettings& settings, CopyHost& host) {
+    const bool neverAborted = false;
+    return static_cast<int64_t>(ListFolderFiles(shared::WithoutTrailingSeparator(sourceFolder),
+                                                kind, settings, host, neverAborted)
+                                    .size());
+}
+
 std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
                                          const CopySettings& settings, CopyHost& host,
                                          const bool& abortRequested, int* error) {

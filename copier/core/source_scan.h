@@ -34,6 +34,11 @@ enum class JobKind {
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
                                               CopyFailureList& failures);
 
+// How many of the source folder's own plain files pass the kind's name filter: the files a job
+// leaves alone, since it collects only the folders below the source. 0 when it cannot be opened.
+int64_t CountSourceOwnFiles(const std::string& sourceFolder, JobKind kind,
+                            const CopySettings& settings, CopyHost& host);
+
 // The full paths of the folder's plain files that pass the kind's name filter, in listing order.
 // Lets pending messages through per file and stops listing once `abortRequested` is set (after
 // the file just listed). A folder that cannot be opened gives no files and, when `error` is

@@ -7,6 +7,10 @@
 #include <QPushButton>
 #include <QStyle>
 
+#ifndef PROJECT_VERSION_TEXT
+#error "PROJECT_VERSION_TEXT must name the project's version"
+#endif
+
 namespace copier::gui {
 
 using namespace shared::gui;
@@ -30,6 +34,13 @@ TFormAboutDlg::TFormAboutDlg(QWidget* owner) : QDialog(owner) {
     version->setObjectName(QStringLiteral("Version"));
     version->setFont(PixelFont(QStringLiteral("Times New Roman"), 19, true));
     version->setGeometry(64, 52, 240, 24);
+    // The version of this build, which the package and the command line's --version give,
+    // beside the window's own version line.
+    auto* build =
+        new QLabel(QStringLiteral("(%1)").arg(QStringLiteral(PROJECT_VERSION_TEXT)), this);
+    build->setObjectName(QStringLiteral("BuildVersion"));
+    build->setGeometry(64 + version->fontMetrics().horizontalAdvance(version->text()) + 8, 56, 120,
+                       20);
 
     auto* copyright = new QLabel(QStringLiteral("Free Software"), this);
     copyright->setObjectName(QStringLiteral("Copyright"));

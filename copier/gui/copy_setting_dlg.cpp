@@ -3,6 +3,7 @@
 #include "copier/core/search_list.h"
 #include "copier/gui/refusal_text.h"
 #include "shared/ascii_case.h"
+#include "shared/gui/file_dialog_look.h"
 #include "shared/gui/file_names.h"
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
@@ -502,6 +503,7 @@ void TFormCopySettingDlg::LoadSearchList() {
     openDialog.setFileMode(QFileDialog::ExistingFile);
     openDialog.setNameFilter(SearchListFilter());
     openDialog.setDefaultSuffix(QStringLiteral("SLS"));
+    SetUpFileDialog(&openDialog);
     if (openDialog.exec() != QDialog::Accepted || openDialog.selectedFiles().isEmpty())
         return;
     const std::string path = ToPath(openDialog.selectedFiles().front());
@@ -523,6 +525,7 @@ void TFormCopySettingDlg::SaveSearchList() {
     saveDialog.setNameFilter(SearchListFilter());
     saveDialog.setDefaultSuffix(QStringLiteral("SLS"));
     saveDialog.selectFile(QStringLiteral("SearchList"));
+    SetUpFileDialog(&saveDialog);
     if (saveDialog.exec() != QDialog::Accepted || saveDialog.selectedFiles().isEmpty())
         return;
     const std::string path = ToPath(saveDialog.selectedFiles().front());

@@ -5,8 +5,10 @@
 #include "copier/gui/refusal_text.h"
 #include "shared/app_paths.h"
 #include "shared/gui/cgauge.h"
+#include "shared/gui/file_dialog_look.h"
 #include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/screen_fit.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
@@ -259,7 +261,7 @@ QWidget* TMainForm::BuildCounterBox(QWidget* parent) {
         {"Label15", tr("ｻｲｽﾞ外数"), "Label16", "Label19", tr("指定ｻｲｽﾞ外")},
         {"Label17", tr("ｴﾗｰｻｲｽﾞ"), "Label18", nullptr, {}},
         {"Label5", tr("ｽｷｯﾌﾟ数"), "Label6", "Label11", tr("同一ﾃﾞｰﾀ存在")},
-        {"FailureCaption", tr("ｺﾋﾟｰ失敗"), "FailureCount", "FailureNote", tr("未登録")},
+        {"FailureCaption", tr("ｺﾋﾟｰ失敗"), "FailureCount", "FailureNote", tr("ｺﾋﾟｰﾘｽﾄ未登録")},
     };
     static_assert(std::size(rows) == std::tuple_size_v<decltype(counterLabels_)> + 1);
     constexpr int kLeft = 8;
@@ -416,13 +418,19 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::PlaceOnScreen() {
-    // Outer size 630 x 470, centred on the screen.
+    // Outer size 630 x 470, centred on the screen; on a screen too small for it (or at a large
+    // scale) cut to the screen and kept wholly on it.
     const QSize frame = frameGeometry().size() - geometry().size();
-    resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
     if (const QScreen* screen = this->screen()) {
         const QRect area = screen->availableGeometry();
-        move(area.left() + (area.width() - kOuterWidth) / 2,
-             area.top() + (area.height() - kOuterHeight) / 2);
+        const QRect outer = FitOuterRect(QRect(area.left() + (area.width() - kOuterWidth) / 2,
+                                               area.top() + (area.height() - kOuterHeight) / 2,
+                                               kOuterWidth, kOuterHeight),
+                                         {area});
+        resize(outer.size() - frame);
+        move(outer.topLeft());
+    } else {
+        resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
     }
 }
 
@@ -464,8 +472,23 @@ void TMainForm::EndOfBusyStep() {
     }
 }
 
+bool TMainForm::TakeHighlightedFolders() {
+    for (TDirectoryListBox* list : {sourceFolderList_, destFolderList_}) {
+        const std::string highlighted = list->HighlightedFolder();
+        if (list->TakeHighlightedFolder())
+            continue;
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        tr("ﾌｫﾙﾀﾞを開けませんでした。\n%1").arg(FromPath(highlighted)),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("FolderNotOpened"));
+        box.exec();
+        return false;
+    }
+    return true;
+}
+
 void TMainForm::C1Click() {
-    if (Busy())
+    if (Busy() || !TakeHighlightedFolders())
         return;
     // Entries recovered from a killed job's journal alone are not a loaded list: still asked.
     if (job_.NoCopyListInHand()) {
@@ -487,7 +510,7 @@ void TMainForm::C1Click() {
 }
 
 void TMainForm::N2Click() {
-    if (Busy())
+    if (Busy() || !TakeHighlightedFolders())
         return;
     int result = TFormCopySettingDlg::CancelResult;
     {
@@ -508,6 +531,19 @@ void TMainForm::RunJob(JobKind kind, bool listOnly) {
             destFolderList_->SetLocked(locked);
         });
         lastJobResult_ = job_.RunCopyJob(kind, listOnly);
+    }
+    if (sourceOwnFilesLeft_ > 0 && lastJobResult_.outcome != JobOutcome::Refused) {
+        // Said last, where the user looks when a job has copied less than expected.
+        ShowStatusText(0, SourceOwnFilesText());
+        ShowStatusText(1, {});
+        QMessageBox box(QMessageBox::Information, windowTitle(),
+                        tr("ｺﾋﾟｰ元ﾌｫﾙﾀﾞに直接置かれたﾌｧｲﾙが%1件あり、見ていません。\n"
+                           "ｺﾋﾟｰ元ﾌｫﾙﾀﾞの下のﾌｫﾙﾀﾞだけを収集します。\n%2")
+                            .arg(sourceOwnFilesLeft_)
+                            .arg(FromPath(sourceFolderList_->Directory())),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("SourceOwnFiles"));
+        box.exec();
     }
     if (lastJobResult_.outcome == JobOutcome::Refused) {
         QMessageBox box(QMessageBox::Warning, windowTitle(), RefusalText(lastJobResult_.refusal),
@@ -597,6 +633,7 @@ QLabel* TMainForm::PhaseIndicator(CopyPhase phase) const {
 }
 
 void TMainForm::JobStarted(CopyPhase filePhase) {
+    sourceOwnFilesLeft_ = 0;
     copyIndicator_->setText(FilePhaseCaption(filePhase));
     copyIndicator_->repaint();
     ShowFailureCount(0);
@@ -632,6 +669,15 @@ void TMainForm::SourceWalkStarted() {
 
 void TMainForm::FolderGathered(const std::string& folder) {
     ShowStatusText(0, FromPath(folder));
+}
+
+QString TMainForm::SourceOwnFilesText() const {
+    return tr("ｺﾋﾟｰ元ﾌｫﾙﾀﾞ直下のﾌｧｲﾙ%1件は対象外").arg(sourceOwnFilesLeft_);
+}
+
+void TMainForm::SourceOwnFilesLeft(int64_t count) {
+    sourceOwnFilesLeft_ = count;
+    ShowStatusText(0, SourceOwnFilesText());
 }
 
 void TMainForm::FileStarted(const std::string& source) {
@@ -728,6 +774,7 @@ QFileDialog* TMainForm::OpenListDialog() {
         openListDialog_->setFileMode(QFileDialog::ExistingFile);
         openListDialog_->setNameFilter(CopyListFilter());
         openListDialog_->setDefaultSuffix(QStringLiteral("FLS"));
+        SetUpFileDialog(openListDialog_);
     }
     return openListDialog_;
 }
@@ -740,6 +787,7 @@ QFileDialog* TMainForm::SaveListDialog() {
         saveListDialog_->setFileMode(QFileDialog::AnyFile);
         saveListDialog_->setNameFilter(CopyListFilter());
         saveListDialog_->setDefaultSuffix(QStringLiteral("FLS"));
+        SetUpFileDialog(saveListDialog_);
     }
     return saveListDialog_;
 }

@@ -63,6 +63,8 @@ public:
     void PhaseEnded(CopyPhase phase) override;
     void SourceWalkStarted() override;
     void FolderGathered(const std::string& folder) override;
+    // Said in the status bar at once and again, with a message, when the job has ended.
+    void SourceOwnFilesLeft(int64_t count) override;
     void FileStarted(const std::string& source) override;
     void FileTargetChosen(const std::string& target) override;
     void CountersChanged(const CopyCounters& counters) override;
@@ -107,6 +109,10 @@ private:
     void CloseWindow();
     void AbortJob();
     void RunJob(JobKind kind, bool listOnly);
+    // A job works on the folders the user highlighted in the two folder lists: each list takes
+    // its highlighted row as its current folder before the job's dialog opens, so both show
+    // what the job will use. False, after saying so, when one of them cannot be opened.
+    bool TakeHighlightedFolders();
     // True when the save failed (and the user was told).
     bool ReportSaveFailure(CopyListFileStatus status);
     void SetIndicator(QLabel* indicator, bool highlighted);
@@ -114,6 +120,7 @@ private:
     QLabel* PhaseIndicator(CopyPhase phase) const;
     void ShowStatusText(int panel, const QString& text);
     void ShowFailureCount(int64_t count);
+    QString SourceOwnFilesText() const;
     void EndOfBusyStep();
     QFileDialog* OpenListDialog();
     QFileDialog* SaveListDialog();
@@ -125,7 +132,8 @@ private:
     bool closePending_ = false;
     bool placed_ = false;
     CopyJobResult lastJobResult_;
-    CopyCounters shownCounters_; // the values the counter labels show
+    int64_t sourceOwnFilesLeft_ = 0; // of the job running or last run
+    CopyCounters shownCounters_;     // the values the counter labels show
     // Runs the commands and marks the window busy while a job, a list load or a list save runs.
     shared::gui::CommandGuard commands_{this, [this] { AllocationFailed(); }};
 

@@ -4,12 +4,14 @@
 #include "lister/gui/desktop_opener.h"
 #include "lister/gui/picture_view.h"
 #include "lister/gui/setting_form.h"
+#include "lister/gui/sharp_preview.h"
 #include "shared/app_paths.h"
 #include "shared/ascii_case.h"
 #include "shared/folder_listing.h"
 #include "shared/gui/cgauge.h"
 #include "shared/gui/file_names.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/screen_fit.h"
 #include "shared/gui/status_bar.h"
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
@@ -327,9 +329,14 @@ void TMainForm::StartUp() {
     settings_ = LoadListSettings(profile_);
 
     // The window's place and the folder pane's width.
+    // A stored place off every screen (a screen gone, a smaller one, a larger scale) is moved
+    // to where the whole window shows; one on a screen is kept as it was.
     const WindowPlace place = LoadWindowPlace(profile_);
-    outerSize_ = QSize(place.WindowWidth, place.WindowHeight);
-    move(place.WindowLeft, place.WindowTop);
+    const QRect outer = FitOuterRect(
+        QRect(place.WindowLeft, place.WindowTop, place.WindowWidth, place.WindowHeight),
+        ScreenAreas());
+    outerSize_ = outer.size();
+    move(outer.topLeft());
     ApplyOuterSize();
     const int32_t paneWidth = place.SplitterPosition;
     splitter_->setSizes({paneWidth, std::max(0, outerSize_.width() - paneWidth - 3)});
@@ -414,7 +421,19 @@ void TMainForm::HelpMenuOpening() {
     helpItem_->setEnabled(shared::PathExists(helpFile_));
 }
 
+bool TMainForm::TakeHighlightedFolder() {
+    const std::string highlighted = folderList_->HighlightedFolder();
+    if (folderList_->TakeHighlightedFolder())
+        return true;
+    ShowError(tr("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(highlighted)));
+    return false;
+}
+
 void TMainForm::ShowCreateDialog() {
+    // The job will use the folder the user highlighted; the list shows it as current while the
+    // dialog is open.
+    if (!job_->Running() && !TakeHighlightedFolder())
+        return;
     TSettingForm dialog(settings_, profile_, this);
     if (dialog.exec() == TSettingForm::Start)
         StartJob();
@@ -433,6 +452,8 @@ std::string TMainForm::ListPagePath(const ListSettings& settings) {
 }
 
 void TMainForm::ShowListPage() {
+    if (!job_->Running() && !TakeHighlightedFolder())
+        return;
     const std::string page = ListPagePath(settings_);
     const QString name = FromPath(settings_.HTMLListName);
     if (!shared::PathExists(page)) {
@@ -472,7 +493,7 @@ void TMainForm::ShowAbout() {
 }
 
 void TMainForm::StartJob() {
-    if (job_->Running())
+    if (job_->Running() || !TakeHighlightedFolder())
         return;
     job_->Settings() = settings_;
     const ListRunResult result = [this] {
@@ -590,6 +611,7 @@ void TMainForm::RunFinished() {
 }
 
 void TMainForm::ImageListed(const ListedImage& image) {
+    listedSource_ = shared::JoinPath(CurrentFolder(), image.name);
     statusBar_->SetPanelText(0, FromPath(image.name));
     statusBar_->SetPanelText(1, QString::number(image.width));
     statusBar_->SetPanelText(2, QString::number(image.height));
@@ -604,9 +626,14 @@ void TMainForm::PreviewChanged(const RgbImage& image) {
         image.pixels.size() < image.RowBytes() * static_cast<std::size_t>(image.height)) {
         previewImage_->SetPicture(QImage());
     } else {
+        // The reduced image is of the image just listed; on a denser screen it is drawn again
+        // from that source at the screen's density.
+        const QImage sharp =
+            SharpPreview(listedSource_, ImageTypesOf(job_->Settings()), image.width, image.height,
+                         previewImage_->devicePixelRatioF());
         const QImage view(image.pixels.data(), image.width, image.height,
                           static_cast<qsizetype>(image.RowBytes()), QImage::Format_RGB888);
-        previewImage_->SetPicture(view.copy());
+        previewImage_->SetPicture(sharp.isNull() ? view.copy() : sharp);
     }
     previewImage_->repaint();
 }

@@ -91,6 +91,11 @@ private:
     // Writes the window's place, unless it is minimised or maximised.
     void StorePlace();
 
+    // Makes the folder the user highlighted in the folder list the current one, so that a
+    // command works on the folder the user sees chosen; says so and gives false when it cannot
+    // be opened.
+    bool TakeHighlightedFolder();
+
     // The commands of the menus and the toolbar.
     void ShowCreateDialog();
     void Abort();
@@ -129,6 +134,8 @@ private:
     bool closeAfterJob_ = false;
     // An allocation failure is shown like any other error, with its own text.
     shared::gui::CommandGuard commands_{this};
+    // The source of the image listed last, whose reduced image the preview shows next.
+    std::string listedSource_;
 
     QAction* abortItem_ = nullptr;
     QAction* helpItem_ = nullptr;

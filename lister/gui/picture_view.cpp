@@ -12,7 +12,8 @@ void TImage::SetPicture(const QImage& picture) {
 }
 
 QRect TImage::PictureRect() const {
-    const QSize size = picture_.size();
+    // In points: a picture drawn at a screen's density is marked with its pixel ratio.
+    const QSize size = picture_.deviceIndependentSize().toSize();
     return {(width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
             size.height()};
 }

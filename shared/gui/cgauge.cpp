@@ -63,10 +63,11 @@ void TCGauge::SetBorderVisible(bool visible) {
 
 void TCGauge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (borderVisible_) {
-        painter.setPen(Qt::black);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    // The border is filled, not stroked: a stroked one-point line lands between device pixels
+    // at a device pixel ratio above 1 and shows gaps; a filled one covers whole pixels at every
+    // ratio.
+    if (borderVisible_)
+        painter.fillRect(rect(), Qt::black);
     const QRect inner = borderVisible_ ? rect().adjusted(1, 1, -1, -1) : rect();
     const int filled = static_cast<int>(Share(minValue_, maxValue_, progress_, inner.width()));
     const QRect bar(inner.left(), inner.top(), filled, inner.height());

@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -44,6 +46,52 @@ public:
         return {size.width() + kIndentStep * index.data(kLevelRole).toInt(), kRowHeight};
     }
 };
+
+// A folder drawn in the 16-pixel grid of the list's rows: closed, or open with its front flap
+// tipped forward. Drawn here rather than taken from the style, since some icon themes give open
+// and closed folders the same picture, and the list's open path must be told from the
+// sub-folders at a glance. Made at 1 and 2 pixels per point for sharp rows at every scale.
+QIcon FolderIcon(bool open) {
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(16 * scale, 16 * scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(scale, scale);
+        const QColor outline(0x80, 0x60, 0x10);
+        painter.setPen(QPen(outline, 1.0));
+        // The back with its tab.
+        QPainterPath back;
+        back.moveTo(1.5, 13.5);
+        back.lineTo(1.5, 3.5);
+        back.lineTo(6.0, 3.5);
+        back.lineTo(7.5, 5.0);
+        back.lineTo(14.5, 5.0);
+        back.lineTo(14.5, 13.5);
+        back.closeSubpath();
+        painter.setBrush(open ? QColor(0xD8, 0xA8, 0x30) : QColor(0xF0, 0xC8, 0x48));
+        painter.drawPath(back);
+        if (open) {
+            // A sheet inside, and the front flap lying forward over the lower part.
+            painter.setBrush(Qt::white);
+            painter.drawRect(QRectF(3.5, 5.5, 9.0, 4.0));
+            QPainterPath flap;
+            flap.moveTo(0.5, 13.5);
+            flap.lineTo(3.5, 7.5);
+            flap.lineTo(15.5, 7.5);
+            flap.lineTo(13.0, 13.5);
+            flap.closeSubpath();
+            painter.setBrush(QColor(0xFF, 0xE4, 0x8C));
+            painter.drawPath(flap);
+        } else {
+            painter.drawLine(QPointF(1.5, 6.5), QPointF(14.5, 6.5));
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
 
 std::string ProcessFolder() {
     std::string buffer(4096, '\0');
@@ -159,6 +207,21 @@ void TDirectoryListBox::Update() {
     }
 }
 
+std::string TDirectoryListBox::HighlightedFolder() const {
+    const int row = currentRow();
+    return row < 0 ? directory_ : RowPath(row);
+}
+
+bool TDirectoryListBox::TakeHighlightedFolder() {
+    const std::string highlighted = HighlightedFolder();
+    if (highlighted == directory_ || locked_)
+        return true;
+    if (SetDirectory(highlighted))
+        return true;
+    Update(); // the folder went away since the list was read
+    return false;
+}
+
 std::string TDirectoryListBox::RowPath(int row) const {
     const QListWidgetItem* entry = item(row);
     if (entry == nullptr)
@@ -170,8 +233,8 @@ std::string TDirectoryListBox::RowPath(int row) const {
 void TDirectoryListBox::Fill(const std::vector<std::string>& subFolders) {
     setUpdatesEnabled(false);
     clear();
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon openIcon = FolderIcon(true);
+    const QIcon closedIcon = FolderIcon(false);
     auto addRow = [this](const std::string& path, const std::string& name, int level,
                          const QIcon& icon) {
         auto* row = new QListWidgetItem(icon, FromPath(name), this);
@@ -194,6 +257,10 @@ void TDirectoryListBox::Fill(const std::vector<std::string>& subFolders) {
         start = end + 1;
     }
     QListWidgetItem* current = item(count() - 1);
+    currentFolderRow_ = count() - 1;
+    QFont bold = font();
+    bold.setBold(true);
+    current->setFont(bold);
     for (const std::string& name : subFolders)
         addRow(shared::JoinPath(directory_, name), name, level + 1, closedIcon);
     setCurrentItem(current);

@@ -32,6 +32,15 @@ public:
 
     // The folder a row stands for.
     std::string RowPath(int row) const;
+    // The row of the current folder: drawn in bold with an open folder, whichever row the
+    // user has highlighted since.
+    int CurrentFolderRow() const { return currentFolderRow_; }
+    // The folder of the highlighted row; the current folder when no row is highlighted.
+    std::string HighlightedFolder() const;
+    // A command about to use the current folder first takes the row the user highlighted with
+    // a single click, as a double click would, so that it works on the folder the user sees
+    // marked. False, with the list read again, when that folder cannot be opened any more.
+    bool TakeHighlightedFolder();
 
 signals:
     // The current folder became another one.
@@ -46,6 +55,7 @@ private:
     void OpenRow(QListWidgetItem* row);
 
     std::string directory_;
+    int currentFolderRow_ = -1;
     bool locked_ = false;
 };
 

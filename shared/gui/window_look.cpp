@@ -1,5 +1,7 @@
 #include "shared/gui/window_look.h"
 
+#include "shared/gui/screen_fit.h"
+
 #include <QDialog>
 #include <QWidget>
 
@@ -62,14 +64,20 @@ void CentreDialogOver(QWidget* dialog, const QWidget* owner) {
         return;
     const QRect ownerFrame = owner->frameGeometry();
     QSize own = dialog->frameGeometry().size();
+    QSize frameExtra(0, 0);
     if (own == dialog->size()) {
         // No frame known yet. Menu bars lie inside the client area in Qt, so the owner's extra
         // is its window frame only.
         const QRect ownerClient = owner->geometry();
-        own += QSize(ownerFrame.width() - ownerClient.width(),
-                     ownerFrame.height() - ownerClient.height());
+        frameExtra = QSize(ownerFrame.width() - ownerClient.width(),
+                           ownerFrame.height() - ownerClient.height());
+        own += frameExtra;
     }
     dialog->move(CentredOver(ownerFrame, own));
+    // Over an owner partly off the screens, or larger than the dialog's screen, the centred
+    // place may be partly off too: the dialog is then moved to where it can be seen whole.
+    FitWindowToScreens(dialog, frameExtra);
+    RefitWhenShown(dialog);
 }
 
 } // namespace shared::gui

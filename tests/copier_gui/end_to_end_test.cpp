@@ -64,6 +64,12 @@ std::string ScalarKeys(const std::string& ini) {
     return text;
 }
 
+// top.jpg lies in the source folder itself: the window tells so when the job has ended.
+void SourceOwnFilesTold(QMessageBox* box) {
+    EXPECT_EQ(box->objectName(), QStringLiteral("SourceOwnFiles"));
+    guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+}
+
 } // namespace
 
 TEST(EndToEnd, WindowJobMatchesTheCommandLineAndASecondJobCopiesNothing) {
@@ -118,7 +124,8 @@ TEST(EndToEnd, WindowJobMatchesTheCommandLineAndASecondJobCopiesNothing) {
             .Then<TFormCopySettingDlg>(
                 [](TFormCopySettingDlg* dialog) { dialog->StartButton()->click(); })
             .Then<QFileDialog>(
-                [&](QFileDialog* d) { guitest::ChooseFile(d, QString::fromStdString(guiList)); });
+                [&](QFileDialog* d) { guitest::ChooseFile(d, QString::fromStdString(guiList)); })
+            .Then<QMessageBox>(SourceOwnFilesTold);
         form.C1Click();
         ASSERT_TRUE(script.Done());
         EXPECT_TRUE(script.Unexpected().isEmpty());
@@ -148,7 +155,8 @@ TEST(EndToEnd, WindowJobMatchesTheCommandLineAndASecondJobCopiesNothing) {
         })
         .Then<TFormCopySettingDlg>(
             [](TFormCopySettingDlg* dialog) { dialog->StartButton()->click(); })
-        .Then<QFileDialog>([](QFileDialog* d) { guitest::CancelDialog(d); });
+        .Then<QFileDialog>([](QFileDialog* d) { guitest::CancelDialog(d); })
+        .Then<QMessageBox>(SourceOwnFilesTold);
     form.N3Click();
     const QString loaded = form.findChild<QLabel*>("Label3")->text();
     form.C1Click(); // the list is loaded: no question

@@ -647,6 +647,16 @@ TEST_F(MainFormTest, HelpOpensTheHelpTextAndAboutCentresOverTheWindow) {
     script.Then<copier::gui::TFormAboutDlg>([&](copier::gui::TFormAboutDlg* about) {
         EXPECT_EQ(about->windowTitle(), "ﾊﾞｰｼﾞｮﾝ情報");
         EXPECT_EQ(about->size(), QSize(451, 148));
+        // The window's own version line, and beside it the version of this build, as the
+        // package and --version give it.
+        auto* version = about->findChild<QLabel*>(QStringLiteral("Version"));
+        auto* build = about->findChild<QLabel*>(QStringLiteral("BuildVersion"));
+        ASSERT_NE(build, nullptr);
+        EXPECT_EQ(version->text(), "Version 1.00");
+        EXPECT_EQ(build->text(), QStringLiteral("(" PROJECT_VERSION_TEXT ")"));
+        EXPECT_GE(build->geometry().left(),
+                  version->x() + version->fontMetrics().horizontalAdvance(version->text()));
+        EXPECT_LE(build->geometry().right(), about->width());
         const QRect outer = form->frameGeometry();
         EXPECT_EQ(about->frameGeometry().left(),
                   outer.left() + (outer.width() - about->frameGeometry().width()) / 2);

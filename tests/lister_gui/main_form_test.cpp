@@ -5,6 +5,7 @@
 #include "lister/gui/setting_form.h"
 #include "main_form_fixture.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/screen_fit.h"
 #include "shared/gui/status_bar.h"
 #include "tests/shared_gui/modal_script.h"
 #include "tests/shared_gui/test_images.h"
@@ -46,7 +47,12 @@ int PaneWidth(lister::gui::TMainForm& form) {
 TEST_F(MainFormTest, FirstStartWithoutIniOpensAtTheDesignPlace) {
     auto& window = Open();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Ondrel"));
-    EXPECT_EQ(window.frameGeometry(), QRect(308, 107, 630, 460));
+    // The design place, moved onto the screen where that is smaller than the place needs (the
+    // test screen is 800 pixels wide).
+    const QRect design(308, 107, 630, 460);
+    EXPECT_EQ(window.frameGeometry(),
+              shared::gui::FitOuterRect(design, shared::gui::ScreenAreas()));
+    EXPECT_EQ(window.frameGeometry().size(), design.size());
     EXPECT_EQ(PaneWidth(window), 140);
     EXPECT_EQ(Child<TDirectoryListBox>("DirectoryListBox1")->Directory(), start);
     EXPECT_EQ(window.CurrentFolder(), start);

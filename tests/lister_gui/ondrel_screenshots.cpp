@@ -11,12 +11,14 @@
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
 
+#include "shared/gui/folder_list.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
@@ -68,6 +70,9 @@ int main(int argc, char* argv[]) {
     QTemporaryDir work;
     const QString pics = work.path() + QStringLiteral("/photos/00001");
     QDir().mkpath(pics);
+    // Two sub-folders, so the folder list shows closed folders under the open path.
+    QDir().mkpath(pics + QStringLiteral("/edited"));
+    QDir().mkpath(pics + QStringLiteral("/originals"));
     for (int i = 2; i < argc; ++i) {
         const QString source = QString::fromLocal8Bit(argv[i]);
         QFile::copy(source, pics + QLatin1Char('/') + QFileInfo(source).fileName());
@@ -90,6 +95,16 @@ int main(int argc, char* argv[]) {
     form.show();
     QApplication::processEvents();
 
+    // The idle window: the open path down to the current folder (bold), its closed sub-folders,
+    // one of them highlighted by a single click. The highlight is taken back before the job.
+    auto* folders =
+        form.findChild<shared::gui::TDirectoryListBox*>(QStringLiteral("DirectoryListBox1"));
+    folders->setCurrentRow(folders->CurrentFolderRow() + 1);
+    QApplication::processEvents();
+    if (!form.grab().save(output + QStringLiteral("/ondrel-folders") + suffix))
+        return 1;
+    folders->setCurrentRow(folders->CurrentFolderRow());
+
     {
         lister::gui::TSettingForm dialog(form.Settings(), form.Profile(), &form);
         dialog.show();
@@ -110,7 +125,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "ondrel_screenshots: the job showed too few reduced images\n");
         return 1;
     }
-    std::printf("%s/ondrel-main%s\n%s/ondrel-settings%s\n", argv[1], qPrintable(suffix), argv[1],
-                qPrintable(suffix));
+    std::printf("%s/ondrel-main%s\n%s/ondrel-settings%s\n%s/ondrel-folders%s\n", argv[1],
+                qPrintable(suffix), argv[1], qPrintable(suffix), argv[1], qPrintable(suffix));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "lister/gui/setting_form.h"
 #include "main_form_fixture.h"
 #include "shared/gui/folder_list.h"
+#include "shared/gui/screen_fit.h"
 #include "shared/gui/status_bar.h"
 #include "tests/shared_gui/modal_script.h"
 #include "tests/shared_gui/test_images.h"
@@ -319,7 +320,10 @@ TEST_F(WindowJobTest, ClosingDuringAJobEndsItAtItsNextTestAndThenCloses) {
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->JobRunning());
     const std::string text = testsupport::ReadFile(ini);
-    EXPECT_NE(text.find("WindowLeft=308\r\n"), std::string::npos) << text;
+    // The design place, as fitted to the test screen.
+    const int left =
+        shared::gui::FitOuterRect(QRect(308, 107, 630, 460), shared::gui::ScreenAreas()).left();
+    EXPECT_NE(text.find("WindowLeft=" + std::to_string(left) + "\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("SplitterPosition=140\r\n"), std::string::npos) << text;
 }
 

@@ -85,4 +85,47 @@ TEST(GaugeTest, BlackLookHasAFrameAroundTheBar) {
     EXPECT_EQ(shot.pixelColor(198, 18), QColor(Qt::white));
 }
 
+// Renders the gauge at a device pixel ratio, as a screen of that density shows it.
+QImage RenderAt(TCGauge& gauge, qreal ratio) {
+    QImage image(gauge.size() * ratio, QImage::Format_ARGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta); // anything left unpainted shows
+    gauge.render(&image);
+    return image;
+}
+
+TEST(GaugeTest, FrameIsWholeAtDevicePixelRatioTwoAsAtOne) {
+    TCGauge gauge;
+    gauge.SetForeColor(Qt::black);
+    gauge.SetBorderVisible(true);
+    gauge.resize(120, 22);
+    gauge.SetMaxValue(4);
+    gauge.SetProgress(1);
+    const QImage one = RenderAt(gauge, 1);
+    const QImage two = RenderAt(gauge, 2);
+    // Every point of the one-point frame is black at ratio 1, and each of the four device
+    // pixels it covers at ratio 2: no gap in any line, no tick inside it.
+    int framePoints = 0;
+    for (int y = 0; y < 22; ++y) {
+        for (int x = 0; x < 120; ++x) {
+            const bool frame = x == 0 || y == 0 || x == 119 || y == 21;
+            if (!frame)
+                continue;
+            ++framePoints;
+            ASSERT_EQ(one.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    ASSERT_EQ(two.pixelColor(2 * x + dx, 2 * y + dy), QColor(Qt::black))
+                        << x << "," << y << " +" << dx << "," << dy;
+        }
+    }
+    EXPECT_EQ(framePoints, 2 * 120 + 2 * 20);
+    // Inside the frame, away from the text, the bar and the rest are the same at both ratios.
+    for (const QPoint inside : {QPoint(3, 3), QPoint(20, 18), QPoint(100, 3), QPoint(116, 18)})
+        EXPECT_EQ(two.pixelColor(inside * 2), one.pixelColor(inside))
+            << inside.x() << "," << inside.y();
+    EXPECT_EQ(one.pixelColor(100, 3), QColor(Qt::white));
+    EXPECT_EQ(one.pixelColor(20, 18), QColor(Qt::black));
+}
+
 } // namespace

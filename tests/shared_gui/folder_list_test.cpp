@@ -173,3 +173,74 @@ TEST(FolderListTest, RereadingShowsNewFoldersAndLeavesAFolderThatWentAway) {
 }
 
 } // namespace
+
+namespace {
+
+QImage IconPicture(const QListWidgetItem* row) {
+    return row->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST(FolderListTest, OpenPathAndSubFoldersAreDrawnApartAndTheCurrentFolderIsMarked) {
+    testsupport::TempFolder temp;
+    testsupport::MakeFolders(temp / "pics/inner");
+    testsupport::MakeFolders(temp / "pics/other");
+    TDirectoryListBox list;
+    ASSERT_TRUE(list.SetDirectory(temp / "pics"));
+    const int current = list.CurrentFolderRow();
+    ASSERT_EQ(list.RowPath(current), temp / "pics");
+    // Every row down to the current folder is an open folder, every sub-folder a closed one,
+    // and the two pictures differ.
+    const QImage open = IconPicture(list.item(0));
+    const QImage closed = IconPicture(list.item(current + 1));
+    EXPECT_NE(open, closed);
+    for (int row = 0; row < list.count(); ++row) {
+        EXPECT_EQ(IconPicture(list.item(row)), row <= current ? open : closed) << row;
+        EXPECT_EQ(list.item(row)->font().bold(), row == current) << row;
+        // The whole path of each row is its tooltip.
+        EXPECT_EQ(list.item(row)->toolTip().toStdString(), list.RowPath(row)) << row;
+    }
+    // At two pixels per point the icon has a picture of its own, not a magnified one.
+    EXPECT_EQ(list.item(0)->icon().availableSizes().size(), 2);
+}
+
+TEST(FolderListTest, AHighlightedRowBecomesCurrentOnlyWhenACommandTakesIt) {
+    testsupport::TempFolder temp;
+    testsupport::MakeFolders(temp / "pics/inner");
+    TDirectoryListBox list;
+    list.resize(300, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(list.SetDirectory(temp / "pics"));
+    QApplication::processEvents();
+    const QRect rect = list.visualItemRect(list.item(list.count() - 1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(list.Directory(), temp / "pics");
+    EXPECT_EQ(list.HighlightedFolder(), temp / "pics/inner");
+    EXPECT_EQ(list.RowPath(list.CurrentFolderRow()), temp / "pics");
+
+    // While locked (a job uses the folder) nothing moves.
+    list.SetLocked(true);
+    EXPECT_TRUE(list.TakeHighlightedFolder());
+    EXPECT_EQ(list.Directory(), temp / "pics");
+    list.SetLocked(false);
+
+    QSignalSpy changed(&list, &TDirectoryListBox::DirectoryChanged);
+    EXPECT_TRUE(list.TakeHighlightedFolder());
+    EXPECT_EQ(list.Directory(), temp / "pics/inner");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(list.HighlightedFolder(), temp / "pics/inner");
+    // Taken again with nothing newly highlighted: nothing changes.
+    EXPECT_TRUE(list.TakeHighlightedFolder());
+    EXPECT_EQ(changed.count(), 1);
+
+    // A highlighted folder that went away is not taken; the list is read again.
+    testsupport::MakeFolders(temp / "pics/inner/gone");
+    list.Update();
+    list.setCurrentRow(list.count() - 1);
+    std::filesystem::remove(temp / "pics/inner/gone");
+    EXPECT_FALSE(list.TakeHighlightedFolder());
+    EXPECT_EQ(list.Directory(), temp / "pics/inner");
+    EXPECT_EQ(list.count(), list.CurrentFolderRow() + 1);
+}

@@ -293,10 +293,6 @@
         <translation>Failed</translation>
     </message>
     <message>
-        <source>未登録</source>
-        <translation>not listed</translation>
-    </message>
-    <message>
         <source>ﾌｧｲﾙ(&amp;F)</source>
         <translation>&amp;File</translation>
     </message>
@@ -403,6 +399,28 @@ They are not in the copy list, so the next copy tries them again.
 ほか%1件</source>
         <translation>
 and %1 more</translation>
+    </message>
+    <message>
+        <source>ﾌｫﾙﾀﾞを開けませんでした。
+%1</source>
+        <translation>The folder could not be opened.
+%1</translation>
+    </message>
+    <message>
+        <source>ｺﾋﾟｰ元ﾌｫﾙﾀﾞに直接置かれたﾌｧｲﾙが%1件あり、見ていません。
+ｺﾋﾟｰ元ﾌｫﾙﾀﾞの下のﾌｫﾙﾀﾞだけを収集します。
+%2</source>
+        <translation>%1 file(s) lie directly in the source folder and were not looked at.
+Only the folders below the source folder are collected.
+%2</translation>
+    </message>
+    <message>
+        <source>ｺﾋﾟｰ元ﾌｫﾙﾀﾞ直下のﾌｧｲﾙ%1件は対象外</source>
+        <translation>%1 file(s) directly in the source folder left out</translation>
+    </message>
+    <message>
+        <source>ｺﾋﾟｰﾘｽﾄ未登録</source>
+        <translation>not in copy list</translation>
     </message>
 </context>
 </TS>

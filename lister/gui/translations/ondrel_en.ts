@@ -203,7 +203,7 @@ and %1 more</translation>
     </message>
     <message>
         <source>画像ｻｲｽﾞの表示(&amp;J)</source>
-        <translation>Image size in &amp;pixels</translation>
+        <translation>Image size in pi&amp;xels</translation>
     </message>
     <message>
         <source>ﾌｧｲﾙｻｲｽﾞの表示(&amp;F)</source>

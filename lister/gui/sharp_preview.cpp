@@ -1,0 +1,41 @@
+#include "lister/gui/sharp_preview.h"
+
+#include "lister/core/decode_watch.h"
+#include "lister/core/orientation.h"
+#include "lister/core/reduced_image.h"
+
+#include <cmath>
+
+namespace lister::gui {
+
+QImage SharpPreview(const std::string& sourcePath, shared::ImageTypes types, int width, int height,
+                    qreal ratio) {
+    if (ratio <= 1.0 || width <= 0 || height <= 0 || sourcePath.empty())
+        return {};
+    const int deviceWidth = static_cast<int>(std::lround(width * ratio));
+    const int deviceHeight = static_cast<int>(std::lround(height * ratio));
+    const shared::ProbeResult probe =
+        shared::ProbeImage(sourcePath, shared::GifAnimationSearch::Search, types);
+    if (probe.kind == shared::NotAnImage)
+        return {};
+    // Only a source with the pixels: a small one enlarged gains nothing over the reduced image.
+    const DisplayedSize shown = DisplayedSizeOf(probe);
+    if (shown.width < deviceWidth || shown.height < deviceHeight)
+        return {};
+    DecodeWatch watch;
+    ReducedDrawing drawing =
+        DrawReducedImage(probe.kind, sourcePath, deviceWidth, deviceHeight, watch, &probe);
+    if (!drawing.Drawn())
+        return {};
+    // Transparent pixels show white, as over an empty preview.
+    const RgbImage picture = FinishReducedImage(std::move(drawing), RgbImage{});
+    if (picture.Empty() || picture.pixels.size() < picture.RowBytes() * picture.height)
+        return {};
+    QImage image = QImage(picture.pixels.data(), picture.width, picture.height,
+                          static_cast<qsizetype>(picture.RowBytes()), QImage::Format_RGB888)
+                       .copy();
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+} // namespace lister::gui
