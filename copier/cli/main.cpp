@@ -13,6 +13,7 @@
 #include "shared/cli/interrupt.h"
 #include "shared/cli/options.h"
 #include "shared/folder_listing.h"
+#include "shared/ini_file.h"
 #include "shared/profile.h"
 
 namespace {
@@ -137,6 +138,15 @@ int main(int argc, char** argv) {
                                     ? options.iniFile
                                     : shared::LocateIniFile("mirvane", shared::ExecutableFolder(),
                                                             shared::DefaultConfigFolder());
+
+    // A settings file in UTF-16 reads as empty and must not get single-byte lines added to it.
+    if (const std::string encoding = shared::UnsupportedIniEncodingOf(iniPath); !encoding.empty()) {
+        std::fprintf(stderr,
+                     "mirvane-cli: the settings file %s is %s text, which is neither read nor "
+                     "written; save it as single-byte text (ASCII or Shift-JIS)\n",
+                     shared::cli::EscapeControlBytes(iniPath).c_str(), encoding.c_str());
+        return kExitRefused;
+    }
 
     // Every file the run reads and writes back stays locked until it ends, so that a second
     // job on any of them (a window, another command line) is refused, not left to lose updates.

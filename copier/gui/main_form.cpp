@@ -12,6 +12,7 @@
 #include "shared/gui/status_bar.h"
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
+#include "shared/ini_file.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -366,6 +367,18 @@ void TMainForm::ReadStartState() {
             "mirvane", shared::ExecutableFolder(),
             ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     profile_.SetFileName(iniPath);
+    // A UTF-16 settings file reads as empty and is never written (shared/ini_file.h): told once
+    // the window is up, so that the user knows why no setting sticks.
+    if (const std::string encoding = shared::UnsupportedIniEncodingOf(iniPath); !encoding.empty())
+        QTimer::singleShot(0, this, [this, iniPath, encoding] {
+            QMessageBox box(
+                QMessageBox::Warning, windowTitle(),
+                tr("設定ﾌｧｲﾙ %1 は%2で書かれているため、読み書きできません。")
+                    .arg(QString::fromStdString(iniPath), QString::fromStdString(encoding)),
+                QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("IniEncodingRefused"));
+            box.exec();
+        });
     helpPath_ = options_.helpPath.empty()
                     ? LocateHelpText("mirvane", shared::ExecutableFolder(), APP_DATA_DIR)
                     : options_.helpPath;

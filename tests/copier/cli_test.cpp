@@ -272,3 +272,22 @@ TEST(MirvaneCliTest, ADamagedListIsReadAsAlwaysButToldOnStandardError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MirvaneCliTest, AUtf16IniIsRefusedNamingFileAndEncodingAndLeftAsItWas) {
+    CliFixture f;
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[Parameters]\r\nCopyFilesInFolder=5\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    WriteFile(f.ini, utf16);
+    const CliRun r = Cli("copy " + f.Common());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(f.ini + " is UTF-16LE text"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(f.ini), utf16);
+    EXPECT_TRUE(FilesUnder(f.dst).empty());
+}
+
+} // namespace

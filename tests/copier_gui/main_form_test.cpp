@@ -202,6 +202,29 @@ TEST_F(MainFormTest, ADamagedListIsToldOnceAtLoad) {
     EXPECT_EQ(LabelText(*form, "Label3"), "4"); // read as the list always was
 }
 
+TEST_F(MainFormTest, AUtf16IniIsToldOnceTheWindowIsUpAndNeverWritten) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[Parameters]\r\nCopyFilesInFolder=5\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    WriteFile(ini, utf16);
+    ModalScript script;
+    script.Then<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_EQ(box->objectName(), "IniEncodingRefused");
+        EXPECT_EQ(box->text(), QString::fromStdString("設定ﾌｧｲﾙ " + ini +
+                                                      " はUTF-16LEで書かれているため、読み書き"
+                                                      "できません。"));
+        guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+    });
+    auto form = MakeForm();
+    for (int i = 0; i < 50 && !script.Done(); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_EQ(ReadFile(ini), utf16);
+}
+
 TEST_F(MainFormTest, NoQuestionOnceAListIsLoaded) {
     WriteIni();
     const std::string list = WriteCopyList(3);

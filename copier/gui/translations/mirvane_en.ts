@@ -351,6 +351,10 @@ Continue?</translation>
         <translation>%1 lines are not copy-list entries.</translation>
     </message>
     <message>
+        <source>設定ﾌｧｲﾙ %1 は%2で書かれているため、読み書きできません。</source>
+        <translation>The settings file %1 is written in %2, so it is neither read nor written.</translation>
+    </message>
+    <message>
         <source>ｺﾋﾟｰﾘｽﾄを保存できませんでした。</source>
         <translation>The copy list could not be saved.</translation>
     </message>
