@@ -4,12 +4,15 @@
 // Beyond "no crash, no overread", each run checks what the writer promises: the written entry
 // reads back as the reader cuts and unquotes it, and every other line keeps its bytes (one line
 // changed after its "=", or one or two lines inserted). The number rule is checked against a
-// reference written a different way.
+// reference written a different way. The writer of many entries in one pass must leave what the
+// one-entry writer leaves entry by entry, and the reader of numbered keys in one pass must give
+// what the one-key reader gives for each.
 #include "shared/ini_file.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -204,6 +207,40 @@ void CheckOtherLinesKept(std::string_view before, std::string_view after, std::s
     Check(now[i + added - 1].text == entryLine, "entry line inserted");
 }
 
+// The one-pass writer and reader against the one-entry ones: the key written twice (once with
+// the default's text), the default's text as a key too, and the numbered keys "<key>N".
+void CheckManyAtOnce(std::string_view contents, std::string_view section, std::string_view key,
+                     std::string_view value, std::string_view defaultText) {
+    const std::vector<shared::ProfileEntry> entries = {
+        {std::string(key), std::string(value)},
+        {std::string(defaultText), std::string(value)},
+        {std::string(key) + "1", std::string(defaultText)},
+        {std::string(key), std::string(defaultText)}};
+    std::string oneByOne(contents);
+    for (const shared::ProfileEntry& entry : entries)
+        if (std::optional<std::string> next =
+                shared::ProfileContentsWithEntry(oneByOne, section, entry.key, entry.value))
+            oneByOne = *std::move(next);
+    const std::optional<std::string> together =
+        shared::ProfileContentsWithEntries(contents, section, entries);
+    Check(together ? *together == oneByOne : oneByOne == contents, "many entries as one by one");
+
+    // "\n" can never be a value read, so it stands for "no such key".
+    const std::map<std::size_t, std::string> numbered =
+        shared::LookUpNumberedProfileStrings(oneByOne, section, key, "");
+    for (std::size_t n = 0; n < 12; ++n) {
+        const std::string alone = shared::LookUpProfileString(
+            oneByOne, section, std::string(key) + std::to_string(n), "\n");
+        const auto found = numbered.find(n);
+        Check(found == numbered.end() ? alone == "\n" : alone == found->second,
+              "numbered keys as each alone");
+    }
+    for (const auto& [n, text] : numbered)
+        Check(shared::LookUpProfileString(oneByOne, section, std::string(key) + std::to_string(n),
+                                          "\n") == text,
+              "every numbered key found reads so alone");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -219,6 +256,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(read.size() <= shared::kProfileTextLimit, "read cut");
     CheckNumberRule(read);
     CheckNumberRule(value);
+
+    CheckManyAtOnce(contents, section, key, value, defaultText);
 
     const std::optional<std::string> written =
         shared::ProfileContentsWithEntry(contents, section, key, value);

@@ -9,6 +9,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "shared/file_system.h"
 
@@ -107,10 +108,13 @@ AtomicFileWriter::~AtomicFileWriter() {
     Discard();
 }
 
-bool AtomicFileWriter::Open(const std::string& targetPath) {
+bool AtomicFileWriter::Open(const std::string& targetPath, TargetRule rule) {
     Discard();
     failed_ = false;
-    const std::optional<std::string> target = FollowLinks(targetPath);
+    rule_ = std::move(rule);
+    refusal_ = TargetRefusal::None;
+    const std::optional<std::string> target =
+        rule_.followLinks ? FollowLinks(targetPath) : std::optional<std::string>(targetPath);
     if (!target)
         return false;
     name_ = NameOf(*target);
@@ -164,10 +168,14 @@ bool AtomicFileWriter::Commit(Durability durability) {
         return false;
     bool ok = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
     const int fd = fileno(file_);
+    // What stands at the target's name is judged now, so that a link or a file put there while
+    // the data was written is seen.
+    ok = ok && TargetAccepted();
     // Asked again at the last moment: the target may have been made read-only meanwhile.
     ok = ok && !TargetIsReadOnly();
     struct stat existing {};
-    if (ok && fstatat(folder_, name_.c_str(), &existing, 0) == 0)
+    if (ok && fstatat(folder_, name_.c_str(), &existing,
+                      rule_.followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
         ok = fs::SetMode(fd, existing.st_mode & 07777).Ok();
     if (ok && durability == Durability::Sync)
         ok = fs::SyncFile(fd).Ok();
@@ -205,7 +213,50 @@ void AtomicFileWriter::Discard() {
 }
 
 bool AtomicFileWriter::TargetIsReadOnly() const {
+    if (!rule_.followLinks) {
+        // A link is judged by TargetAccepted, never by the file it leads to.
+        struct stat info {};
+        if (fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(info.st_mode))
+            return false;
+    }
     return IsReadOnlyAt(folder_, name_);
+}
+
+bool AtomicFileWriter::TargetAccepted() {
+    if (rule_.followLinks && !rule_.mayReplace)
+        return true;
+    struct stat info {};
+    if (fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT; // nothing there: the file is new
+    if (!rule_.followLinks && S_ISLNK(info.st_mode)) {
+        refusal_ = TargetRefusal::Link;
+        return false;
+    }
+    if (!rule_.mayReplace || S_ISDIR(info.st_mode))
+        return true;
+    // Never blocks on a FIFO; never goes through a link planted since the look above.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (rule_.followLinks ? 0 : O_NOFOLLOW);
+    const int fd = openat(folder_, name_.c_str(), flags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP && !rule_.followLinks)
+            refusal_ = TargetRefusal::Link;
+        else if (error != ENOENT)
+            refusal_ = TargetRefusal::NotReplaceable;
+        return error == ENOENT;
+    }
+    struct stat opened {};
+    bool accepted = fstat(fd, &opened) == 0;
+    if (accepted && S_ISDIR(opened.st_mode)) {
+        close(fd);
+        return true;
+    }
+    accepted = accepted && rule_.mayReplace(fd);
+    close(fd);
+    if (!accepted)
+        refusal_ = TargetRefusal::NotReplaceable;
+    return accepted;
 }
 
 void AtomicFileWriter::CloseFolder() {

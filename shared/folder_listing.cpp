@@ -57,6 +57,12 @@ mode_t RecordedType(const dirent& d) {
     }
 }
 
+// Whether the entry is a symbolic link, for a folder that does not record its entries' types.
+bool IsLinkAt(int dirFd, const char* name) {
+    struct stat st {};
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Calls `take` with each entry of the folder that the listing rules keep. False when the
 // folder cannot be opened (errno tells why).
 template <class Take>
@@ -81,8 +87,11 @@ bool WalkEntries(const std::string& folder, FolderListing what, EntryDetails det
             st.st_mode = recorded;
         else if (fstatat(dirFd, name, &st, 0) != 0)
             continue; // a dangling link or an entry gone meanwhile
-        if (auto entry = Classify(name, st, what))
+        if (auto entry = Classify(name, st, what)) {
+            entry->isLink =
+                d->d_type == DT_LNK || (d->d_type == DT_UNKNOWN && IsLinkAt(dirFd, name));
             take(std::move(*entry));
+        }
     }
     closedir(dir);
     return true;

@@ -20,6 +20,7 @@ namespace shared {
 struct FolderEntry {
     std::string name; // the name as the file system holds it, no folder part
     bool isFolder = false;
+    bool isLink = false;      // a symbolic link (what it leads to gave isFolder and the size)
     uint64_t size = 0;        // bytes; 0 for folders
     int64_t modifiedTime = 0; // last-write time, seconds since the Unix epoch
 };

@@ -120,11 +120,13 @@ int32_t ExifOrientation(const unsigned char* segment, size_t size) {
     if (!tiff.Holds(ifd, 2))
         return kAsStored;
     const uint64_t entries = tiff.Read16(ifd);
-    // A directory whose entries run past the block is damaged as a whole.
-    if (!tiff.Holds(ifd + 2, entries * kIfdEntryLength))
-        return kAsStored;
+    // An entry count that runs past the block still leaves the entries that lie wholly inside
+    // it: browsers read those (and turn the picture by an orientation found there), so the page's
+    // box must too. An entry cut short by the block's end, and any after it, are not read.
     for (uint64_t i = 0; i < entries; ++i) {
         const uint64_t entry = ifd + 2 + i * kIfdEntryLength;
+        if (!tiff.Holds(entry, kIfdEntryLength))
+            break;
         if (tiff.Read16(entry) != kOrientationTag)
             continue;
         if (tiff.Read16(entry + 2) != kShortType || tiff.Read32(entry + 4) != 1)

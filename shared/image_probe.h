@@ -100,8 +100,9 @@ private:
 // The Orientation tag (0x0112) of IFD0 in the bytes of an APP1 segment that follow its length
 // field: "Exif" 00 00, then the TIFF header in either byte order and IFD0. Only the first
 // Orientation entry of IFD0 counts (type SHORT, count 1); no other IFD is followed. Reads
-// nothing outside the `size` bytes given. 1 when the bytes are no Exif block, when IFD0 or its
-// entries do not lie wholly inside them, and when the value lies outside 1..8.
+// nothing outside the `size` bytes given: of IFD0's entries, those that lie wholly inside them
+// are read whatever the entry count claims, as browsers read them. 1 when the bytes are no Exif
+// block, when no such Orientation entry lies inside them, and when the value lies outside 1..8.
 int32_t ExifOrientation(const unsigned char* segment, size_t size);
 
 // One file on its own, as a probe that has seen no file before: a text the file did not set is

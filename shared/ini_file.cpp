@@ -3,11 +3,13 @@
 #include "shared/ascii_case.h"
 #include "shared/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace shared {
 
@@ -189,6 +191,75 @@ bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
+bool IsStorableSection(std::string_view section) {
+    return !section.empty() && !HasLineBreak(section) &&
+           section.find(']') == std::string_view::npos;
+}
+
+bool IsStorableEntry(std::string_view key, std::string_view value) {
+    return !key.empty() && !HasLineBreak(key) && !HasLineBreak(value) &&
+           key.find('=') == std::string_view::npos && key.front() != ';' && key.front() != '[';
+}
+
+// An entry line with its value replaced. The name and the "=" stay as the file has them, and so
+// do the blanks after the "=" unless the value brings its own (so that writing the same value
+// twice changes nothing).
+std::string EntryLineWithValue(std::string_view text, std::size_t valueOffset,
+                               std::string_view value) {
+    std::size_t valueBegin = valueOffset;
+    if (!value.empty() && !IsBlank(value.front()))
+        while (valueBegin < text.size() && IsBlank(text[valueBegin]))
+            ++valueBegin;
+    std::string line(text.substr(0, valueBegin));
+    line.append(value);
+    return line;
+}
+
+// Where new entry lines go and how they end.
+struct Insertion {
+    std::size_t at = 0;
+    std::string_view lineEnd;
+    bool needsLineEnd = false; // the line before has no end: give it one first
+};
+
+Insertion InsertionFor(std::string_view contents, bool sectionFound,
+                       const Line& lastLineOfSection) {
+    Insertion insertion;
+    insertion.at = sectionFound ? lastLineOfSection.end : contents.size();
+    // New lines end like the line they follow, so that a lone CR can never meet an LF after it
+    // and merge with it; after an unended last line they take the file's first line end.
+    insertion.lineEnd = LineEndBefore(contents, insertion.at);
+    insertion.needsLineEnd =
+        insertion.lineEnd.empty() && insertion.at > 0 && contents != kByteOrderMark;
+    if (insertion.lineEnd.empty())
+        insertion.lineEnd = FirstLineEnd(contents);
+    return insertion;
+}
+
+// The new lines at an insertion: the section line first when `newSection` is not empty.
+void AppendNewLines(std::string& result, const Insertion& insertion, std::string_view newSection,
+                    const std::vector<std::string>& lines) {
+    if (insertion.needsLineEnd)
+        result.append(insertion.lineEnd);
+    if (!newSection.empty())
+        result.append("[").append(newSection).append("]").append(insertion.lineEnd);
+    for (const std::string& line : lines)
+        result.append(line).append(insertion.lineEnd);
+}
+
+// The number a key spells where "%d" stood: decimal digits, no sign, no leading zero but in "0".
+std::optional<std::size_t> DecimalIndex(std::string_view digits) {
+    if (digits.empty() || digits.size() > 18 || (digits.size() > 1 && digits.front() == '0'))
+        return std::nullopt;
+    std::size_t number = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        number = number * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return number;
+}
+
 enum class ReadOutcome { Read, Missing, Failed };
 
 // The whole file. Missing when there is no such file; Failed when something is there that cannot
@@ -256,48 +327,26 @@ std::optional<std::string> ProfileContentsWithEntry(std::string_view contents,
                                                     std::string_view value) {
     section = TrimBlanks(section);
     key = TrimBlanks(key);
-    if (section.empty() || key.empty() || HasLineBreak(section) || HasLineBreak(key) ||
-        HasLineBreak(value) || section.find(']') != std::string_view::npos ||
-        key.find('=') != std::string_view::npos || key.front() == ';' || key.front() == '[')
+    if (!IsStorableSection(section) || !IsStorableEntry(key, value))
         return std::nullopt;
 
     const EntrySearch search = SearchEntry(contents, section, key);
     std::string result;
     result.reserve(contents.size() + section.size() + key.size() + value.size() + 8);
     if (search.entryFound) {
-        // Keep the name and the "=" as the file has them, and the blanks after the "=" unless
-        // the value brings its own (so that writing the same value twice changes nothing).
         const Line& line = search.entryLine;
-        std::size_t valueBegin = line.begin + search.valueOffset;
-        if (!value.empty() && !IsBlank(value.front()))
-            while (valueBegin < line.textEnd && IsBlank(contents[valueBegin]))
-                ++valueBegin;
-        result.append(contents.substr(0, valueBegin));
-        result.append(value);
+        result.append(contents.substr(0, line.begin));
+        result.append(EntryLineWithValue(contents.substr(line.begin, line.textEnd - line.begin),
+                                         search.valueOffset, value));
         result.append(contents.substr(line.textEnd));
         return result;
     }
-
-    std::size_t insertAt = contents.size();
-    if (search.sectionFound)
-        insertAt = search.lastLineOfSection.end;
-    // New lines end like the line they follow, so that a lone CR can never meet an LF after it
-    // and merge with it; after an unended last line they take the file's first line end.
-    std::string_view lineEnd = LineEndBefore(contents, insertAt);
-    const bool needsLineEnd = lineEnd.empty() && insertAt > 0 && contents != kByteOrderMark;
-    if (lineEnd.empty())
-        lineEnd = FirstLineEnd(contents);
-
-    std::string newLines;
-    if (!search.sectionFound)
-        newLines.append("[").append(section).append("]").append(lineEnd);
-    newLines.append(key).append("=").append(value).append(lineEnd);
-
-    result.append(contents.substr(0, insertAt));
-    if (needsLineEnd)
-        result.append(lineEnd);
-    result.append(newLines);
-    result.append(contents.substr(insertAt));
+    const Insertion insertion =
+        InsertionFor(contents, search.sectionFound, search.lastLineOfSection);
+    result.append(contents.substr(0, insertion.at));
+    AppendNewLines(result, insertion, search.sectionFound ? std::string_view{} : section,
+                   {std::string(key) + "=" + std::string(value)});
+    result.append(contents.substr(insertion.at));
     return result;
 }
 
@@ -324,6 +373,168 @@ std::string UnsupportedIniEncodingOf(const std::string& fileName) {
     if (fileName.empty() || ReadWholeFile(fileName, contents) != ReadOutcome::Read)
         return {};
     return UnsupportedIniEncoding(contents);
+}
+
+std::optional<std::string> ProfileContentsWithEntries(std::string_view contents,
+                                                      std::string_view section,
+                                                      const std::vector<ProfileEntry>& entries,
+                                                      std::size_t* refused) {
+    section = TrimBlanks(section);
+    if (refused != nullptr)
+        *refused = 0;
+    if (!IsStorableSection(section)) {
+        if (refused != nullptr)
+            *refused = entries.size();
+        return std::nullopt;
+    }
+
+    // One slot per key (A-Z folded): where the key's line is, and its text as the writes so far
+    // have left it.
+    struct Slot {
+        bool inFile = false;
+        Line line;                 // inFile: the first entry of the key in the section
+        std::size_t valueOffset{}; // offset of the value within the line's text
+        bool changed = false;
+        std::string text;   // changed: the line's text now
+        bool added = false; // not in the file: a new line, at newLines[addedIndex]
+        std::size_t addedIndex{};
+    };
+    std::unordered_map<std::string, std::size_t> slotOfKey;
+    std::vector<Slot> slots;
+    std::vector<std::pair<std::size_t, const ProfileEntry*>> writes; // slot, entry; in order
+    writes.reserve(entries.size());
+    for (const ProfileEntry& entry : entries) {
+        const std::string_view key = TrimBlanks(entry.key);
+        if (!IsStorableEntry(key, entry.value)) {
+            if (refused != nullptr)
+                ++*refused;
+            continue;
+        }
+        const auto [found, isNew] = slotOfKey.try_emplace(ToLowerAscii(key), slots.size());
+        if (isNew)
+            slots.emplace_back();
+        writes.emplace_back(found->second, &entry);
+    }
+    if (writes.empty())
+        return std::string(contents);
+
+    // One pass over the lines: the first section of the name, the first line of each key written
+    // within it, and its last entry, after which new entries go.
+    bool sectionFound = false;
+    Line lastLineOfSection;
+    LineReader reader(contents);
+    Line line;
+    std::string folded;
+    while (reader.Next(line)) {
+        const ParsedLine parsed = ParseLine(contents.substr(line.begin, line.textEnd - line.begin));
+        if (parsed.kind == LineKind::Section) {
+            if (sectionFound)
+                break;
+            if (EqualsIgnoreAsciiCase(parsed.name, section)) {
+                sectionFound = true;
+                lastLineOfSection = line;
+            }
+        } else if (parsed.kind == LineKind::Entry && sectionFound) {
+            lastLineOfSection = line;
+            folded.assign(parsed.name);
+            for (char& c : folded)
+                c = ToLowerAscii(c);
+            const auto found = slotOfKey.find(folded);
+            if (found != slotOfKey.end() && !slots[found->second].inFile) {
+                Slot& slot = slots[found->second];
+                slot.inFile = true;
+                slot.line = line;
+                slot.valueOffset = parsed.valueOffset;
+            }
+        }
+    }
+
+    // The writes in order, each on the line as the writes before it left it.
+    std::vector<std::string> newLines;
+    for (const auto& [slotIndex, entry] : writes) {
+        Slot& slot = slots[slotIndex];
+        if (slot.inFile) {
+            const std::string_view now =
+                slot.changed
+                    ? std::string_view(slot.text)
+                    : contents.substr(slot.line.begin, slot.line.textEnd - slot.line.begin);
+            slot.text = EntryLineWithValue(now, slot.valueOffset, entry->value);
+            slot.changed = true;
+        } else if (slot.added) {
+            std::string& text = newLines[slot.addedIndex];
+            text = EntryLineWithValue(text, slot.valueOffset, entry->value);
+        } else {
+            const std::string_view key = TrimBlanks(entry->key);
+            slot.added = true;
+            slot.addedIndex = newLines.size();
+            slot.valueOffset = key.size() + 1;
+            newLines.push_back(std::string(key) + "=" + entry->value);
+        }
+    }
+
+    // The changed lines are entries of the section, so all lie before the place of new lines.
+    std::vector<const Slot*> changed;
+    for (const Slot& slot : slots)
+        if (slot.changed)
+            changed.push_back(&slot);
+    std::sort(changed.begin(), changed.end(),
+              [](const Slot* a, const Slot* b) { return a->line.begin < b->line.begin; });
+    std::string result;
+    result.reserve(contents.size() + 32 * newLines.size() + 64);
+    std::size_t pos = 0;
+    for (const Slot* slot : changed) {
+        result.append(contents.substr(pos, slot->line.begin - pos));
+        result.append(slot->text);
+        pos = slot->line.textEnd;
+    }
+    if (!newLines.empty()) {
+        const Insertion insertion = InsertionFor(contents, sectionFound, lastLineOfSection);
+        result.append(contents.substr(pos, insertion.at - pos));
+        pos = insertion.at;
+        AppendNewLines(result, insertion, sectionFound ? std::string_view{} : section, newLines);
+    }
+    result.append(contents.substr(pos));
+    return result;
+}
+
+std::map<std::size_t, std::string> LookUpNumberedProfileStrings(std::string_view contents,
+                                                                std::string_view section,
+                                                                std::string_view keyBefore,
+                                                                std::string_view keyAfter) {
+    std::map<std::size_t, std::string> values;
+    section = TrimBlanks(section);
+    // The whole key has its blanks trimmed before it is matched; the number between keeps them
+    // from reaching further than these two ends.
+    while (!keyBefore.empty() && IsBlank(keyBefore.front()))
+        keyBefore.remove_prefix(1);
+    keyAfter = TrimTrailingBlanks(keyAfter);
+    if (section.empty())
+        return values;
+    bool sectionFound = false;
+    LineReader reader(contents);
+    Line line;
+    while (reader.Next(line)) {
+        const std::string_view text = contents.substr(line.begin, line.textEnd - line.begin);
+        const ParsedLine parsed = ParseLine(text);
+        if (parsed.kind == LineKind::Section) {
+            if (sectionFound)
+                break;
+            sectionFound = EqualsIgnoreAsciiCase(parsed.name, section);
+            continue;
+        }
+        if (parsed.kind != LineKind::Entry || !sectionFound)
+            continue;
+        const std::string_view name = parsed.name;
+        if (name.size() <= keyBefore.size() + keyAfter.size() ||
+            !StartsWithIgnoreAsciiCase(name, keyBefore) ||
+            !EqualsIgnoreAsciiCase(name.substr(name.size() - keyAfter.size()), keyAfter))
+            continue;
+        const std::optional<std::size_t> number = DecimalIndex(
+            name.substr(keyBefore.size(), name.size() - keyBefore.size() - keyAfter.size()));
+        if (number)
+            values.try_emplace(*number, CutToLimit(StoredValue(text.substr(parsed.valueOffset))));
+    }
+    return values;
 }
 
 std::string ReadProfileString(const std::string& fileName, const std::string& section,
@@ -359,6 +570,40 @@ bool WriteProfileString(const std::string& fileName, const std::string& section,
     if (outcome == ReadOutcome::Read && *updated == contents)
         return true; // nothing changes; spare the disk a rewrite
     return ReplaceFileAtomically(fileName, *updated, Durability::Sync);
+}
+
+bool WriteProfileStrings(const std::string& fileName, const std::string& section,
+                         const std::vector<ProfileEntry>& entries) {
+    if (fileName.empty())
+        return false;
+    std::string contents;
+    const ReadOutcome outcome = ReadWholeFile(fileName, contents);
+    if (outcome == ReadOutcome::Failed)
+        return false;
+    // As WriteProfileString: never single-byte lines into UTF-16 text.
+    if (outcome == ReadOutcome::Read && !UnsupportedIniEncoding(contents).empty())
+        return false;
+    if (outcome == ReadOutcome::Read && IsReadOnlyFile(fileName))
+        return false;
+    std::size_t refused = 0;
+    const std::optional<std::string> updated =
+        ProfileContentsWithEntries(contents, section, entries, &refused);
+    if (!updated)
+        return false;
+    // Nothing to store makes no file; nothing that changes spares the disk a rewrite.
+    if (refused == entries.size() || (outcome == ReadOutcome::Read && *updated == contents))
+        return refused == 0;
+    return ReplaceFileAtomically(fileName, *updated, Durability::Sync) && refused == 0;
+}
+
+std::map<std::size_t, std::string> ReadNumberedProfileStrings(const std::string& fileName,
+                                                              const std::string& section,
+                                                              std::string_view keyBefore,
+                                                              std::string_view keyAfter) {
+    std::string contents;
+    if (ReadWholeFile(fileName, contents) != ReadOutcome::Read)
+        contents.clear();
+    return LookUpNumberedProfileStrings(contents, section, keyBefore, keyAfter);
 }
 
 std::optional<int32_t> ParseProfileInteger(std::string_view text) {

@@ -16,9 +16,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace shared {
 
@@ -51,6 +53,28 @@ std::string UnsupportedIniEncoding(std::string_view contents);
 // The same for the file `fileName` ("" when there is no such file).
 std::string UnsupportedIniEncodingOf(const std::string& fileName);
 
+// One entry to write: the key and its value.
+struct ProfileEntry {
+    std::string key;
+    std::string value;
+};
+
+// WriteProfileString for each entry in turn, in one rewrite of the file: the file ends as the
+// writes one by one would leave it, with one replace and one sync instead of one per entry. An
+// entry that cannot be stored (see ProfileContentsWithEntry) is passed over. False when the file
+// could not be read or written (nothing written), or when an entry was passed over.
+bool WriteProfileStrings(const std::string& fileName, const std::string& section,
+                         const std::vector<ProfileEntry>& entries);
+
+// The entries of `section` whose names are keyBefore, a number, then keyAfter: the number (in
+// decimal with no sign and no leading zero, as "%d" writes it) and the value ReadProfileString
+// would give for that key. Read in one pass over the file; no default applies (a key that is not
+// in the map is not in the file). A numbered list of n entries thus costs one read, not n.
+std::map<std::size_t, std::string> ReadNumberedProfileStrings(const std::string& fileName,
+                                                              const std::string& section,
+                                                              std::string_view keyBefore,
+                                                              std::string_view keyAfter);
+
 // ReadProfileString on INI contents already in memory.
 std::string LookUpProfileString(std::string_view contents, std::string_view section,
                                 std::string_view key, std::string_view defaultText);
@@ -62,6 +86,21 @@ std::string LookUpProfileString(std::string_view contents, std::string_view sect
 std::optional<std::string> ProfileContentsWithEntry(std::string_view contents,
                                                     std::string_view section, std::string_view key,
                                                     std::string_view value);
+
+// WriteProfileStrings on INI contents already in memory: the new contents, the same as
+// ProfileContentsWithEntry applied to each entry in turn (passing over those it refuses). Empty
+// when the section name cannot be stored. `refused`, when given, is set to the number of entries
+// passed over.
+std::optional<std::string> ProfileContentsWithEntries(std::string_view contents,
+                                                      std::string_view section,
+                                                      const std::vector<ProfileEntry>& entries,
+                                                      std::size_t* refused = nullptr);
+
+// ReadNumberedProfileStrings on INI contents already in memory.
+std::map<std::size_t, std::string> LookUpNumberedProfileStrings(std::string_view contents,
+                                                                std::string_view section,
+                                                                std::string_view keyBefore,
+                                                                std::string_view keyAfter);
 
 // The integer rule of a profile value: optional leading spaces, then a signed decimal in the
 // 32-bit range, or an unsigned hexadecimal with prefix $, x, X, 0x or 0X (at most 8 significant

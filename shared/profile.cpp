@@ -58,4 +58,22 @@ void TProfile::SetState(bool state) {
     SetText(state ? "True" : "False");
 }
 
+void TProfile::SetTexts(const std::vector<std::pair<std::string, std::string>>& entries) {
+    if (section_.empty() || fileName_.empty())
+        return;
+    std::vector<ProfileEntry> written;
+    written.reserve(entries.size());
+    for (const auto& [entry, text] : entries)
+        if (!entry.empty()) // as SetText with an empty Entry, which writes nothing
+            written.push_back({Limited(entry), Limited(text)});
+    (void)WriteProfileStrings(fileName_, section_, written);
+}
+
+std::map<std::size_t, std::string> TProfile::NumberedTexts(std::string_view entryBefore,
+                                                           std::string_view entryAfter) const {
+    if (section_.empty() || fileName_.empty())
+        return {};
+    return ReadNumberedProfileStrings(fileName_, section_, entryBefore, entryAfter);
+}
+
 } // namespace shared

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace shared {
 
@@ -28,6 +32,14 @@ public:
     void SetValue(int32_t value);
     bool State() const;
     void SetState(bool state);
+
+    // SetEntry and SetText for each (entry, text) in turn, made as one rewrite of the file: the
+    // file ends as those writes one by one would leave it. Entry stays as it was.
+    void SetTexts(const std::vector<std::pair<std::string, std::string>>& entries);
+    // The entries of the current section named entryBefore, a decimal number ("%d"), entryAfter:
+    // each number with the text Text would read for that entry (no default). One read of the file.
+    std::map<std::size_t, std::string> NumberedTexts(std::string_view entryBefore,
+                                                     std::string_view entryAfter) const;
 
 private:
     std::string defaultText_;

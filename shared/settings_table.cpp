@@ -17,27 +17,60 @@ std::string ReadThroughProfile(TProfile& profile, const std::string& key,
     return profile.Text();
 }
 
+// The numbered keys' texts in one read of the file. Empty when the pattern has no number.
+std::map<std::size_t, std::string> NumberedTextsThroughProfile(const TProfile& profile,
+                                                               std::string_view pattern) {
+    const std::size_t place = pattern.find(kNumberPlace);
+    if (place == std::string_view::npos)
+        return {};
+    return profile.NumberedTexts(pattern.substr(0, place),
+                                 pattern.substr(place + kNumberPlace.size()));
+}
+
 } // namespace
 
+std::vector<std::string> SettingReader::List(std::string_view pattern) const {
+    if (readList_)
+        return readList_(pattern);
+    return ReadList(*this, pattern);
+}
+
+void SettingWriter::Write(const Texts& texts) const {
+    if (writeTexts_) {
+        writeTexts_(texts);
+        return;
+    }
+    for (const auto& [key, text] : texts)
+        writeKey_(key, text);
+}
+
 SettingReader ProfileReader(TProfile& profile) {
-    return [&profile](const std::string& key, const std::string& defaultText) {
-        return ReadThroughProfile(profile, key, defaultText);
-    };
+    return SettingReader(
+        [&profile](const std::string& key, const std::string& defaultText) {
+            return ReadThroughProfile(profile, key, defaultText);
+        },
+        [&profile](std::string_view pattern) {
+            return ListFromNumberedTexts(NumberedTextsThroughProfile(profile, pattern), pattern,
+                                         nullptr);
+        });
 }
 
 SettingReader ProfileReader(TProfile& profile, const SettingOverrides& overrides) {
-    return [&profile, &overrides](const std::string& key, const std::string& defaultText) {
-        if (std::optional<std::string> text = overrides.Find(key))
-            return *std::move(text);
-        return ReadThroughProfile(profile, key, defaultText);
-    };
+    return SettingReader(
+        [&profile, &overrides](const std::string& key, const std::string& defaultText) {
+            if (std::optional<std::string> text = overrides.Find(key))
+                return *std::move(text);
+            return ReadThroughProfile(profile, key, defaultText);
+        },
+        [&profile, &overrides](std::string_view pattern) {
+            return ListFromNumberedTexts(NumberedTextsThroughProfile(profile, pattern), pattern,
+                                         &overrides);
+        });
 }
 
 SettingWriter ProfileWriter(TProfile& profile) {
-    return [&profile](const std::string& key, const std::string& text) {
-        profile.SetEntry(key);
-        profile.SetText(text);
-    };
+    return SettingWriter(
+        [&profile](const SettingWriter::Texts& texts) { profile.SetTexts(texts); });
 }
 
 void FieldFromText(std::string& field, const std::string& text) {
@@ -98,11 +131,39 @@ std::vector<std::string> ReadList(const SettingReader& read, std::string_view pa
     }
 }
 
+std::vector<std::string> ListFromNumberedTexts(const std::map<std::size_t, std::string>& found,
+                                               std::string_view pattern,
+                                               const SettingOverrides* overrides) {
+    std::vector<std::string> entries;
+    for (std::size_t i = 0;; ++i) {
+        std::string value;
+        std::optional<std::string> overridden;
+        if (overrides != nullptr && !overrides->Empty())
+            overridden = overrides->Find(NumberedKey(pattern, i));
+        if (overridden) {
+            value = *std::move(overridden);
+        } else if (const auto it = found.find(i); it != found.end()) {
+            value = it->second;
+        }
+        if (value.empty())
+            return entries;
+        entries.push_back(std::move(value));
+    }
+}
+
+void AppendListTexts(SettingWriter::Texts& texts, std::string_view pattern,
+                     const std::vector<std::string>& entries) {
+    texts.reserve(texts.size() + entries.size() + 1);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        texts.emplace_back(NumberedKey(pattern, i), entries[i]);
+    texts.emplace_back(NumberedKey(pattern, entries.size()), "");
+}
+
 void WriteList(const SettingWriter& write, std::string_view pattern,
                const std::vector<std::string>& entries) {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        write(NumberedKey(pattern, i), entries[i]);
-    write(NumberedKey(pattern, entries.size()), "");
+    SettingWriter::Texts texts;
+    AppendListTexts(texts, pattern, entries);
+    write.Write(texts);
 }
 
 } // namespace shared

@@ -10,11 +10,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -24,10 +26,56 @@ class TProfile;
 class SettingOverrides;
 
 // Gives the text of one key: the stored text, or `defaultText` when the INI holds no such key.
-using SettingReader =
-    std::function<std::string(const std::string& key, const std::string& defaultText)>;
-// Writes the text of one key.
-using SettingWriter = std::function<void(const std::string& key, const std::string& text)>;
+// A numbered list (see ReadList) is read key by key, unless the reader can give a whole list at
+// once, as the profile's readers do in one pass over the file.
+class SettingReader {
+public:
+    using KeyFunction =
+        std::function<std::string(const std::string& key, const std::string& defaultText)>;
+    // The entries of the list of numbered keys made from `pattern`, up to the first empty value.
+    using ListFunction = std::function<std::vector<std::string>(std::string_view pattern)>;
+
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, SettingReader> &&
+             std::is_invocable_r_v<std::string, F&, const std::string&, const std::string&>)
+        SettingReader(F readKey)
+        : readKey_(std::move(readKey)) {}
+    SettingReader(KeyFunction readKey, ListFunction readList)
+        : readKey_(std::move(readKey)), readList_(std::move(readList)) {}
+
+    std::string operator()(const std::string& key, const std::string& defaultText) const {
+        return readKey_(key, defaultText);
+    }
+    std::vector<std::string> List(std::string_view pattern) const;
+
+private:
+    KeyFunction readKey_;
+    ListFunction readList_;
+};
+
+// Writes the texts of keys. A run of keys (a settings record's store step, a list) is written in
+// one go, as one rewrite of the INI where the writer can, key by key otherwise; either way the
+// keys are written in the order given.
+class SettingWriter {
+public:
+    using KeyFunction = std::function<void(const std::string& key, const std::string& text)>;
+    using Texts = std::vector<std::pair<std::string, std::string>>;
+    using TextsFunction = std::function<void(const Texts& texts)>;
+
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, SettingWriter> &&
+             std::is_invocable_v<F&, const std::string&, const std::string&>)
+        SettingWriter(F writeKey)
+        : writeKey_(std::move(writeKey)) {}
+    explicit SettingWriter(TextsFunction writeTexts) : writeTexts_(std::move(writeTexts)) {}
+
+    void operator()(const std::string& key, const std::string& text) const { Write({{key, text}}); }
+    void Write(const Texts& texts) const;
+
+private:
+    KeyFunction writeKey_;
+    TextsFunction writeTexts_;
+};
 
 // Reads and writes through `profile` in its current section, one key at a time, as each main
 // window does: Entry and DefaultText set, then Text read or written.
@@ -53,10 +101,18 @@ std::string NumberedKey(std::string_view pattern, std::size_t index);
 bool KeyMatchesPattern(std::string_view pattern, std::string_view key);
 // The entries up to the first empty value (each missing key reads as "").
 std::vector<std::string> ReadList(const SettingReader& read, std::string_view pattern);
+// The same from the texts found for the numbered keys (by number) and the overrides' own lines:
+// a key named in `overrides` reads as its line, a key found neither way as "".
+std::vector<std::string> ListFromNumberedTexts(const std::map<std::size_t, std::string>& found,
+                                               std::string_view pattern,
+                                               const SettingOverrides* overrides);
 // Every entry in order, then the next numbered key with an empty text, which ends the list for
 // the next reading; keys beyond it from a longer earlier list stay in the file unread.
 void WriteList(const SettingWriter& write, std::string_view pattern,
                const std::vector<std::string>& entries);
+// The texts WriteList writes, for a store step that writes them with other keys.
+void AppendListTexts(SettingWriter::Texts& texts, std::string_view pattern,
+                     const std::vector<std::string>& entries);
 
 template <class Record> struct SettingKey {
     using Field = std::variant<std::string Record::*, int32_t Record::*, bool Record::*,
@@ -116,17 +172,21 @@ public:
             LoadKey(record, row, read);
     }
 
-    // Writes every key in table order.
+    // Writes every key in table order, in one go.
     void Store(const Record& record, const SettingWriter& write) const {
+        SettingWriter::Texts texts;
         for (const Key& row : keys_)
-            StoreKey(record, row, write);
+            AppendKeyTexts(record, row, texts);
+        write.Write(texts);
     }
 
-    // Writes the keys named in `order`, in that order.
+    // Writes the keys named in `order`, in that order, in one go.
     void Store(const Record& record, const SettingWriter& write,
                std::span<const char* const> order) const {
+        SettingWriter::Texts texts;
         for (const char* name : order)
-            StoreKey(record, Row(name), write);
+            AppendKeyTexts(record, Row(name), texts);
+        write.Write(texts);
     }
 
 private:
@@ -143,7 +203,7 @@ private:
     static void LoadKey(Record& record, const Key& row, const SettingReader& read) {
         if (const auto* list = std::get_if<ListMember>(&row.field)) {
             std::vector<std::string>& entries = record.**list;
-            entries = ReadList(read, row.key);
+            entries = read.List(row.key);
             if (entries.empty())
                 entries.assign(row.entriesWhenEmpty.begin(), row.entriesWhenEmpty.end());
             return;
@@ -157,13 +217,13 @@ private:
             row.field);
     }
 
-    static void StoreKey(const Record& record, const Key& row, const SettingWriter& write) {
+    static void AppendKeyTexts(const Record& record, const Key& row, SettingWriter::Texts& texts) {
         std::visit(
             [&](auto member) {
                 if constexpr (std::is_same_v<decltype(member), ListMember>)
-                    WriteList(write, row.key, record.*member);
+                    AppendListTexts(texts, row.key, record.*member);
                 else
-                    write(row.key, FieldText(record.*member));
+                    texts.emplace_back(row.key, FieldText(record.*member));
             },
             row.field);
     }

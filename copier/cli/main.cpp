@@ -40,9 +40,10 @@ by their CRC-32, size and pixel size; the copy list holds those of every file co
                   SmallImageCopy, CopyImageSize, DestFolderNumber, CopyFilesInFolder,
                   UnderMakedFolder, NoExtensionNoCopy, FlagRenameNumber, RenameNumber,
                   RenumberDigit, ErrorSizeX, ErrorSizeY, MoreImageTypes, CopyFromDir,
-                  CopyToDir, NoCollectionExtensionN, SearchExtensionN (an empty list entry
-                  ends the list there; an empty NoCollectionExtension0 gives the built-in
-                  list; MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF images too)
+                  CopyToDir, NoCollectionExtensionN, SearchExtensionN, FollowLinksOut (an
+                  empty list entry ends the list there; an empty NoCollectionExtension0
+                  gives the built-in list; MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF
+                  images too; FollowLinksOut=1 follows links out of SOURCE)
   --load FLS      add the entries of a copy-list file first (may be repeated)
   --save FLS      save the copy list there when the job ends (also after Ctrl+C);
                   without it nothing is saved
@@ -57,8 +58,11 @@ Output: the counters CopyListCount, ScanCount, CopyCount, NotCopiedCount, OutOfS
 ErrorSizeCount and SkipCount as Name=value lines, then Failures=N and one Failed= line for
 each of the first failures (files that could not be read or copied, or changed while being
 copied, and source folders that could not be read; such files are not entered in the copy
-list, so a later run tries them again). Control bytes and backslashes in a Failed= path are
-written as \xNN. Progress goes to standard error when it is
+list, so a later run tries them again). Symbolic links are followed only while they lead
+to a place inside SOURCE: a link that leads out (extra -> ../../private) is not followed
+and is named on a Skipped= line, and counted in Failures, unless FollowLinksOut=1 is set.
+Control bytes and backslashes in a Failed= or Skipped= path are written as \xNN. Progress
+goes to standard error when it is
 a terminal. Ctrl+C stops the job at its next file; a second Ctrl+C ends the program at once.
 
 Every registered file is also written at once to a journal beside the first copy list the
@@ -68,8 +72,8 @@ INI) takes its entries into the copy list and its numbers into the INI, and remo
 the list is saved.
 The INI and the copy lists are locked while a run uses them (FILE.lock beside each).
 
-Exit status: 0 every new file placed; 1 aborted, some files failed, or the list could not be
-saved; 2 bad arguments or a refused run (also when another job holds the INI or a list).
+Exit status: 0 every new file placed; 1 aborted, some files failed, a link out was skipped,
+or the list could not be saved; 2 bad arguments or a refused run (also when another job holds the INI or a list).
 )";
 
 // Why a run was not started, in the words of the command line's options.
@@ -102,6 +106,8 @@ const char* StepName(copier::FailureStep step) {
         return "changed";
     case copier::FailureStep::ReadFolder:
         return "read folder";
+    case copier::FailureStep::LinkOut:
+        return "link out of the source folder";
     }
     return "";
 }
@@ -199,9 +205,12 @@ int main(int argc, char** argv) {
     std::printf("Failures=%lld\n", static_cast<long long>(result.failures.Count()));
     // A path is printed with its control bytes escaped: a name holding a line break must not
     // add lines of its own (a counter, say), nor an escape sequence reach the terminal.
+    // A link that leads out of the source folder was left alone on purpose: it is named as
+    // skipped, not as failed.
     for (const copier::CopyFailure& failure : result.failures.Named())
-        std::printf("Failed=%s (%s: %s)\n", shared::cli::EscapeControlBytes(failure.path).c_str(),
-                    StepName(failure.step),
+        std::printf("%s=%s (%s: %s)\n",
+                    failure.step == copier::FailureStep::LinkOut ? "Skipped" : "Failed",
+                    shared::cli::EscapeControlBytes(failure.path).c_str(), StepName(failure.step),
                     shared::cli::EscapeControlBytes(failure.reason).c_str());
     std::fflush(stdout);
 
@@ -210,9 +219,16 @@ int main(int argc, char** argv) {
         host.Message("mirvane-cli: aborted");
         status = 1;
     }
-    if (!result.failures.Empty()) {
-        host.Message("mirvane-cli: " + std::to_string(result.failures.Count()) +
+    const int64_t linksOut = result.failures.LinksOutCount();
+    if (result.failures.Count() > linksOut) {
+        host.Message("mirvane-cli: " + std::to_string(result.failures.Count() - linksOut) +
                      " file(s) or folder(s) could not be read or copied");
+        status = 1;
+    }
+    if (linksOut > 0) {
+        host.Message("mirvane-cli: " + std::to_string(linksOut) +
+                     " link(s) leading out of the source folder were not followed "
+                     "(FollowLinksOut=1 follows them)");
         status = 1;
     }
     if (!result.savedPath.empty() && result.saveStatus != copier::CopyListFileStatus::Done) {

@@ -15,6 +15,7 @@ enum class FailureStep {
     Copy,       // the copy into the destination failed (full disk, no permission, source gone...)
     Changed,    // the file changed between its checks and its copy; the copy was removed
     ReadFolder, // a source folder could not be listed (no permission, path too long...)
+    LinkOut,    // a link leading out of the source folder, not followed (the reason names where)
 };
 
 struct CopyFailure {
@@ -30,6 +31,8 @@ public:
 
     void Add(CopyFailure failure);
     int64_t Count() const { return count_; }
+    // How many of them were links out of the source folder, left alone on purpose.
+    int64_t LinksOutCount() const { return linksOut_; }
     bool Empty() const { return count_ == 0; }
     // The first kNamedLimit failures in the order they happened.
     const std::vector<CopyFailure>& Named() const { return named_; }
@@ -37,6 +40,7 @@ public:
 
 private:
     int64_t count_ = 0;
+    int64_t linksOut_ = 0;
     std::vector<CopyFailure> named_;
 };
 

@@ -359,7 +359,8 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
             host_.JobStarted(filePhase);
             host_.PhaseStarted(CopyPhase::CollectingFolders);
             const std::string source = host_.SourceFolder();
-            folders = CollectSourceFolders(source, host_, result.failures);
+            sourceBounds_ = SourceBounds(source, settings_.FollowLinksOut);
+            folders = CollectSourceFolders(source, host_, result.failures, sourceBounds_);
             // Files lying in the source folder itself are never copied; the user is told.
             if (const int64_t own = CountSourceOwnFiles(source, kind, settings_, host_); own > 0)
                 host_.SourceOwnFilesLeft(own);
@@ -416,7 +417,8 @@ CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobK
     std::vector<std::string> files;
     int listError = 0;
     try {
-        files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_, &listError);
+        files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_, &listError,
+                                sourceBounds_, &result.failures);
     } catch (const std::bad_alloc&) {
         host_.AllocationFailed();
         return FolderStep::StopJob;

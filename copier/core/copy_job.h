@@ -171,6 +171,7 @@ private:
     std::set<std::string> unsyncedDestinations_; // roots that got copies since the last save
     bool abortRequested_ = false;
     bool running_ = false;
+    SourceBounds sourceBounds_; // where this job's links may lead (set at its start)
     ChCRC32 crc_;
     CopyList list_;
     std::map<std::string, CopyJournal> journals_; // by journal path

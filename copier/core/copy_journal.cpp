@@ -12,6 +12,7 @@
 #include "copier/core/crc32.h"
 #include "copier/core/destination_sync.h"
 #include "shared/file_system.h"
+#include "shared/resolved_path.h"
 
 namespace copier {
 
@@ -149,8 +150,13 @@ JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk)
     // Only whole lines count: a last line without its end was cut short.
     const std::size_t end = bytes.rfind('\n');
     bytes = end == std::string_view::npos ? std::string_view{} : bytes.substr(0, end + 1);
-    const std::size_t lastSynced = bytes.rfind(kSyncedLine);
-    const std::size_t syncedUpTo = lastSynced == std::string_view::npos ? 0 : lastSynced;
+    // The last "#synced" line starts a line: the same bytes at the end of a copy path (a file
+    // named "x#synced") must not pass the lines before it off as synced.
+    std::size_t syncedUpTo = bytes.rfind(std::string("\n").append(kSyncedLine));
+    if (syncedUpTo != std::string_view::npos)
+        ++syncedUpTo;
+    else
+        syncedUpTo = 0; // none, or the first line: nothing before it
 
     JournalReplay replay;
     JournalLine parsed;
@@ -202,11 +208,9 @@ bool CopyMatchesEntry(const ChCRC32& crc, const CopyListEntry& entry, const std:
 std::string JournalPathFor(const std::string& iniPath) {
     if (iniPath.empty())
         return {};
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(iniPath, error);
-    if (error || resolved.empty())
-        resolved = std::filesystem::absolute(iniPath, error).lexically_normal();
-    return resolved.string() + ".journal";
+    // Absolute before resolved, so that the journal of a relative INI not made yet is the one
+    // the job finds again once the INI exists.
+    return shared::ResolvedFilePath(iniPath) + ".journal";
 }
 
 CopyJournal::~CopyJournal() {

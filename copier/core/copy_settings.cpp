@@ -12,7 +12,7 @@ constexpr std::array<const char*, 17> kBuiltInNoCollectionExtensions = {
     "cgi", "htm", "html", "shtml", "asp", "zip", "lzh", "avi",    "mdi",
     "mpg", "wav", "mp3",  "exe",   "dll", "bmp", "wd3", "primary"};
 
-constexpr std::array<CopyKey, 17> kKeys = {{
+constexpr std::array<CopyKey, 18> kKeys = {{
     {"ImageCopy", "1", &CopySettings::ImageCopy},
     {"SmallImageCopy", "0", &CopySettings::SmallImageCopy},
     {"CopyImageSize", "200", &CopySettings::CopyImageSize},
@@ -31,6 +31,7 @@ constexpr std::array<CopyKey, 17> kKeys = {{
     {"NoCollectionExtension%d", "", &CopySettings::NoCollectionExtensions,
      kBuiltInNoCollectionExtensions},
     {"SearchExtension%d", "", &CopySettings::SearchExtensions},
+    {"FollowLinksOut", "0", &CopySettings::FollowLinksOut},
 }};
 
 std::string ListPattern(std::string_view keyPrefix) {
@@ -81,7 +82,7 @@ void LoadCopySettings(CopySettings& settings, shared::TProfile& profile,
 }
 
 std::vector<std::string> ReadExtensionList(shared::TProfile& profile, std::string_view keyPrefix) {
-    return shared::ReadList(shared::ProfileReader(profile), ListPattern(keyPrefix));
+    return shared::ProfileReader(profile).List(ListPattern(keyPrefix));
 }
 
 void WriteExtensionList(shared::TProfile& profile, std::string_view keyPrefix,

@@ -1,10 +1,10 @@
 // The copier's settings record and how it is stored in the INI file (section "Parameters").
 //
 // Every key lives once in one table (key, default text, field), in the order the keys are read at
-// start-up: the scalar keys, the two folders, then the two extension lists, numbered keys ending
-// at the first empty value. Writes happen in two places only, each naming its keys in its own
-// order: the settings dialog's store step (StoreSettings) and the end of every job
-// (SaveJobSettings). Nothing is written at exit.
+// start-up: the scalar keys, the two folders, the two extension lists (numbered keys ending at
+// the first empty value), then FollowLinksOut, the key added last. Writes happen in two places
+// only, each naming its keys in its own order: the settings dialog's store step (StoreSettings) and
+// the end of every job (SaveJobSettings). Nothing is written at exit.
 #pragma once
 
 #include <array>
@@ -41,14 +41,16 @@ struct CopySettings {
     int32_t ErrorSizeX;      // width from which an image is of error size
     int32_t ErrorSizeY;      // height from which an image is of error size
     bool MoreImageTypes;     // image job: PNG, WebP, HEIC and AVIF are images too
+    bool FollowLinksOut;     // follow links that lead out of the source folder (off: named)
     std::string CopyFromDir; // the stored source folder
     std::string CopyToDir;   // the stored destination root
     std::vector<std::string> NoCollectionExtensions; // image job never collects these
     std::vector<std::string> SearchExtensions;       // other-files job collects only these
 };
 
-// Every key with its default, in the order they are read at start-up. The lists' keys are the
-// patterns "NoCollectionExtension%d" and "SearchExtension%d".
+// Every key with its default, in the order they are read at start-up. FollowLinksOut is set by
+// hand (or --set) only: no dialog writes it, so a file without it keeps every line it has. The
+// lists' keys are the patterns "NoCollectionExtension%d" and "SearchExtension%d".
 extern const shared::SettingsTable<CopySettings> kCopySettingKeys;
 // The keys the settings dialog writes, in the order it writes them.
 extern const std::array<const char*, 15> kDialogStoreOrder;

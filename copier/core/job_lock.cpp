@@ -1,8 +1,9 @@
 #include "copier/core/job_lock.h"
 
+#include "shared/resolved_path.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -31,12 +32,10 @@ std::map<std::string, HeldLock>& Registry() {
     return registry;
 }
 
+// Absolute before resolved: a relative name of a file not made yet must give the same lock as
+// the file does once it exists.
 std::string ResolvedPath(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-    if (error || resolved.empty())
-        resolved = std::filesystem::absolute(path, error).lexically_normal();
-    return resolved.string();
+    return shared::ResolvedFilePath(path);
 }
 
 // Opens what is to be locked for `target`: its lock file, else the file itself.

@@ -1,6 +1,7 @@
 #include "copier/core/source_scan.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -13,8 +14,19 @@ namespace copier {
 
 namespace {
 
-void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolders& visited,
-                std::vector<std::string>& folders, CopyFailureList& failures) {
+// Adds the LinkOut failure when `path` leads out of the bounds; true when it stays inside.
+bool StaysInside(const std::string& path, const SourceBounds& bounds, CopyFailureList* failures) {
+    std::string leadsTo;
+    if (bounds.Inside(path, &leadsTo))
+        return true;
+    if (failures != nullptr)
+        failures->Add({path, FailureStep::LinkOut, "leads to " + leadsTo});
+    return false;
+}
+
+void WalkFolder(const std::string& folder, CopyHost& host, const SourceBounds& bounds,
+                shared::VisitedFolders& visited, std::vector<std::string>& folders,
+                CopyFailureList& failures) {
     const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesAndFolders,
                                             shared::EntryDetails::NamesOnly);
     if (!entries)
@@ -24,6 +36,10 @@ void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolder
         if (!entry.isFolder)
             continue;
         const std::string path = shared::JoinPath(folder, entry.name);
+        // Every folder is looked at, not only links: one of the folders above may have been
+        // replaced by a link since it was entered.
+        if (!StaysInside(path, bounds, &failures))
+            continue;
         // A folder met again through a link is neither walked nor listed a second time. One
         // that cannot even be looked up by its path (longer than the system takes, gone) is
         // reported here, as the job never gets to it.
@@ -33,7 +49,7 @@ void WalkFolder(const std::string& folder, CopyHost& host, shared::VisitedFolder
                 failures.Add({path, FailureStep::ReadFolder, std::strerror(errno)});
             continue;
         }
-        WalkFolder(path, host, visited, folders, failures);
+        WalkFolder(path, host, bounds, visited, folders, failures);
         folders.push_back(path);
         host.FolderGathered(path);
     }
@@ -56,8 +72,38 @@ bool IsMoreImageTypeExtension(std::string_view extension) {
 
 } // namespace
 
+SourceBounds::SourceBounds(const std::string& sourceFolder, bool followLinksOut)
+    : open_(followLinksOut) {
+    if (open_)
+        return;
+    char* resolved = ::realpath(shared::WithoutTrailingSeparator(sourceFolder).c_str(), nullptr);
+    if (resolved == nullptr) {
+        open_ = true; // a source that cannot be resolved cannot be walked either
+        return;
+    }
+    root_ = resolved;
+    std::free(resolved);
+}
+
+bool SourceBounds::Inside(const std::string& path, std::string* leadsTo) const {
+    if (open_)
+        return true;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr)
+        return true;
+    const std::string real = resolved;
+    std::free(resolved);
+    const bool inside = root_ == "/" || real == root_ ||
+                        (real.size() > root_.size() && real.compare(0, root_.size(), root_) == 0 &&
+                         real[root_.size()] == '/');
+    if (!inside && leadsTo != nullptr)
+        *leadsTo = real;
+    return inside;
+}
+
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
-                                              CopyFailureList& failures) {
+                                              CopyFailureList& failures,
+                                              const SourceBounds& bounds) {
     std::vector<std::string> folders;
     const std::string root = shared::WithoutTrailingSeparator(sourceFolder);
     if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders,
@@ -68,7 +114,7 @@ std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, C
     host.SourceWalkStarted();
     shared::VisitedFolders visited;
     visited.FirstVisit(root); // a link back up to the source itself ends there too
-    WalkFolder(root, host, visited, folders, failures);
+    WalkFolder(root, host, bounds, visited, folders, failures);
     return folders;
 }
 
@@ -82,8 +128,15 @@ int64_t CountSourceOwnFiles(const std::string& sourceFolder, JobKind kind,
 
 std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
                                          const CopySettings& settings, CopyHost& host,
-                                         const bool& abortRequested, int* error) {
+                                         const bool& abortRequested, int* error,
+                                         const SourceBounds& bounds, CopyFailureList* linksOut) {
     std::vector<std::string> files;
+    if (error)
+        *error = 0;
+    // The folder itself first: it, or a folder above it, may have been replaced by a link since
+    // the walk collected it.
+    if (!StaysInside(folder, bounds, linksOut))
+        return files;
     // Names are all the job needs of a listing: the size is read with the file.
     const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesOnly,
                                             shared::EntryDetails::NamesOnly);
@@ -97,7 +150,10 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind
                                                       : IsSearchedName(entry.name, settings);
         if (!listed)
             continue;
-        files.push_back(shared::JoinPath(folder, entry.name));
+        std::string path = shared::JoinPath(folder, entry.name);
+        if (entry.isLink && !StaysInside(path, bounds, linksOut))
+            continue;
+        files.push_back(std::move(path));
         if (abortRequested)
             break;
     }

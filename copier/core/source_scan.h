@@ -18,6 +18,28 @@ namespace copier {
 
 class CopyHost;
 
+// Where a job's links may lead. A link (to a folder or a file, at any depth) is followed only
+// while what it leads to lies inside the source folder, so that a link planted in a downloaded
+// folder (extra -> ../../private_photos) cannot bring the user's other files into the archive;
+// one that leads out is not followed and is named as a LinkOut failure. FollowLinksOut lifts the
+// rule. The test looks at where a path leads when it is listed, so a link planted while a job
+// runs is met by the same rule when its folder's turn comes.
+class SourceBounds {
+public:
+    // Everything is inside: the bounds of a job that follows links anywhere.
+    SourceBounds() = default;
+    SourceBounds(const std::string& sourceFolder, bool followLinksOut);
+
+    // True when `path`, its links followed, lies in the source folder (or the bounds are open).
+    // A path that cannot be resolved (gone) counts as inside: reading it fails where it is read.
+    // `leadsTo` is set to where it leads when it is outside.
+    bool Inside(const std::string& path, std::string* leadsTo = nullptr) const;
+
+private:
+    bool open_ = true;
+    std::string root_; // the source folder with its links resolved
+};
+
 enum class JobKind {
     ImageJob,      // images (JPEG, GIF by content) meeting the size rules
     OtherFilesJob, // files whose extension is on the search list
@@ -31,8 +53,10 @@ enum class JobKind {
 // folder below it that cannot be looked up (its path too long, gone), is added to `failures`
 // (ReadFolder); a folder that is found but cannot be opened is still collected (without what
 // lies inside it), and listing its files then fails where the job reports it.
+// Links are followed within `bounds` only; each that leads out is added to `failures` (LinkOut).
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
-                                              CopyFailureList& failures);
+                                              CopyFailureList& failures,
+                                              const SourceBounds& bounds = {});
 
 // How many of the source folder's own plain files pass the kind's name filter: the files a job
 // leaves alone, since it collects only the folders below the source. 0 when it cannot be opened.
@@ -42,10 +66,14 @@ int64_t CountSourceOwnFiles(const std::string& sourceFolder, JobKind kind,
 // The full paths of the folder's plain files that pass the kind's name filter, in listing order.
 // Lets pending messages through per file and stops listing once `abortRequested` is set (after
 // the file just listed). A folder that cannot be opened gives no files and, when `error` is
-// given, sets it to the errno of the attempt (0 otherwise).
+// given, sets it to the errno of the attempt (0 otherwise). With `bounds`, a folder that now
+// leads out of the source folder gives no files, and a listed file that is a link leading out
+// is left out; each is added to `linksOut` (LinkOut) when that is given.
 std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
                                          const CopySettings& settings, CopyHost& host,
-                                         const bool& abortRequested, int* error = nullptr);
+                                         const bool& abortRequested, int* error = nullptr,
+                                         const SourceBounds& bounds = {},
+                                         CopyFailureList* linksOut = nullptr);
 
 // The text after the last "." of the name; false when the name has no ".".
 bool NameExtension(std::string_view name, std::string_view& extension);

@@ -821,6 +821,7 @@ void TMainForm::CopyFailures(const CopyFailureList& failures) {
         const QString step = failure.step == FailureStep::Digest ? tr("読み込み")
                              : failure.step == FailureStep::ReadFolder ? tr("ﾌｫﾙﾀﾞの読み込み")
                              : failure.step == FailureStep::Changed ? tr("ｺﾋﾟｰ中に変更")
+                             : failure.step == FailureStep::LinkOut ? tr("ｺﾋﾟｰ元の外へのﾘﾝｸ")
                                                                     : tr("ｺﾋﾟｰ");
         text += QStringLiteral("\n%1 (%2: %3)")
                     .arg(FromPath(failure.path), step, QString::fromUtf8(failure.reason));

@@ -68,9 +68,13 @@ std::string HelpText() {
         "\n"
         "Exit status: 0 when the run ended normally (a continuous run's end message included),\n"
         "1 after an abort, 2 when the run was refused (too few folder levels, a folder that\n"
-        "cannot be opened, reduced images that would replace their sources, bad arguments);\n"
-        "1 also when the run went to its end but a list page or a reduced image could not be\n"
-        "saved (each is named on standard error; the run went on past it).\n";
+        "cannot be opened, reduced images that would replace their sources, a MaxPixel no\n"
+        "reduced image can have, bad arguments);\n"
+        "1 also when the run went to its end but a list page or a reduced image was not\n"
+        "written (each is named on standard error with why; the run went on past it).\n"
+        "Pages and reduced images are never written through a symbolic link, a page only over\n"
+        "an HTML page and a reduced image only over a reduced image this program made;\n"
+        "anything else standing there is left and named.\n";
     return help;
 }
 
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
         return kExitRefused;
     case lister::ListRunResult::TooFewLevels: // the host has printed the notice
     case lister::ListRunResult::ReducedImagesOverSources:
+    case lister::ListRunResult::MaxPixelUnusable:
     case lister::ListRunResult::AlreadyRunning:
         return kExitRefused;
     }

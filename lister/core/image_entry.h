@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "lister/core/reduced_file.h"
 #include "shared/dos_time.h"
 #include "shared/image_probe.h"
 
@@ -18,10 +19,10 @@ struct ImageEntry {
     int64_t FileSize = 0;
     // Last-write time in local time, two-second steps.
     shared::DosDateTime LastWrite;
-    // Whether a reduced file is to be made, when the job decided it ahead of the cell (it hands
+    // What is done about the reduced file, when the job decided it ahead of the cell (it hands
     // reduced images to its pool before their cells are written); unset, the page writer looks
-    // whether the reduced file exists when it writes the cell.
-    std::optional<bool> ReducedFileWanted;
+    // at the reduced file's place when it writes the cell.
+    std::optional<ReducedFileAction> ReducedFile;
 };
 
 } // namespace lister

@@ -28,23 +28,49 @@ enum class ListNoticeKind {
     TooFewLevelsWithReducedImages,
     // A continuous run ended at its first numbered folder that is not there.
     ContinuousRunEnded,
-    // A reduced image was drawn but could not be saved; the run goes on.
+    // A reduced image was not made or not put in place, as `reason` says; the cell is written
+    // all the same and the run goes on. With reason WriteFailed it was drawn but could not be
+    // saved. The job counts these for the end of the run (ListJob::LastRunFailures).
     ReducedImageNotSaved,
-    // A list page could not be written (the folder refuses new files, a folder stands where the
-    // page goes, the path is too long); the run goes on. The job also counts these for the end
-    // of the run (ListJob::LastRunFailures), where the window tells the user once.
+    // A list page was not written, as `reason` says (WriteFailed: the folder refuses new files,
+    // a folder stands where the page goes, the path is too long); the run goes on. The job also
+    // counts these for the end of the run, where the window tells the user once.
     PageNotSaved,
     // A run with reduced images was refused: the listed folder is its own parent (the root
     // folder), so each reduced file would be written over its own source image.
     ReducedImagesOverSources,
+    // A run with reduced images was refused before anything was written: no reduced image can
+    // have MaxPixel (`number`) as its longest side.
+    MaxPixelUnusable,
+    // A continuous run came to a numbered folder it has listed or written in before, or to the
+    // folder it walks in (through a link: 00003 -> 00001, 00004 -> .); it ends there, without
+    // entering it.
+    ContinuousRunMetListedFolder,
+};
+
+// Why a page or a reduced image was not written. Whatever stood at its place stays as it was.
+enum class NotWrittenReason {
+    WriteFailed,      // the file could not be written
+    Link,             // a symbolic link stands at its name: left, nothing written through it
+    NotOurs,          // a file that is not a page (for a page) or not a reduced image of this
+                      // program (for a reduced image) stands there
+    NameRefused,      // the page name is empty, "." or "..", or holds a folder separator
+    NamesListedImage, // the page name names an image the pass lists
+    SourceUnusable,   // the source could not be read or decoded: no reduced image
+    SizeUnusable,     // the reduced image would be larger than can be made
 };
 
 // Something the user is to be told, with the path it concerns: the start folder for the
 // refusals (the listed folder for ReducedImagesOverSources), the missing folder for the end of
-// a continuous run, the reduced file or the page that could not be saved.
+// a continuous run, the folder not entered for ContinuousRunMetListedFolder, the reduced file
+// or the page that was not written.
 struct ListNotice {
     ListNoticeKind kind = ListNoticeKind::TooFewLevels;
     std::string path;
+    // For PageNotSaved and ReducedImageNotSaved.
+    NotWrittenReason reason = NotWrittenReason::WriteFailed;
+    // For MaxPixelUnusable: the setting's value.
+    int64_t number = 0;
 
     bool operator==(const ListNotice&) const = default;
 };

@@ -1,10 +1,14 @@
 #include "lister/core/list_job.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <set>
 #include <sys/stat.h>
 #include <utility>
 
+#include "lister/core/decode_limits.h"
+#include "lister/core/page_file.h"
 #include "shared/dos_time.h"
 #include "shared/folder_listing.h"
 #include "shared/image_probe.h"
@@ -22,6 +26,42 @@ bool SameFolderOnDisk(const std::string& a, const std::string& b) {
     return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
+
+static_assert(kLargestReducedLimit == kMaxTargetSide);
+
+// The folders a continuous run has listed or written pages in, by device and inode, so that a
+// numbered folder that leads back to one of them (00003 -> 00001) is never entered: its pass
+// would write over the pages and reduced images made there. The folder the run walks in and
+// each folder above it count from the start, so 00004 -> . or -> .. is not entered either.
+class WalkedFolders {
+public:
+    explicit WalkedFolders(const std::string& walkFolder) {
+        std::string path = walkFolder.empty() ? std::string(1, shared::kSeparator) : walkFolder;
+        // The root's ".." is the root itself, where the climb ends.
+        for (int level = 0; level < 4096; ++level) {
+            const std::optional<Id> id = IdOf(path);
+            if (!id || !seen_.insert(*id).second)
+                break;
+            path += "/..";
+        }
+    }
+
+    // True, and remembered, when the folder is met for the first time.
+    bool Enter(const std::string& folder) {
+        const std::optional<Id> id = IdOf(folder);
+        return !id || seen_.insert(*id).second;
+    }
+
+private:
+    using Id = std::pair<dev_t, ino_t>;
+    static std::optional<Id> IdOf(const std::string& folder) {
+        struct stat info {};
+        if (stat(folder.c_str(), &info) != 0)
+            return std::nullopt;
+        return Id{info.st_dev, info.st_ino};
+    }
+    std::set<Id> seen_;
+};
 
 // The name the walk would count to after the last 64-bit number, for its end message.
 std::string NameAfterLastNumber() {
@@ -63,7 +103,16 @@ ListRunResult ListJob::RunListJob() {
         return ListRunResult::FolderNotOpened;
 
     host_.RunStarted();
-    const ListRunResult result = settings_.ContinueMaked ? ContinuousRun() : SingleFolderRun();
+    ListRunResult result = ListRunResult::MaxPixelUnusable;
+    if (settings_.MakeSmallImage &&
+        (settings_.MaxPixel < kSmallestReducedLimit || settings_.MaxPixel > kLargestReducedLimit)) {
+        // Every reduced image would be missing from the page: nothing is written.
+        ListNotice notice{ListNoticeKind::MaxPixelUnusable, host_.CurrentFolder()};
+        notice.number = settings_.MaxPixel;
+        host_.Noticed(notice);
+    } else {
+        result = settings_.ContinueMaked ? ContinuousRun() : SingleFolderRun();
+    }
     host_.RunFinished();
     return result;
 }
@@ -98,14 +147,21 @@ ListRunResult ListJob::ContinuousRun() {
             return ListRunResult::TooFewLevels;
         }
         const std::string root = shared::WithoutLastComponent(parent);
+        WalkedFolders walked(root);
         for (;;) {
             const std::string name = shared::NumberedFolderName(n);
-            folder = shared::JoinPath(shared::JoinPath(root, name), name);
+            const std::string outer = shared::JoinPath(root, name);
+            folder = shared::JoinPath(outer, name);
             if (!shared::FolderExists(folder))
                 break;
             if (ReducedFilesReplaceSources(folder)) {
                 host_.Noticed({ListNoticeKind::ReducedImagesOverSources, folder});
                 return ListRunResult::ReducedImagesOverSources;
+            }
+            // The outer folder takes the reduced images and their page, the inner one is listed.
+            if (!walked.Enter(outer) || !walked.Enter(folder)) {
+                host_.Noticed({ListNoticeKind::ContinuousRunMetListedFolder, folder});
+                return ListRunResult::ContinuousRunEnded;
             }
             TakeUpFolder(folder);
             ListFolder(true, settings_.MaxColumn, settings_.MaxPixel);
@@ -128,10 +184,15 @@ ListRunResult ListJob::ContinuousRun() {
             host_.Noticed({ListNoticeKind::TooFewLevels, selected});
             return ListRunResult::TooFewLevels;
         }
+        WalkedFolders walked(parent);
         for (;;) {
             folder = shared::JoinPath(parent, shared::NumberedFolderName(n));
             if (!shared::FolderExists(folder))
                 break;
+            if (!walked.Enter(folder)) {
+                host_.Noticed({ListNoticeKind::ContinuousRunMetListedFolder, folder});
+                return ListRunResult::ContinuousRunEnded;
+            }
             TakeUpFolder(folder);
             ListFolder(false, settings_.MaxColumn, settings_.MaxPixel);
             if (AbortRequested_)
@@ -200,6 +261,15 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
 
         writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit);
         ++result.images;
+        if (reduced && entry.entry.ReducedFile) {
+            // The cell shows whatever stands there; it is named, not replaced.
+            const std::string target = shared::JoinPath(state_.ParentFolder, file.name);
+            if (*entry.entry.ReducedFile == ReducedFileAction::LeaveLink)
+                NotWritten({ListNoticeKind::ReducedImageNotSaved, target, NotWrittenReason::Link});
+            else if (*entry.entry.ReducedFile == ReducedFileAction::LeaveNotOurs)
+                NotWritten(
+                    {ListNoticeKind::ReducedImageNotSaved, target, NotWrittenReason::NotOurs});
+        }
         host_.Progress(i, count);
         if (AbortRequested_)
             break;
@@ -210,13 +280,56 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
 
     const std::string pageFolder = reduced ? state_.ParentFolder : folder;
     result.pagePath = shared::JoinPath(pageFolder, settings_.HTMLListName);
-    result.pageSaved = lines.SaveToFile(result.pagePath);
-    if (!result.pageSaved) {
-        if (lastRunFailures_.pagesNotSaved++ == 0)
-            lastRunFailures_.firstPageNotSaved = result.pagePath;
-        host_.Noticed({ListNoticeKind::PageNotSaved, result.pagePath});
-    }
+    SavePassPage(lines, result, entries, planned, folder);
     return result;
+}
+
+void ListJob::SavePassPage(const TLineListStr& lines, PassResult& result,
+                           const std::vector<shared::FolderEntry>& entries,
+                           std::vector<PlannedEntry>& planned, const std::string& folder) {
+    const std::string& name = settings_.HTMLListName;
+    std::optional<NotWrittenReason> refused;
+    if (!PageNameUsable(name)) {
+        refused = NotWrittenReason::NameRefused;
+    } else {
+        // A page named like one of the images would be written over it (on a reduced pass, over
+        // its reduced image), while the page shows it as a cell. An entry the pass did not reach
+        // (after an abort) is probed now.
+        const auto same =
+            std::find_if(entries.begin(), entries.end(),
+                         [&](const shared::FolderEntry& e) { return e.name == name; });
+        if (same != entries.end()) {
+            PlannedEntry& entry = planned[static_cast<std::size_t>(same - entries.begin())];
+            if (!entry.probed)
+                ProbeEntry(*same, folder, entry);
+            if (entry.entry.Probe.kind != shared::NotAnImage)
+                refused = NotWrittenReason::NamesListedImage;
+        }
+    }
+    if (!refused)
+        refused = SavePage(lines, result.pagePath);
+    result.pageSaved = !refused;
+    if (refused)
+        NotWritten({ListNoticeKind::PageNotSaved, result.pagePath, *refused});
+}
+
+void ListJob::NotWritten(const ListNotice& notice) {
+    RunFailures& failures = lastRunFailures_;
+    if (notice.kind == ListNoticeKind::PageNotSaved) {
+        if (failures.pagesNotSaved++ == 0)
+            failures.firstPageNotSaved = notice.path;
+    } else {
+        ++failures.reducedImagesNotSaved;
+    }
+    const auto group =
+        std::find_if(failures.groups.begin(), failures.groups.end(), [&](const auto& g) {
+            return g.first.kind == notice.kind && g.first.reason == notice.reason;
+        });
+    if (group != failures.groups.end())
+        ++group->count;
+    else
+        failures.groups.push_back({notice, 1});
+    host_.Noticed(notice);
 }
 
 void ListJob::ProbeEntry(const shared::FolderEntry& file, const std::string& folder,
@@ -248,20 +361,25 @@ void ListJob::PlanAhead(const std::vector<shared::FolderEntry>& files, const std
         if (entry.entry.Probe.kind == shared::NotAnImage)
             continue;
         // Decided once, here: the cell then makes the request this planned.
-        const std::optional<ReducedImageOrder> order =
-            writer_.ReducedImageFor(entry.entry, folder, limit);
-        entry.entry.ReducedFileWanted = order.has_value();
-        if (!order)
+        const ReducedImagePlan plan = writer_.PlanReducedImage(entry.entry, folder, limit);
+        entry.entry.ReducedFile = plan.action;
+        if (plan.action != ReducedFileAction::Make)
             continue;
+        const ReducedImageOrder& order = plan.order;
         ReduceRequest request;
-        request.kind = order->kind;
-        request.sourcePath = order->sourcePath;
-        request.width = order->width;
-        request.height = order->height;
-        request.targetPath = order->targetPath;
+        request.kind = order.kind;
+        request.sourcePath = order.sourcePath;
+        request.width = order.width;
+        request.height = order.height;
+        request.targetPath = order.targetPath;
         request.probe = entry.entry.Probe;
         request.memory =
-            EstimateReduceMemory(order->sourcePath, entry.entry.Probe, order->width, order->height);
+            EstimateReduceMemory(order.sourcePath, entry.entry.Probe, order.width, order.height);
+        // Marked as ours with the source it was made from; put in place only where nothing, or
+        // a reduced image of ours, stands at the moment of writing.
+        if (order.source)
+            request.file.comment = ReducedImageComment(*order.source);
+        request.file.targetRule = ReducedFileTargetRule(limit);
         pool_->Submit(std::move(request));
     }
 }
@@ -282,18 +400,39 @@ ReduceOutcome ListJob::AwaitReduced() {
 
 void ListJob::MakeReduced(const std::string& targetPath) {
     ReduceOutcome outcome = AwaitReduced();
-    ReducedImageResult made = outcome.result;
-    if (made == ReducedImageResult::Made && !outcome.file->Commit(shared::Durability::Flush))
-        made = ReducedImageResult::SaveFailed;
-    if (made == ReducedImageResult::Made || made == ReducedImageResult::SaveFailed) {
+    std::optional<NotWrittenReason> notWritten;
+    switch (outcome.result) {
+    case ReducedImageResult::Made:
+        if (!outcome.file->Commit(shared::Durability::Flush)) {
+            // Something that is not ours, or a link, came to stand there while it was made.
+            const shared::TargetRefusal refusal = outcome.file->Refusal();
+            notWritten = refusal == shared::TargetRefusal::Link ? NotWrittenReason::Link
+                         : refusal == shared::TargetRefusal::NotReplaceable
+                             ? NotWrittenReason::NotOurs
+                             : NotWrittenReason::WriteFailed;
+        }
+        break;
+    case ReducedImageResult::SaveFailed:
+        notWritten = NotWrittenReason::WriteFailed;
+        break;
+    case ReducedImageResult::SourceUnusable:
+        notWritten = NotWrittenReason::SourceUnusable;
+        break;
+    case ReducedImageResult::SizeUnusable:
+        notWritten = NotWrittenReason::SizeUnusable;
+        break;
+    case ReducedImageResult::Aborted:
+        break;
+    }
+    // A picture drawn shows in the preview, also when its file could not be put in place.
+    if (outcome.picture) {
         preview_ = std::move(outcome.picture);
         host_.PreviewChanged(*preview_);
     }
-    if (made == ReducedImageResult::SaveFailed) {
+    if (notWritten == NotWrittenReason::WriteFailed)
         ++saveFailures_;
-        ++lastRunFailures_.reducedImagesNotSaved;
-        host_.Noticed({ListNoticeKind::ReducedImageNotSaved, targetPath});
-    }
+    if (notWritten)
+        NotWritten({ListNoticeKind::ReducedImageNotSaved, targetPath, *notWritten});
 }
 
 } // namespace lister

@@ -31,7 +31,15 @@ enum class ListRunResult {
     // Refused: the reduced images of a folder that is its own parent would replace their sources
     // (notice given; nothing written for that folder, a walk keeps the pages made before it).
     ReducedImagesOverSources,
+    // Refused before anything was written: a run with reduced images whose MaxPixel no reduced
+    // image can have (notice given).
+    MaxPixelUnusable,
 };
+
+// The limits a reduced image's longest side can have: MaxPixel outside them makes no reduced
+// image at all (0 and below give none, a side above libjpeg's largest cannot be encoded).
+inline constexpr int32_t kSmallestReducedLimit = 1;
+inline constexpr int32_t kLargestReducedLimit = 65500;
 
 // What one folder pass did.
 struct PassResult {
@@ -42,12 +50,21 @@ struct PassResult {
     std::string pagePath;
 };
 
-// What a run could not save. The run goes on past each failure (with a notice); a front end
-// reads this when the run is over to tell the user once, or to end with a failure status.
+// What a run did not write. The run goes on past each (with a notice); a front end reads this
+// when the run is over to tell the user once, or to end with a failure status.
 struct RunFailures {
-    int64_t pagesNotSaved = 0;
-    std::string firstPageNotSaved; // the path of the first page that could not be written
+    int64_t pagesNotSaved = 0;     // pages not written, for any reason
+    std::string firstPageNotSaved; // the path of the first of them
+    // Reduced images not made or not put in place, for any reason but an abort.
     int64_t reducedImagesNotSaved = 0;
+
+    // The notices of things not written, one group per kind and reason, in the order their
+    // first notice came: the first notice of each, and how many there were.
+    struct Group {
+        ListNotice first;
+        int64_t count = 0;
+    };
+    std::vector<Group> groups;
 
     bool Any() const { return pagesNotSaved > 0 || reducedImagesNotSaved > 0; }
 };
@@ -96,6 +113,9 @@ private:
     ListRunResult ContinuousRun();
     // Makes the folder current and records it as the run folder.
     void TakeUpFolder(const std::string& folder);
+    // Tells the host that a page or reduced image was not written and counts it for the run.
+    void NotWritten(const ListNotice& notice);
+
     // One folder entry as the pass sees it: probed once, ahead of its cell on a reduced pass.
     struct PlannedEntry {
         bool probed = false;
@@ -103,6 +123,12 @@ private:
     };
     void ProbeEntry(const shared::FolderEntry& file, const std::string& folder,
                     PlannedEntry& planned) const;
+    // Saves the page of a pass to result.pagePath, unless its name is refused: a name that is no
+    // name of a file in the page's folder, or the name of an image the pass lists (`entries`,
+    // with what was probed of them in `planned`, in `folder`).
+    void SavePassPage(const TLineListStr& lines, PassResult& result,
+                      const std::vector<shared::FolderEntry>& entries,
+                      std::vector<PlannedEntry>& planned, const std::string& folder);
     // Probes the entries from the next one not yet planned, through `current` at least and
     // further while the pool has room, and hands their reduced images to the pool.
     void PlanAhead(const std::vector<shared::FolderEntry>& files, const std::string& folder,

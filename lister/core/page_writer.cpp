@@ -1,7 +1,6 @@
 #include "lister/core/page_writer.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "lister/core/list_host.h"
 #include "lister/core/orientation.h"
@@ -18,11 +17,6 @@ namespace {
 
 std::string Numbered(int64_t n) {
     return shared::NumberedFolderName(n);
-}
-
-bool RegularFileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
 }
 
 // The caption's type text: the version a GIF names, the type read from a JPEG's segments, the
@@ -148,10 +142,10 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     const std::string lower = shared::ToLowerAscii(entry.ImageName);
 
     if (reduced) {
-        if (const std::optional<ReducedImageOrder> order = ReducedImageFor(entry, folder, limit);
-            order && request_)
-            request_(order->kind, order->sourcePath, order->width, order->height,
-                     order->targetPath);
+        if (const ReducedImagePlan plan = PlanReducedImage(entry, folder, limit);
+            plan.action == ReducedFileAction::Make && request_)
+            request_(plan.order.kind, plan.order.sourcePath, plan.order.width, plan.order.height,
+                     plan.order.targetPath);
         insert("<br><a href=\"" + PercentEncoded(state_.CurrentFolderName) + "/" + source + "\">" +
                PageText(lower) + "</a>");
     } else {
@@ -180,19 +174,25 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
         ColumnCount = 0;
 }
 
-std::optional<ReducedImageOrder> ListPageWriter::ReducedImageFor(const ImageEntry& entry,
-                                                                 const std::string& folder,
-                                                                 int32_t limit) const {
-    const std::string target = shared::JoinPath(state_.ParentFolder, entry.ImageName);
-    const bool wanted = entry.ReducedFileWanted.has_value()
-                            ? *entry.ReducedFileWanted
-                            : settings_.ImageSurelyCreate || !RegularFileExists(target);
-    if (!wanted)
-        return std::nullopt;
+ReducedImagePlan ListPageWriter::PlanReducedImage(const ImageEntry& entry,
+                                                  const std::string& folder, int32_t limit) const {
     const DisplayedSize shown = DisplayedSizeOf(entry.Probe);
     const FittedSize size = FitSize(shown.width, shown.height, limit, settings_.ZoomImage);
-    return ReducedImageOrder{entry.Probe.kind, shared::JoinPath(folder, entry.ImageName),
-                             size.width, size.height, target};
+    ReducedImagePlan plan;
+    ReducedImageOrder& order = plan.order;
+    order.kind = entry.Probe.kind;
+    order.sourcePath = shared::JoinPath(folder, entry.ImageName);
+    order.width = size.width;
+    order.height = size.height;
+    order.targetPath = shared::JoinPath(state_.ParentFolder, entry.ImageName);
+    if (entry.ReducedFile) {
+        plan.action = *entry.ReducedFile;
+        return plan;
+    }
+    order.source = StampOf(order.sourcePath);
+    plan.action = DecideReducedFile(order.targetPath, order.source, size.width, size.height, limit,
+                                    settings_.ImageSurelyCreate);
+    return plan;
 }
 
 } // namespace lister

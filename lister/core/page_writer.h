@@ -37,6 +37,14 @@ struct ReducedImageOrder {
     int64_t width = 0;
     int64_t height = 0;
     std::string targetPath;
+    std::optional<SourceStamp> source; // what the reduced file's mark records
+};
+
+// What the cell of an image does about its reduced file, and the request it makes when the file
+// is to be made.
+struct ReducedImagePlan {
+    ReducedFileAction action = ReducedFileAction::Make;
+    ReducedImageOrder order;
 };
 
 class ListPageWriter {
@@ -54,11 +62,11 @@ public:
     // `folder` is the listed folder the image lies in.
     void AddImageCell(TLineListStr& lines, const ImageEntry& entry, const std::string& folder,
                       bool reduced, int32_t columns, int32_t limit);
-    // The reduced-image request the cell of `entry` makes on a reduced pass, if any: when
-    // ImageSurelyCreate is set or no reduced file of its name exists yet (or as
-    // entry.ReducedFileWanted says, when set).
-    std::optional<ReducedImageOrder>
-    ReducedImageFor(const ImageEntry& entry, const std::string& folder, int32_t limit) const;
+    // What the cell of `entry` does about its reduced file on a reduced pass (as
+    // entry.ReducedFile says, when set; otherwise by DecideReducedFile, which looks at the
+    // reduced file's place): the request is made for ReducedFileAction::Make.
+    ReducedImagePlan PlanReducedImage(const ImageEntry& entry, const std::string& folder,
+                                      int32_t limit) const;
 
 private:
     const ListSettings& settings_;

@@ -309,6 +309,7 @@ void ReducePool::Complete(int64_t sequence, ReducedDrawing drawing,
                           std::shared_ptr<const RgbImage> under, Lock& lock) {
     for (;;) {
         const std::string targetPath = At(sequence).request.targetPath;
+        const JpegFileOptions fileOptions = At(sequence).request.file;
         lock.unlock();
         auto picture = std::make_shared<const RgbImage>(
             FinishReducedImage(std::move(drawing), under ? *under : RgbImage{}));
@@ -328,7 +329,7 @@ void ReducePool::Complete(int64_t sequence, ReducedDrawing drawing,
         changed_.notify_all();
 
         ReduceOutcome outcome;
-        outcome.file = PrepareJpegFile(*picture, kReducedImageQuality, targetPath);
+        outcome.file = PrepareJpegFile(*picture, kReducedImageQuality, targetPath, fileOptions);
         outcome.result = outcome.file ? ReducedImageResult::Made : ReducedImageResult::SaveFailed;
         outcome.picture = std::move(picture);
 

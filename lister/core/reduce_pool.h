@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "lister/core/jpeg_encode.h"
 #include "lister/core/reduced_image.h"
 #include "lister/core/rgb_image.h"
 #include "shared/atomic_file.h"
@@ -65,6 +66,7 @@ struct ReduceRequest {
     std::string targetPath;
     shared::ProbeResult probe; // what the job read of the source: the size the page shows
     uint64_t memory = 0;       // EstimateReduceMemory
+    JpegFileOptions file;      // the reduced file's mark and the rule it is put in place by
 };
 
 struct ReduceOutcome {

@@ -67,9 +67,58 @@ QString NoticeText(const ListNotice& notice) {
                         "5桁数値ﾊﾟｽが見つかりませんでした.\n%1\n連続作成を終了します."))
             .arg(path);
     case ListNoticeKind::ReducedImageNotSaved:
+        switch (notice.reason) {
+        case NotWrittenReason::Link:
+            return text(QT_TRANSLATE_NOOP(
+                            "lister::gui::TMainForm",
+                            "縮小画像の場所にｼﾝﾎﾞﾘｯｸﾘﾝｸがあるため作成しませんでした.\n%1"))
+                .arg(path);
+        case NotWrittenReason::NotOurs:
+            return text(
+                       QT_TRANSLATE_NOOP("lister::gui::TMainForm",
+                                         "縮小画像ではないﾌｧｲﾙがあるため置き換えませんでした.\n%1"))
+                .arg(path);
+        case NotWrittenReason::SourceUnusable:
+            return text(QT_TRANSLATE_NOOP(
+                            "lister::gui::TMainForm",
+                            "元の画像を読めないため縮小画像を作成できませんでした.\n%1"))
+                .arg(path);
+        case NotWrittenReason::SizeUnusable:
+            return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm",
+                                          "縮小画像が大き過ぎるため作成できませんでした.\n%1"))
+                .arg(path);
+        case NotWrittenReason::WriteFailed:
+        case NotWrittenReason::NameRefused:
+        case NotWrittenReason::NamesListedImage:
+            break;
+        }
         return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm", "保存に失敗しました.\n%1"))
             .arg(path);
     case ListNoticeKind::PageNotSaved:
+        switch (notice.reason) {
+        case NotWrittenReason::Link:
+            return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm",
+                                          "ﾘｽﾄの場所にｼﾝﾎﾞﾘｯｸﾘﾝｸがあるため保存しませんでした.\n%1"))
+                .arg(path);
+        case NotWrittenReason::NotOurs:
+            return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm",
+                                          "HTML以外のﾌｧｲﾙがあるためﾘｽﾄを保存しませんでした.\n%1"))
+                .arg(path);
+        case NotWrittenReason::NameRefused:
+            return text(QT_TRANSLATE_NOOP(
+                            "lister::gui::TMainForm",
+                            "HTMLﾘｽﾄ名が空かﾌｫﾙﾀﾞ区切りを含むためﾘｽﾄを保存しませんでした.\n%1"))
+                .arg(path);
+        case NotWrittenReason::NamesListedImage:
+            return text(QT_TRANSLATE_NOOP(
+                            "lister::gui::TMainForm",
+                            "HTMLﾘｽﾄ名がﾘｽﾄ内の画像と同じ名前のため保存しませんでした.\n%1"))
+                .arg(path);
+        case NotWrittenReason::WriteFailed:
+        case NotWrittenReason::SourceUnusable:
+        case NotWrittenReason::SizeUnusable:
+            break;
+        }
         return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm", "ﾘｽﾄを保存できませんでした.\n%1"))
             .arg(path);
     case ListNoticeKind::ReducedImagesOverSources:
@@ -77,8 +126,29 @@ QString NoticeText(const ListNotice& notice) {
                                       "縮小画像が元の画像に上書きされるため作成できません.\n%1\n"
                                       "1階層以上深いﾌｫﾙﾀﾞを指定して下さい."))
             .arg(path);
+    case ListNoticeKind::MaxPixelUnusable:
+        return text(QT_TRANSLATE_NOOP("lister::gui::TMainForm",
+                                      "表示/縮小画像最大ﾋﾟｸｾﾙ数 %1 では縮小画像を作成できません.\n"
+                                      "%2 から %3 までの値を指定して下さい."))
+            .arg(notice.number)
+            .arg(kSmallestReducedLimit)
+            .arg(kLargestReducedLimit);
+    case ListNoticeKind::ContinuousRunMetListedFolder:
+        return text(
+                   QT_TRANSLATE_NOOP("lister::gui::TMainForm",
+                                     "5桁数値ﾊﾟｽは作成済みのﾌｫﾙﾀﾞです.\n%1\n連続作成を終了します."))
+            .arg(path);
     }
     return path;
+}
+
+// Told in the end-of-job box rather than at once: every page not written, and every reduced
+// image not written for another reason than a failed save (which is told at once, as it always
+// was).
+bool ToldAtTheEnd(const ListNotice& notice) {
+    return notice.kind == ListNoticeKind::PageNotSaved ||
+           (notice.kind == ListNoticeKind::ReducedImageNotSaved &&
+            notice.reason != NotWrittenReason::WriteFailed);
 }
 
 QFrame* MakePanel(QWidget* parent, const char* name, int shadow) {
@@ -508,14 +578,20 @@ void TMainForm::StartJob() {
     }();
     if (result == ListRunResult::FolderNotOpened && !closeAfterJob_)
         ShowError(tr("ﾌｫﾙﾀﾞを開けませんでした.\n%1").arg(FromPath(CurrentFolder())));
-    // Pages that could not be written are told once per job, naming the first.
-    const RunFailures& failures = job_->LastRunFailures();
-    if (failures.pagesNotSaved > 0) {
-        QString text = NoticeText({ListNoticeKind::PageNotSaved, failures.firstPageNotSaved});
-        if (failures.pagesNotSaved > 1)
-            text += tr("\n他 %1 件").arg(failures.pagesNotSaved - 1);
+    // What was not written is told once per job: the first of each kind and reason, with how
+    // many more there were.
+    QStringList told;
+    for (const RunFailures::Group& group : job_->LastRunFailures().groups) {
+        if (!ToldAtTheEnd(group.first))
+            continue;
+        QString text = NoticeText(group.first);
+        if (group.count > 1)
+            text += tr("\n他 %1 件").arg(group.count - 1);
+        told << text;
+    }
+    if (!told.isEmpty()) {
         BringToFront();
-        ShowError(text);
+        ShowError(told.join(QStringLiteral("\n\n")));
     } else {
         ShowRunEnd(result);
     }
@@ -659,7 +735,7 @@ void TMainForm::SetCurrentFolder(const std::string& folder) {
 }
 
 void TMainForm::Noticed(const ListNotice& notice) {
-    if (notice.kind == ListNoticeKind::PageNotSaved)
+    if (ToldAtTheEnd(notice))
         return; // told once when the job is over (StartJob)
     BringToFront();
     QMessageBox::information(this, windowTitle(), NoticeText(notice));

@@ -151,13 +151,14 @@ void TSettingForm::BuildControls() {
         {alwaysCreateCheck_, tr("作成済み画像ﾌｧｲﾙが存在しても作成します。")},
         {imageInfoCheck_, tr("画像ﾌｧｲﾙのﾀｲﾌﾟを表示します。")},
         {sourceListCheck_, tr("大きい画像ﾘｽﾄも同時に作成する時に使用します。")},
+        // Only Safari shows HEIC: on a page of the images themselves they are broken elsewhere.
+        {moreImageTypesCheck_, tr("元画像のﾘｽﾄのHEIC画像はSafariでのみ表示されます。")},
     };
     for (const auto& [box, hint] : checkBoxHints)
         hints_[box] = hint;
     for (QWidget* emptying : std::initializer_list<QWidget*>{
              this, sourceMaxPixelLabel_, sourceColumnsLabel_, listContentsGroup_, fileDateCheck_,
-             fileTimeCheck_, moreImageTypesCheck_, sourceColumnsEdit_, sourceMaxPixelEdit_,
-             cancelButton_})
+             fileTimeCheck_, sourceColumnsEdit_, sourceMaxPixelEdit_, cancelButton_})
         hints_[emptying] = QString();
     for (QWidget* control : findChildren<QWidget*>()) {
         control->setMouseTracking(true);

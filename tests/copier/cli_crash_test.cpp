@@ -74,18 +74,65 @@ TEST(MirvaneCliCrashTest, ASecondRunOnTheSameIniOrListIsRefusedWithStatusTwo) {
         const char* list;
         const char* named; // the file the refusal names
     };
-    for (const Case& c : {Case{"m.INI", "mine.FLS", "m.INI"}, Case{"other.INI", "l.FLS", "l.FLS"}}) {
+    for (const Case& c :
+         {Case{"m.INI", "mine.FLS", "m.INI"}, Case{"other.INI", "l.FLS", "l.FLS"}}) {
         const testsupport::ProgramRun second = testsupport::RunProgram(kCli, f.Args(c.ini, c.list));
         EXPECT_EQ(second.status, 2);
         EXPECT_EQ(second.out, "");
-        EXPECT_NE(second.err.find(f.dir / c.named + " is in use by another job"),
-                  std::string::npos)
+        EXPECT_NE(second.err.find(f.dir / c.named + " is in use by another job"), std::string::npos)
             << second.err;
     }
     EXPECT_EQ(testsupport::WaitForProgram(first), 0);
     EXPECT_FALSE(testsupport::Exists(f.dir / "mine.FLS"));
     EXPECT_EQ(ArchiveMismatch(f.dir / "l.FLS", f.dir / "dst"), "");
     EXPECT_EQ(FilesUnder(f.dir / "dst").size(), static_cast<std::size_t>(CrashFixture::kFiles));
+}
+
+// A relative --ini that does not exist yet, run from the folder that will hold it: the run
+// must meet the file under one name before and after it makes it, or it is refused by its own
+// lock and leaves its journal behind.
+struct RelativeIniRun {
+    const CrashFixture& f;
+    std::vector<std::string> Args() const {
+        return {"-c", "cd " + testsupport::ShellQuoted(f.dir.Path()) + " && exec " +
+                          testsupport::ShellQuoted(kCli) +
+                          " copy --ini new.INI --set ImageCopy=0 --set SearchExtension0=dat"
+                          " --set CopyFilesInFolder=100 --save l.FLS src dst"};
+    }
+    pid_t Start() const {
+        return testsupport::StartProgram("/bin/sh", Args(), f.dir / "out.txt", f.dir / "err.txt");
+    }
+    testsupport::ProgramRun Run() const { return testsupport::RunProgram("/bin/sh", Args()); }
+};
+
+TEST(MirvaneCliCrashTest, ARelativeIniNotMadeYetLeavesNoJournalAfterANormalRun) {
+    CrashFixture f;
+    const testsupport::ProgramRun run = RelativeIniRun{f}.Run();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(ReadFile(f.dir / "new.INI").find("DestFolderNumber=20\r\n"), std::string::npos);
+    EXPECT_FALSE(testsupport::Exists(f.dir / "new.INI.journal"));
+    EXPECT_EQ(ArchiveMismatch(f.dir / "l.FLS", f.dir / "dst"), "");
+}
+
+TEST(MirvaneCliCrashTest, ARelativeIniNotMadeYetIsTakenAgainAfterAKilledRun) {
+    CrashFixture f;
+    const RelativeIniRun relative{f};
+    const pid_t child = relative.Start();
+    ASSERT_GE(child, 0);
+    f.WaitForCopies(300);
+    kill(child, SIGKILL);
+    EXPECT_EQ(testsupport::WaitForProgram(child), 128 + SIGKILL);
+    const std::size_t copied = FilesUnder(f.dir / "dst").size();
+    ASSERT_LT(copied, static_cast<std::size_t>(CrashFixture::kFiles)) << "the job ended first";
+
+    const testsupport::ProgramRun rerun = relative.Run();
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    EXPECT_EQ(rerun.err.find("in use by another job"), std::string::npos) << rerun.err;
+    EXPECT_NE(rerun.out.find("CopyCount=" + std::to_string(CrashFixture::kFiles - copied) + "\n"),
+              std::string::npos)
+        << rerun.out << "copied before the kill: " << copied;
+    EXPECT_EQ(ArchiveMismatch(f.dir / "l.FLS", f.dir / "dst"), "");
+    EXPECT_FALSE(testsupport::Exists(f.dir / "new.INI.journal"));
 }
 
 } // namespace

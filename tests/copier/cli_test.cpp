@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -124,6 +125,38 @@ TEST(MirvaneCliTest, SourceFoldersThatCannotBeReadAreFailures) {
         << r.out;
     EXPECT_NE(r.out.find(" (read folder: " + std::string(std::strerror(ENAMETOOLONG)) + ")\n"),
               std::string::npos);
+}
+
+// A link in the source that leads out of it is named on a Skipped= line and not followed, unless
+// FollowLinksOut=1 is given.
+TEST(MirvaneCliTest, ALinkOutOfTheSourceIsSkippedAndNamed) {
+    CliFixture f;
+    WriteFile(f.dir / "private/me.jpg", JpegBytes(400, 400, "private"));
+    ASSERT_EQ(::symlink("../../private", (f.src + "/b/extra").c_str()), 0);
+    char* real = ::realpath((f.dir / "private").c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string privateFolder = real;
+    std::free(real);
+
+    const CliRun skipped = Cli("copy " + f.Common());
+    EXPECT_EQ(skipped.status, 1);
+    EXPECT_NE(skipped.out.find("CopyCount=2\nNotCopiedCount=0\nOutOfSizeCount=1\n"
+                               "ErrorSizeCount=0\nSkipCount=1\nFailures=1\nSkipped=" +
+                               f.src + "/b/extra (link out of the source folder: leads to " +
+                               privateFolder + ")\n"),
+              std::string::npos)
+        << skipped.out;
+    EXPECT_NE(skipped.err.find("1 link(s) leading out of the source folder were not followed"),
+              std::string::npos)
+        << skipped.err;
+    EXPECT_EQ(skipped.err.find("could not be read or copied"), std::string::npos);
+
+    testsupport::MakeFolders(f.dir / "dst2");
+    const CliRun followed = Cli("copy --set FollowLinksOut=1 --ini " + Quote(f.ini) + " " +
+                                Quote(f.src) + " " + Quote(f.dir / "dst2"));
+    EXPECT_EQ(followed.status, 0) << followed.err;
+    EXPECT_NE(followed.out.find("CopyCount=3\n"), std::string::npos) << followed.out;
+    EXPECT_NE(followed.out.find("Failures=0\n"), std::string::npos);
 }
 
 TEST(MirvaneCliTest, BadArgumentsAndRefusedRunsGiveStatusTwo) {

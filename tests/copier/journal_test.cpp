@@ -77,6 +77,14 @@ TEST(CopyJournalTest, SyncedLinesAreTakenAndLaterOnesOnlyWithTheirCopy) {
     EXPECT_EQ(afterCancels.destFolderNumber, 4);
     EXPECT_EQ(copier::FormatCancelLine("a\tb%"), "-a%09b%25\r\n");
 
+    // A copy named "x#synced" ends its line with the bytes of a "#synced" line; only a line of
+    // its own counts, so that copy must still be confirmed.
+    const std::string namedSynced = copier::FormatJournalLine(missing, 0, 1, dir / "x#synced") +
+                                    copier::FormatJournalLine(listed, 0, 2, dir / "#synced");
+    EXPECT_TRUE(copier::ParseJournal(namedSynced, [](const CopyListEntry&, const std::string&) {
+                    return false;
+                }).entries.empty());
+
     // The journal line is the copy-list line with the numbers and the copy's path after it.
     EXPECT_EQ(copier::FormatJournalLine(listed, -3, 7, "a\tb"),
               "4294967295,4294967295,-1,0\t-3\t7\ta%09b\r\n");

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -216,6 +218,135 @@ TEST(OndrelCli, ReducedImagesInAFolderThatIsItsOwnParentAreRefused) {
                            (tmp / "album/here") + "\n");
     EXPECT_EQ(ReadFile(tmp / "album/a.jpg"), Fixture("baseline-160x120.jpg"));
     EXPECT_FALSE(Exists(tmp / "album/index.html"));
+}
+
+TEST(OndrelCli, WhatStandsWhereAPageOrAReducedImageGoesIsLeftNamedAndEndsWithStatusOne) {
+    const std::string victim = "the user's own file\n";
+    // A camera's photograph: larger than any reduced image of the limit.
+    const std::string photo = listertest::JpegClaiming(4000, 3000);
+    struct Case {
+        const char* what;
+        std::vector<std::string> settings;
+        std::function<void(const std::string& root)> prepare;
+        std::string message; // with <root> for the temporary folder
+    };
+    const std::vector<Case> cases = {
+        {"a link where a reduced image goes",
+         {"MakeSmallImage=1", "ImageSurelyCreate=1"},
+         [&](const std::string& root) {
+             std::filesystem::create_symlink("victim.txt", root + "/a.jpg");
+         },
+         "ondrel-cli: reduced image not written, a symbolic link stands at its name (left as it "
+         "is): <root>/a.jpg\n"},
+        {"a dangling link where the page goes",
+         {},
+         [&](const std::string& root) {
+             std::filesystem::create_symlink("../made-through-a-link.html",
+                                             root + "/album/index.html");
+         },
+         "ondrel-cli: list page not written, a symbolic link stands at its name (left as it is): "
+         "<root>/album/index.html\n"},
+        {"the user's photograph of the same name one folder up",
+         {"MakeSmallImage=1", "ImageSurelyCreate=1", "MakeSmallImageAndOrgImageList=0"},
+         [&](const std::string& root) { WriteFile(root + "/a.jpg", photo); },
+         "ondrel-cli: reduced image not written, a file that is not a reduced image stands at its "
+         "name (not replaced): <root>/a.jpg\n"},
+        {"a page named like an image",
+         {"HTMLListName=a.jpg"},
+         [](const std::string&) {},
+         "ondrel-cli: list page not written, HTMLListName names an image of the list: "
+         "<root>/album/a.jpg\n"},
+        {"a page name into the parent folder",
+         {"HTMLListName=../victim.txt"},
+         [](const std::string&) {},
+         "ondrel-cli: list page not written, HTMLListName must be a file name without a folder "
+         "separator: <root>/album/../victim.txt\n"},
+        {"a text file where the page goes",
+         {"HTMLListName=notes.txt"},
+         [&](const std::string& root) { WriteFile(root + "/album/notes.txt", victim); },
+         "ondrel-cli: list page not written, a file that is not an HTML page stands at its name "
+         "(left as it is): <root>/album/notes.txt\n"},
+        {"a source that cannot be decoded",
+         {"MakeSmallImage=1", "MakeSmallImageAndOrgImageList=0"},
+         [](const std::string& root) {
+             WriteFile(root + "/album/broken.gif", Fixture("gif-cut-short-with-trailer.gif"));
+         },
+         "ondrel-cli: reduced image not made, the source image could not be read: "
+         "<root>/broken.gif\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder tmp;
+        WriteFile(tmp / "album/a.jpg", Fixture("baseline-160x120.jpg"));
+        WriteFile(tmp / "victim.txt", victim);
+        c.prepare(tmp.Path());
+        std::vector<std::string> args = {"--ini", tmp / "o.INI"};
+        for (const std::string& setting : c.settings) {
+            args.push_back("--set");
+            args.push_back(setting);
+        }
+        args.push_back(tmp / "album");
+        const std::map<std::string, std::string> before = [&] {
+            std::map<std::string, std::string> files;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.Path()))
+                if (!e.is_symlink() && e.is_regular_file())
+                    files[e.path().string()] = ReadFile(e.path().string());
+            return files;
+        }();
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 1);
+        std::string expected = c.message;
+        expected.replace(expected.find("<root>"), 6, tmp.Path());
+        EXPECT_EQ(run.err, expected);
+        // Every file that was there is as it was, byte for byte; nothing came through a link.
+        for (const auto& [path, bytes] : before) {
+            if (path.find("index.html") == std::string::npos) {
+                EXPECT_EQ(ReadFile(path), bytes) << path;
+            }
+        }
+        EXPECT_FALSE(Exists(tmp / "made-through-a-link.html"));
+    }
+}
+
+TEST(OndrelCli, AMaxPixelNoReducedImageCanHaveIsRefusedWithStatusTwo) {
+    const std::vector<std::vector<std::string>> refused = {
+        {"MaxPixel=0"},
+        {"MaxPixel=-1"},
+        {"MaxPixel=70000"},
+        {"MaxPixel=2147483647", "ZoomImage=1"},
+    };
+    for (const auto& settings : refused) {
+        SCOPED_TRACE(settings.front());
+        TempFolder tmp;
+        WriteFile(tmp / "album/a.jpg", Fixture("baseline-160x120.jpg"));
+        std::vector<std::string> args = {"--ini", tmp / "o.INI", "--set", "MakeSmallImage=1"};
+        for (const std::string& setting : settings) {
+            args.push_back("--set");
+            args.push_back(setting);
+        }
+        args.push_back(tmp / "album");
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "ondrel-cli: no reduced image can be made with " + settings.front() +
+                               " (it must lie between 1 and 65500); nothing was written\n");
+        EXPECT_FALSE(Exists(tmp / "a.jpg"));
+        EXPECT_FALSE(Exists(tmp / "index.html"));
+        EXPECT_FALSE(Exists(tmp / "album/index.html"));
+    }
+}
+
+TEST(OndrelCli, AContinuousRunEndsAtAFolderThatLeadsBackWithItsEndMessage) {
+    TempFolder tmp;
+    WriteFile(tmp / "pics/00001/a.jpg", Fixture("baseline-160x120.jpg"));
+    WriteFile(tmp / "pics/00002/a.jpg", Fixture("baseline-160x120.jpg"));
+    std::filesystem::create_directory_symlink("00001", tmp / "pics/00003");
+    const CliRun run =
+        RunCli({"--ini", tmp / "o.INI", "--set", "ContinueMaked=1", tmp / "pics/00001"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "ondrel-cli: numbered folder already listed in this run or above it (a "
+                       "link leads back), the continuous run ends without entering it: " +
+                           (tmp / "pics/00003") + "\n");
+    EXPECT_TRUE(Exists(tmp / "pics/00002/index.html"));
 }
 
 TEST(OndrelCli, InterruptAbortsAndKeepsThePartialPage) {

@@ -48,4 +48,25 @@ inline std::string JpegClaiming(int width, int height) {
     return data;
 }
 
+// JPEG data with its comment (COM) segments before the picture data left out: the reduced files
+// of two runs over copies of the same folder differ only in the mark, which records each copy's
+// own file times. Other data is returned as it is.
+inline std::string WithoutComments(const std::string& jpeg) {
+    if (jpeg.size() < 2 || jpeg.compare(0, 2, "\xFF\xD8") != 0)
+        return jpeg;
+    std::string kept = jpeg.substr(0, 2);
+    std::size_t i = 2;
+    while (i + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[i]) == 0xFF) {
+        const auto marker = static_cast<unsigned char>(jpeg[i + 1]);
+        if (marker == 0xDA)
+            break;
+        const std::size_t length = (static_cast<unsigned char>(jpeg[i + 2]) << 8) |
+                                   static_cast<unsigned char>(jpeg[i + 3]);
+        if (marker != 0xFE)
+            kept += jpeg.substr(i, 2 + length);
+        i += 2 + length;
+    }
+    return i <= jpeg.size() ? kept + jpeg.substr(i) : jpeg;
+}
+
 } // namespace listertest

@@ -2,6 +2,7 @@
 // the host calls, and reduced images made by a run.
 #include "lister/core/list_job.h"
 #include "shared/folder_listing.h"
+#include "tests/lister/file_identity.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/read_only_folder.h"
 #include "tests/lister/recording_host.h"
@@ -16,7 +17,9 @@
 #include <iostream>
 
 using namespace lister;
+using listertest::FileIdentity;
 using listertest::Fixture;
+using listertest::IdentityOf;
 using listertest::ReadOnlyFolder;
 using listertest::RecordingHost;
 using testsupport::Count;
@@ -333,13 +336,19 @@ TEST(ListJob, ReducedRunMakesJpegCopiesAndReusesThemUnlessSurelyCreate) {
     EXPECT_EQ(Matching(host.events, "preview"),
               (std::vector<std::string>{"preview 100x75", "preview 100x75"}));
     const std::string made = ReadFile(tmp / "c.jpg");
+    // Marked as ours, with its source's size.
+    EXPECT_NE(made.find("Ondrel reduced image; source " +
+                        std::to_string(std::filesystem::file_size(folder + "/c.jpg")) + " bytes"),
+              std::string::npos);
 
-    // Second run: the existing copies stay as they are.
-    WriteFile(tmp / "c.jpg", "kept");
+    // Second run: the existing copies stay as they are, the same files untouched.
+    const FileIdentity first = IdentityOf(tmp / "c.jpg");
     EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
-    EXPECT_EQ(ReadFile(tmp / "c.jpg"), "kept");
+    EXPECT_EQ(IdentityOf(tmp / "c.jpg"), first);
+    EXPECT_TRUE(host.notices.empty());
     job.Settings().ImageSurelyCreate = true;
     EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
+    EXPECT_NE(IdentityOf(tmp / "c.jpg").inode, first.inode); // written again
     EXPECT_EQ(ReadFile(tmp / "c.jpg"), made);
 }
 
@@ -364,7 +373,7 @@ TEST(ListJob, AReducedFileThatCannotBeSavedGivesOneMessagePerImage) {
     EXPECT_TRUE(Exists(folder + "/index.html"));
 }
 
-TEST(ListJob, UndecodableSourcesMakeNoFileAndNoMessage) {
+TEST(ListJob, UndecodableSourcesMakeNoFileAndAreNamed) {
     TempFolder tmp;
     const std::string folder = tmp / "album";
     WriteFile(folder + "/broken.gif", Fixture("gif-cut-short-with-trailer.gif"));
@@ -374,7 +383,15 @@ TEST(ListJob, UndecodableSourcesMakeNoFileAndNoMessage) {
     ListJob job(host, host.profile);
     job.Settings().MakeSmallImage = true;
     EXPECT_EQ(job.RunListJob(), ListRunResult::Completed);
-    EXPECT_TRUE(host.notices.empty());
+    // Each reduced image not made is named, and the run counts as not wholly done.
+    EXPECT_EQ(host.notices,
+              (std::vector<ListNotice>{{ListNoticeKind::ReducedImageNotSaved, tmp / "broken.gif",
+                                        NotWrittenReason::SourceUnusable},
+                                       {ListNoticeKind::ReducedImageNotSaved, tmp / "deep.jpg",
+                                        NotWrittenReason::SourceUnusable}}));
+    EXPECT_EQ(job.LastRunFailures().reducedImagesNotSaved, 2);
+    EXPECT_TRUE(job.LastRunFailures().Any());
+    EXPECT_EQ(job.SaveFailures(), 0);
     EXPECT_FALSE(Exists(tmp / "broken.gif"));
     EXPECT_FALSE(Exists(tmp / "deep.jpg"));
     EXPECT_TRUE(Exists(tmp / "good.jpg"));

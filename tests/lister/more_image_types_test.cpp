@@ -4,6 +4,7 @@
 #include "lister/core/fit_size.h"
 #include "lister/core/list_job.h"
 #include "shared/number_text.h"
+#include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/six_kinds.h"
@@ -17,6 +18,7 @@
 
 using namespace lister;
 using listertest::RecordingHost;
+using listertest::WithoutComments;
 using testsupport::Count;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
@@ -27,8 +29,9 @@ namespace {
 std::map<std::string, std::string> FilesIn(const std::string& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[entry.path().filename().string()] = ReadFile(entry.path().string());
+        if (entry.is_regular_file()) // without the marks, which name each copy's file times
+            files[entry.path().filename().string()] =
+                WithoutComments(ReadFile(entry.path().string()));
     return files;
 }
 

@@ -1,10 +1,12 @@
 // The page writer: the line list, FitSize, how names reach the page, and the page lines of the
 // worked example and the edge cases, as tables.
 #include "lister/core/fit_size.h"
+#include "lister/core/jpeg_encode.h"
 #include "lister/core/line_list.h"
 #include "lister/core/page_text.h"
 #include "lister/core/page_writer.h"
 #include "shared/image_probe.h"
+#include "tests/lister/image_bytes.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,6 +19,7 @@
 
 using namespace lister;
 using listertest::RecordingHost;
+using listertest::Solid;
 using testsupport::TempFolder;
 
 namespace {
@@ -503,7 +506,8 @@ TEST(PageWriter, CellLinesForEachSetting) {
 
 TEST(PageWriter, ReducedPassRequestsOnlyMissingFilesUnlessSurelyCreate) {
     TempFolder tmp;
-    testsupport::WriteFile(tmp / "old.jpg", "reduced before");
+    // A reduced image of the size the cell asks for, made before reduced files were marked.
+    ASSERT_TRUE(SaveJpegFile(Solid(200, 150, 90, 90, 90), 75, tmp / "old.jpg"));
     testsupport::MakeFolders(tmp / "dir.jpg"); // a folder of that name is no reduced file
     for (const bool surely : {false, true}) {
         Page page;

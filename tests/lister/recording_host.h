@@ -29,6 +29,10 @@ inline std::string NoticeKindName(lister::ListNoticeKind kind) {
         return "page-not-saved";
     case lister::ListNoticeKind::ReducedImagesOverSources:
         return "reduced-over-sources";
+    case lister::ListNoticeKind::MaxPixelUnusable:
+        return "max-pixel-unusable";
+    case lister::ListNoticeKind::ContinuousRunMetListedFolder:
+        return "met-listed-folder";
     }
     return "?";
 }

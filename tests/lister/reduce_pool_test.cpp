@@ -24,6 +24,7 @@
 using namespace lister;
 using listertest::Fixture;
 using listertest::RecordingHost;
+using listertest::WithoutComments;
 using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
@@ -154,10 +155,12 @@ TEST(ReducePool, SeveralWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite) {
     EXPECT_TRUE(one.files.count("t3.gif"));
     EXPECT_EQ(one.files.count("broken.gif"), 0u);
     EXPECT_EQ(one.files.at("locked.jpg"), "old");
+    // The two not put in place (a folder and a file not ours stand there), and the one source
+    // that could not be decoded, are named.
     int notSaved = 0;
     for (const std::string& e : one.events)
         notSaved += e.rfind("notice not-saved", 0) == 0;
-    EXPECT_EQ(notSaved, 2);
+    EXPECT_EQ(notSaved, 3);
     ASSERT_GE(one.previews.size(), 15u);
 
     for (int jobs : {2, 4, 7}) {
@@ -165,8 +168,10 @@ TEST(ReducePool, SeveralWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite) {
         EXPECT_EQ(many.result, one.result) << jobs;
         EXPECT_EQ(many.events, one.events) << jobs;
         ASSERT_EQ(many.files.size(), one.files.size()) << jobs;
+        // Each run lists its own copy of the folder: the marks name the copies' file times.
         for (const auto& [name, bytes] : one.files)
-            EXPECT_TRUE(many.files.count(name) && many.files.at(name) == bytes)
+            EXPECT_TRUE(many.files.count(name) &&
+                        WithoutComments(many.files.at(name)) == WithoutComments(bytes))
                 << name << " with " << jobs << " workers";
         ASSERT_EQ(many.previews.size(), one.previews.size()) << jobs;
         for (std::size_t i = 0; i < one.previews.size(); ++i)
@@ -196,7 +201,7 @@ TEST(ReducePool, SeveralWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite) {
             continue;
         ASSERT_EQ(testsupport::Exists(target), one.files.count(image.name) == 1) << image.name;
         if (one.files.count(image.name)) {
-            EXPECT_EQ(ReadFile(target), one.files.at(image.name)) << image.name;
+            EXPECT_EQ(ReadFile(target), WithoutComments(one.files.at(image.name))) << image.name;
             ++compared;
         }
         if (image.name[0] == 't' && image.name.find(".gif") != std::string::npos &&

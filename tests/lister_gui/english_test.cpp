@@ -88,7 +88,7 @@ TEST_F(EnglishTest, SettingsDialogAndItsHintsShowNoJapanese) {
     });
     Child<QAction>("N1")->trigger();
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(hints.size(), 9); // the nine check boxes with a hint
+    EXPECT_EQ(hints.size(), 10); // the ten check boxes with a hint
     for (const QString& hint : hints)
         EXPECT_FALSE(guitest::HasJapanese(hint)) << hint.toStdString();
 }
@@ -123,12 +123,13 @@ TEST_F(EnglishTest, AboutBoxAndMessageBoxesShowNoJapanese) {
     for (ListNoticeKind kind :
          {ListNoticeKind::TooFewLevels, ListNoticeKind::TooFewLevelsWithReducedImages,
           ListNoticeKind::ContinuousRunEnded, ListNoticeKind::ReducedImageNotSaved,
-          ListNoticeKind::ReducedImagesOverSources}) {
+          ListNoticeKind::ReducedImagesOverSources, ListNoticeKind::MaxPixelUnusable,
+          ListNoticeKind::ContinuousRunMetListedFolder}) {
         script.Then<QMessageBox>(readBox);
         window.Noticed(ListNotice{kind, start + "/00001"});
     }
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(boxes, 7);
+    EXPECT_EQ(boxes, 9);
     EXPECT_EQ(seen, QStringList());
 }
 

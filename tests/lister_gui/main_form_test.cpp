@@ -250,6 +250,12 @@ TEST_F(MainFormTest, NoticesShowTheirTextsInAMessageBox) {
         {{ListNoticeKind::ReducedImagesOverSources, "/"},
          QStringLiteral("縮小画像が元の画像に上書きされるため作成できません.\n/\n"
                         "1階層以上深いﾌｫﾙﾀﾞを指定して下さい.")},
+        {{ListNoticeKind::MaxPixelUnusable, "/pics/a", lister::NotWrittenReason::WriteFailed,
+          70000},
+         QStringLiteral("表示/縮小画像最大ﾋﾟｸｾﾙ数 70000 では縮小画像を作成できません.\n"
+                        "1 から 65500 までの値を指定して下さい.")},
+        {{ListNoticeKind::ContinuousRunMetListedFolder, "/pics/00003"},
+         QStringLiteral("5桁数値ﾊﾟｽは作成済みのﾌｫﾙﾀﾞです.\n/pics/00003\n連続作成を終了します.")},
     };
     for (const auto& c : cases) {
         SeenMessage seen;

@@ -399,13 +399,14 @@ TEST_F(SettingFormTest, MouseMovesShowTheHintOfTheCheckBoxUnderTheMouse) {
         {"CheckBox7", "作成済み画像ﾌｧｲﾙが存在しても作成します。"},
         {"CheckBox8", "画像ﾌｧｲﾙのﾀｲﾌﾟを表示します。"},
         {"CheckBox9", "大きい画像ﾘｽﾄも同時に作成する時に使用します。"},
+        {"CheckBox12", "元画像のﾘｽﾄのHEIC画像はSafariでのみ表示されます。"},
     };
     for (const auto& [name, hint] : hints)
         EXPECT_EQ(moveOnto(name), hint) << name;
 
     // The background and these controls empty the line.
-    for (const char* name : {"Label4", "Label5", "GroupBox1", "CheckBox10", "CheckBox11",
-                             "CheckBox12", "Edit4", "Edit5", "BitBtn2"}) {
+    for (const char* name : {"Label4", "Label5", "GroupBox1", "CheckBox10", "CheckBox11", "Edit4",
+                             "Edit5", "BitBtn2"}) {
         moveOnto("CheckBox6");
         EXPECT_EQ(moveOnto(name), "") << name;
     }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <unistd.h>
 
 using guitest::AtNextEvents;
 using guitest::ModalScript;
@@ -244,6 +245,39 @@ TEST_F(WindowJobTest, AReducedFileThatCannotBeSavedIsNamedInAMessageAndTheRunGoe
     EXPECT_TRUE(testsupport::Exists(temp / "img1.jpg"));
     EXPECT_EQ(CellsOf(temp.Path()), 2);
     EXPECT_EQ(CellsOf(album), 2);
+}
+
+TEST_F(WindowJobTest, WhatWasNotWrittenIsToldInOneBoxWhenTheJobIsOverWithWhy) {
+    // Two of the reduced images' places hold links, one a file of the user's; one source cannot
+    // be read; and the page of the source images is named like one of them.
+    const std::string album = ImageFolder("album", 4);
+    testsupport::WriteFile(temp / "victim.txt", "the user's file");
+    ASSERT_EQ(symlink("victim.txt", (temp / "img0.jpg").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere.jpg", (temp / "img1.jpg").c_str()), 0);
+    testsupport::WriteFile(temp / "img2.jpg", "the user's notes");
+    // A frame header and no picture: listed as a 16x16 JPEG, never decoded.
+    testsupport::WriteFile(album + "/broken.jpg",
+                           std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x10\x00\x10\x03"
+                                       "\x01\x22\x00\x02\x11\x01\x03\x11\x01\xFF\xD9",
+                                       23));
+    testsupport::WriteFile(ini, "[Parameters]\r\nMakeSmallImage=1\r\nHTMLListName=img3.jpg\r\n");
+    Open();
+    guitest::SeenMessage box;
+    ModalScript script;
+    script.Then<QMessageBox>(guitest::ReadMessage(box));
+    Drop({album});
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    const std::string broken = temp / "broken.jpg";
+    EXPECT_EQ(box.text.toStdString(),
+              "元の画像を読めないため縮小画像を作成できませんでした.\n" + broken + "\n\n" +
+                  "縮小画像の場所にｼﾝﾎﾞﾘｯｸﾘﾝｸがあるため作成しませんでした.\n" +
+                  (temp / "img0.jpg") + "\n他 1 件\n\n" +
+                  "縮小画像ではないﾌｧｲﾙがあるため置き換えませんでした.\n" + (temp / "img2.jpg") +
+                  "\n\n" + "HTMLﾘｽﾄ名がﾘｽﾄ内の画像と同じ名前のため保存しませんでした.\n" +
+                  (temp / "img3.jpg") + "\n他 1 件");
+    EXPECT_EQ(testsupport::ReadFile(temp / "victim.txt"), "the user's file");
+    EXPECT_EQ(testsupport::ReadFile(temp / "img2.jpg"), "the user's notes");
 }
 
 TEST_F(WindowJobTest, ASingleFolderRunWithoutReducedImagesShowsItsEndInTheStatusBar) {

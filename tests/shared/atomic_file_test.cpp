@@ -8,6 +8,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -292,3 +294,120 @@ TEST(AtomicFile, StaleTemporariesOfDeadWritersAreRemoved) {
 }
 
 } // namespace
+
+namespace {
+// Writes `text` to `path` under `rule`; the refusal the commit gave, or None when it wrote.
+struct RuledWrite {
+    bool written = false;
+    TargetRefusal refusal = TargetRefusal::None;
+};
+RuledWrite WriteUnder(const std::string& path, const std::string& text, TargetRule rule,
+                      const std::function<void()>& meanwhile = {}) {
+    AtomicFileWriter writer;
+    RuledWrite result;
+    if (!writer.Open(path, std::move(rule)) || !writer.Write(text))
+        return result;
+    if (meanwhile)
+        meanwhile(); // between the open and the commit, as a job's other work would be
+    result.written = writer.Commit();
+    result.refusal = writer.Refusal();
+    return result;
+}
+
+// Every name in the folder, dangling links included.
+std::size_t RawEntryCount(const std::string& folder) {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+// Accepts a file whose first bytes are "mine".
+bool StartsWithMine(int fd) {
+    char head[4];
+    return read(fd, head, sizeof head) == 4 && std::string(head, 4) == "mine";
+}
+} // namespace
+
+TEST(AtomicFile, UnderANoFollowRuleALinkIsLeftAndNothingIsWrittenThroughIt) {
+    TempFolder tmp;
+    testsupport::MakeFolders(tmp / "out");
+    WriteFile(tmp / "victim.txt", "the user's file");
+    const TargetRule noFollow{false, nullptr};
+    struct Case {
+        const char* what;
+        std::string linkText; // what the link at out/page.html holds
+        bool plantedMeanwhile;
+    };
+    const Case cases[] = {
+        {"link to a file", "../victim.txt", false},
+        {"dangling link", "../nowhere.txt", false},
+        {"link to a folder", "..", false},
+        {"link loop", "page.html", false},
+        {"link to a file planted after the open", "../victim.txt", true},
+        {"dangling link planted after the open", "../nowhere.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string page = tmp / "out/page.html";
+        unlink(page.c_str());
+        const auto plant = [&] { ASSERT_EQ(symlink(c.linkText.c_str(), page.c_str()), 0); };
+        if (!c.plantedMeanwhile)
+            plant();
+        const RuledWrite write = WriteUnder(page, "new page", noFollow,
+                                            c.plantedMeanwhile ? plant : std::function<void()>{});
+        EXPECT_FALSE(write.written);
+        EXPECT_EQ(write.refusal, TargetRefusal::Link);
+        EXPECT_TRUE(IsSymbolicLink(page));
+        EXPECT_EQ(LinkText(page), c.linkText);
+        EXPECT_EQ(ReadFile(tmp / "victim.txt"), "the user's file");
+        EXPECT_FALSE(PathExists(tmp / "nowhere.txt"));
+        EXPECT_EQ(RawEntryCount(tmp / "out"), 1u); // the link alone: no temporary left
+    }
+    // With no link there the same rule writes as ever, and a follow rule still follows.
+    unlink((tmp / "out/page.html").c_str());
+    EXPECT_TRUE(WriteUnder(tmp / "out/page.html", "new page", noFollow).written);
+    EXPECT_EQ(ReadFile(tmp / "out/page.html"), "new page");
+    ASSERT_EQ(symlink("../victim.txt", (tmp / "out/list.FLS").c_str()), 0);
+    EXPECT_TRUE(WriteUnder(tmp / "out/list.FLS", "list", TargetRule{}).written);
+    EXPECT_EQ(ReadFile(tmp / "victim.txt"), "list");
+}
+
+TEST(AtomicFile, AnExistingFileIsReplacedOnlyWhenTheRuleAcceptsItAtTheCommit) {
+    TempFolder tmp;
+    const std::string target = tmp / "a.jpg";
+    const TargetRule rule{false, StartsWithMine};
+    // Nothing there: written.
+    EXPECT_TRUE(WriteUnder(target, "mine 1", rule).written);
+    // Ours: replaced.
+    const RuledWrite again = WriteUnder(target, "mine 2", rule);
+    EXPECT_TRUE(again.written);
+    EXPECT_EQ(again.refusal, TargetRefusal::None);
+    EXPECT_EQ(ReadFile(target), "mine 2");
+    // Someone else's, there before the open or put there after it: left, byte for byte.
+    for (bool meanwhile : {false, true}) {
+        SCOPED_TRACE(meanwhile ? "put there after the open" : "there before");
+        WriteFile(target, meanwhile ? "mine 3" : "the user's photograph");
+        const RuledWrite write = WriteUnder(target, "mine 4", rule, [&] {
+            if (meanwhile)
+                WriteFile(target, "the user's photograph");
+        });
+        EXPECT_FALSE(write.written);
+        EXPECT_EQ(write.refusal, TargetRefusal::NotReplaceable);
+        EXPECT_EQ(ReadFile(target), "the user's photograph");
+        EXPECT_EQ(EntryCount(tmp.Path()), 1u);
+    }
+    // A FIFO in the way is judged without blocking, and left.
+    unlink(target.c_str());
+    ASSERT_EQ(mkfifo(target.c_str(), 0644), 0);
+    EXPECT_EQ(WriteUnder(target, "mine 5", rule).refusal, TargetRefusal::NotReplaceable);
+    struct stat st {};
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A folder in the way is not the rule's to judge: the write fails as it always did.
+    unlink(target.c_str());
+    testsupport::MakeFolders(target);
+    const RuledWrite onFolder = WriteUnder(target, "mine 6", rule);
+    EXPECT_FALSE(onFolder.written);
+    EXPECT_EQ(onFolder.refusal, TargetRefusal::None);
+}

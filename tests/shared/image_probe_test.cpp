@@ -563,12 +563,27 @@ TEST(ImageProbe, ExifOrientationAndDamagedBlocks) {
         {"IFD0 offset that wraps 32 bits",
          kExifId + kIntel.Header(0xFFFFFFFE) + kIntel.Ifd({kIntel.Orientation(6)}, 0), 1},
         {"IFD0 count on the last byte", kExifId + kIntel.Header(8) + Bytes({1}), 1},
+        // An entry count that runs past the block: the entries wholly inside it are read, as
+        // browsers read them; one cut short by the block's end is not.
         {"entry count 65535 with the tag first",
-         kExifId + kIntel.Header(8) + kIntel.U16(0xFFFF) + kIntel.Orientation(6), 1},
+         kExifId + kIntel.Header(8) + kIntel.U16(0xFFFF) + kIntel.Orientation(6), 6},
+        {"entry count 2 with one entry and no next offset",
+         kExifId + kMotorola.Header(8) + kMotorola.U16(2) + kMotorola.Orientation(8), 8},
+        {"entry count 40 with the tag third",
+         kExifId + kIntel.Header(8) + kIntel.U16(40) + make + make + kIntel.Orientation(3) +
+             std::string(5, '\0'),
+         3},
+        {"entry count 3, the tag cut short by the block's end",
+         kExifId + kIntel.Header(8) + kIntel.U16(3) + make + kIntel.Orientation(6).substr(0, 11),
+         1},
+        {"entry count 3, the tag's value cut short by one byte",
+         kExifId + kMotorola.Header(8) + kMotorola.U16(3) + resolution +
+             kMotorola.Orientation(5).substr(0, 9),
+         1},
         {"second entry cut short",
          kExifId + kMotorola.Header(8) + kMotorola.U16(2) + kMotorola.Orientation(6) +
              kMotorola.Orientation(6).substr(0, 11),
-         1},
+         6},
         {"IFD0 read from the header itself", kExifId + kIntel.Header(0) + kIntel.Orientation(6), 1},
         // Only IFD0 is read: its next offset, even one that loops, is never followed.
         {"next IFD loops to IFD0", ExifWith(kIntel, {make}, 8), 1},

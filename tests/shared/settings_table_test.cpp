@@ -176,3 +176,55 @@ TEST(SettingOverrides, HideTheFileOnlyForTheirOwnKeys) {
     EXPECT_EQ(s.Count, 9);
     EXPECT_EQ(s.Items, (std::vector<std::string>{"x", "y"})); // as an empty Item0 line gives
 }
+
+// A list as the settings dialog stores it and the next start reads it: every entry comes back
+// with its bytes (Shift-JIS, inner blanks, "=", ";" and quotes inside, 255 bytes), the file holds
+// one line per entry by the profile rules, and storing the same list again leaves the file byte
+// for byte.
+TEST(SettingsTable, AListSurvivesTheRoundTripByteForByte) {
+    TempFolder tmp;
+    shared::TProfile profile;
+    profile.SetFileName(tmp / "s.INI");
+    profile.SetSection("Parameters");
+    testsupport::WriteFile(tmp / "s.INI", "; kept\r\n[Parameters]\r\nName=mine\r\nItem1=old\r\n"
+                                          "Item3=stale\r\n[Other]\r\nItem0=elsewhere\r\n");
+    Sample s;
+    s.Items = {"jpg",
+               "\x83\x65\x83\x4c\x83\x58\x83\x67",
+               "a = b",
+               "x;y",
+               "in \"side\" quotes",
+               std::string(255, 'L'),
+               "o'k"};
+    for (int i = 0; i < 2000; ++i)
+        s.Items.push_back("e" + std::to_string(i));
+    constexpr std::array<const char*, 1> kItems = {"Item%d"};
+    kSampleTable.Store(s, shared::ProfileWriter(profile), kItems);
+    const std::string stored = ReadFile(tmp / "s.INI");
+
+    // Item1 and Item3 are replaced where they stand; the others follow the section's last entry
+    // in the order written; the other section keeps its own Item0.
+    const auto line = [&](std::size_t i) {
+        return "Item" + std::to_string(i) + "=" + (i < s.Items.size() ? s.Items[i] : "") + "\r\n";
+    };
+    std::string expected = "; kept\r\n[Parameters]\r\nName=mine\r\n" + line(1) + line(3) + line(0);
+    for (std::size_t i = 2; i <= s.Items.size(); ++i)
+        if (i != 3)
+            expected += line(i);
+    expected += "[Other]\r\nItem0=elsewhere\r\n";
+    EXPECT_EQ(stored, expected);
+
+    Sample back;
+    kSampleTable.Load(back, shared::ProfileReader(profile));
+    EXPECT_EQ(back.Items, s.Items);
+    EXPECT_EQ(back.Name, "mine");
+    kSampleTable.Store(back, shared::ProfileWriter(profile), kItems);
+    EXPECT_EQ(ReadFile(tmp / "s.INI"), stored);
+
+    // A shorter list ends at its empty key; the longer list's keys beyond it stay unread.
+    back.Items = {"only"};
+    kSampleTable.Store(back, shared::ProfileWriter(profile), kItems);
+    Sample shorter;
+    kSampleTable.Load(shorter, shared::ProfileReader(profile));
+    EXPECT_EQ(shorter.Items, (std::vector<std::string>{"only"}));
+}

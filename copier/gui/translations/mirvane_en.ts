@@ -395,6 +395,10 @@ They are not in the copy list, so the next copy tries them again.
         <translation>changed while copying</translation>
     </message>
     <message>
+        <source>ｺﾋﾟｰ元の外へのﾘﾝｸ</source>
+        <translation>link out of the source folder, not followed</translation>
+    </message>
+    <message>
         <source>ｺﾋﾟｰ</source>
         <translation>copying</translation>
     </message>

@@ -45,6 +45,68 @@ The continuous run ends here.</translation>
 %1</translation>
     </message>
     <message>
+        <source>縮小画像の場所にｼﾝﾎﾞﾘｯｸﾘﾝｸがあるため作成しませんでした.
+%1</source>
+        <translation>Reduced image not written: a symbolic link stands at its name (left as it is).
+%1</translation>
+    </message>
+    <message>
+        <source>縮小画像ではないﾌｧｲﾙがあるため置き換えませんでした.
+%1</source>
+        <translation>Not replaced: a file that is not a reduced image stands where the reduced image goes.
+%1</translation>
+    </message>
+    <message>
+        <source>元の画像を読めないため縮小画像を作成できませんでした.
+%1</source>
+        <translation>Reduced image not made: the source image could not be read.
+%1</translation>
+    </message>
+    <message>
+        <source>縮小画像が大き過ぎるため作成できませんでした.
+%1</source>
+        <translation>Reduced image not made: it would be too large.
+%1</translation>
+    </message>
+    <message>
+        <source>ﾘｽﾄの場所にｼﾝﾎﾞﾘｯｸﾘﾝｸがあるため保存しませんでした.
+%1</source>
+        <translation>List page not written: a symbolic link stands at its name (left as it is).
+%1</translation>
+    </message>
+    <message>
+        <source>HTML以外のﾌｧｲﾙがあるためﾘｽﾄを保存しませんでした.
+%1</source>
+        <translation>List page not written: a file that is not an HTML page stands at its name (left as it is).
+%1</translation>
+    </message>
+    <message>
+        <source>HTMLﾘｽﾄ名が空かﾌｫﾙﾀﾞ区切りを含むためﾘｽﾄを保存しませんでした.
+%1</source>
+        <translation>List page not written: the HTML list name is empty or holds a folder separator.
+%1</translation>
+    </message>
+    <message>
+        <source>HTMLﾘｽﾄ名がﾘｽﾄ内の画像と同じ名前のため保存しませんでした.
+%1</source>
+        <translation>List page not written: the HTML list name is the name of an image in the list.
+%1</translation>
+    </message>
+    <message>
+        <source>表示/縮小画像最大ﾋﾟｸｾﾙ数 %1 では縮小画像を作成できません.
+%2 から %3 までの値を指定して下さい.</source>
+        <translation>No reduced image can be made with an image size limit of %1.
+Give a value from %2 to %3.</translation>
+    </message>
+    <message>
+        <source>5桁数値ﾊﾟｽは作成済みのﾌｫﾙﾀﾞです.
+%1
+連続作成を終了します.</source>
+        <translation>The five-digit numbered folder was already listed in this run.
+%1
+Continuous creation ends.</translation>
+    </message>
+    <message>
         <source>縮小画像が元の画像に上書きされるため作成できません.
 %1
 1階層以上深いﾌｫﾙﾀﾞを指定して下さい.</source>
@@ -256,6 +318,10 @@ and %1 more</translation>
     <message>
         <source>作成済み画像ﾌｧｲﾙが存在しても作成します。</source>
         <translation>Makes the images again even when they already exist.</translation>
+    </message>
+    <message>
+        <source>元画像のﾘｽﾄのHEIC画像はSafariでのみ表示されます。</source>
+        <translation>On a page of full-size images, HEIC shows only in Safari.</translation>
     </message>
     <message>
         <source>画像ﾌｧｲﾙのﾀｲﾌﾟを表示します。</source>
