@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "lister/core/decode_watch.h"
-#include "lister/core/rgb_image.h"
+#include "image/codec/decode_watch.h"
+#include "image/codec/rgb_image.h"
 
 namespace fuzzsupport {
 

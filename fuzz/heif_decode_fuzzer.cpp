@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/draw_fuzz.h"
-#include "lister/core/heif_decode.h"
+#include "image/codec/heif_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzsupport::DrawSmallAndLarge(data, size, {lister::DrawHeifData});

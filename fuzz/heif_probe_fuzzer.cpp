@@ -2,7 +2,7 @@
 // through the probe asked for more types (see more_types_fuzz.h). A file it takes must start
 // with an ftyp box and be a HEIC or AVIF picture, never animated.
 #include "fuzz/more_types_fuzz.h"
-#include "shared/heif_probe.h"
+#include "image/probe/heif_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const shared::ProbeResult heif = morefuzz::RunReader(

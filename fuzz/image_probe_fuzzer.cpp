@@ -5,7 +5,7 @@
 // to find a whole JPEG around it: read from a buffer of exactly its size, and as the APP1
 // segment of a JPEG file. Besides crashes and sanitizer reports, it stops on answers that break
 // the probe's own rules.
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,8 +4,8 @@
 // answer that breaks the probe's rules.
 #pragma once
 
-#include "shared/image_probe.h"
-#include "shared/probe_bytes.h"
+#include "image/probe/image_probe.h"
+#include "image/probe/probe_bytes.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz/draw_fuzz.h"
-#include "lister/core/png_decode.h"
+#include "image/codec/png_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzsupport::DrawSmallAndLarge(data, size, {lister::DrawPngData});

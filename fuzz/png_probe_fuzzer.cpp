@@ -2,7 +2,7 @@
 // asked for more types (see more_types_fuzz.h). A PNG it takes must carry the signature, the
 // size of its IHDR chunk and the closing IEND chunk.
 #include "fuzz/more_types_fuzz.h"
-#include "shared/png_probe.h"
+#include "image/probe/png_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const shared::ProbeResult png = morefuzz::RunReader(

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "fuzz/draw_fuzz.h"
-#include "lister/core/gif_decode.h"
-#include "lister/core/jpeg_decode.h"
+#include "image/codec/gif_decode.h"
+#include "image/codec/jpeg_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzsupport::DrawSmallAndLarge(data, size, {lister::DrawJpegData, lister::DrawGifData});

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "fuzz/draw_fuzz.h"
-#include "lister/core/webp_decode.h"
+#include "image/codec/webp_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzsupport::DrawSmallAndLarge(data, size, {lister::DrawWebpData});

@@ -2,7 +2,7 @@
 // asked for more types (see more_types_fuzz.h). A WebP it takes must be one RIFF chunk that
 // ends with the file, with sides of 1 to 2^24 pixels, animated only by the VP8X flag.
 #include "fuzz/more_types_fuzz.h"
-#include "shared/webp_probe.h"
+#include "image/probe/webp_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const shared::ProbeResult webp = morefuzz::RunReader(

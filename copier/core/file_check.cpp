@@ -8,7 +8,7 @@
 
 #include "shared/file_system.h"
 #include "shared/folder_listing.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 
 namespace copier {
 

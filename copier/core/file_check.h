@@ -23,7 +23,7 @@
 #include "copier/core/crc32.h"
 #include "copier/core/file_copy.h"
 #include "copier/core/source_scan.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 
 namespace copier {
 

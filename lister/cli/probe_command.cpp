@@ -8,7 +8,7 @@
 #include "shared/app_paths.h"
 #include "shared/cli/escaped_text.h"
 #include "shared/cli/options.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "shared/profile.h"
 
 namespace lister::cli {

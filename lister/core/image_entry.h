@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "image/probe/image_probe.h"
 #include "lister/core/reduced_file.h"
 #include "shared/dos_time.h"
-#include "shared/image_probe.h"
 
 namespace lister {
 

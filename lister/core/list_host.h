@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lister/core/rgb_image.h"
+#include "image/codec/rgb_image.h"
 
 namespace lister {
 

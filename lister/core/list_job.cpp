@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <utility>
 
-#include "lister/core/decode_limits.h"
+#include "image/codec/decode_limits.h"
+#include "image/probe/image_probe.h"
 #include "lister/core/page_file.h"
 #include "shared/dos_time.h"
 #include "shared/folder_listing.h"
-#include "shared/image_probe.h"
 #include "shared/numbered_folder.h"
 #include "shared/path_text.h"
 #include "shared/scoped_flag.h"
@@ -88,7 +88,9 @@ ListJob::ListJob(ListHost& host, shared::TProfile& profile, ListSettings setting
       writer_(settings_, state_, host_,
               [this](int32_t, const std::string&, int64_t, int64_t, const std::string& target) {
                   MakeReduced(target);
-              }) {}
+              }) {
+    writer_.SetCellCheck([this] { return !reducedAborted_; });
+}
 
 ListJob::~ListJob() = default;
 
@@ -240,7 +242,7 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
     std::vector<PlannedEntry> planned(entries.size());
     if (reduced) {
         reduceWorkers_ = ReduceWorkerCount(settings_.Jobs);
-        pool_ = std::make_unique<ReducePool>(reduceWorkers_, kReducePoolMemory, preview_);
+        pool_ = std::make_unique<ReducePool>(reduceWorkers_, kReducePoolMemory);
         nextPlanned_ = 0;
     }
 
@@ -259,8 +261,8 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
         if (entry.entry.Probe.kind == shared::NotAnImage)
             continue;
 
-        writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit);
-        ++result.images;
+        if (writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit))
+            ++result.images;
         if (reduced && entry.entry.ReducedFile) {
             // The cell shows whatever stands there; it is named, not replaced.
             const std::string target = shared::JoinPath(state_.ParentFolder, file.name);
@@ -373,8 +375,7 @@ void ListJob::PlanAhead(const std::vector<shared::FolderEntry>& files, const std
         request.height = order.height;
         request.targetPath = order.targetPath;
         request.probe = entry.entry.Probe;
-        request.memory =
-            EstimateReduceMemory(order.sourcePath, entry.entry.Probe, order.width, order.height);
+        request.memory = EstimateReduceMemory(entry.entry.Probe, order.width, order.height);
         // Marked as ours with the source it was made from; put in place only where nothing, or
         // a reduced image of ours, stands at the moment of writing.
         if (order.source)
@@ -400,6 +401,7 @@ ReduceOutcome ListJob::AwaitReduced() {
 
 void ListJob::MakeReduced(const std::string& targetPath) {
     ReduceOutcome outcome = AwaitReduced();
+    reducedAborted_ = outcome.result == ReducedImageResult::Aborted;
     std::optional<NotWrittenReason> notWritten;
     switch (outcome.result) {
     case ReducedImageResult::Made:

@@ -144,6 +144,8 @@ private:
     std::shared_ptr<const RgbImage> preview_;
     // The workers of the reduced pass in progress (none between passes).
     std::unique_ptr<ReducePool> pool_;
+    // The last reduced image was not made because the job was aborted: its cell is left out.
+    bool reducedAborted_ = false;
     int64_t nextPlanned_ = 0; // the first entry of the pass not yet planned
     int reduceWorkers_ = 1;
     PageRunState state_;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "shared/setting_overrides.h"
 #include "shared/settings_table.h"
 

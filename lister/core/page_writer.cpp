@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "image/codec/orientation.h"
+#include "image/probe/image_probe.h"
 #include "lister/core/list_host.h"
-#include "lister/core/orientation.h"
 #include "lister/core/page_text.h"
 #include "shared/ascii_case.h"
-#include "shared/image_probe.h"
 #include "shared/number_text.h"
 #include "shared/numbered_folder.h"
 #include "shared/path_text.h"
@@ -103,20 +103,31 @@ void ListPageWriter::AddFolderLines(TLineListStr& lines, const std::string& fold
     lines.InsertBefore(TailLine, line);
 }
 
-void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
+bool ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
                                   const std::string& folder, bool reduced, int32_t columns,
                                   int32_t limit) {
-    if (ColumnCount == 0) {
-        lines.InsertBefore(TableEndLine, "<tr>");
-        RowEndLine = lines.InsertBefore(TableEndLine, "</tr>");
-    }
-    const auto insert = [&](const std::string& text) { lines.InsertBefore(RowEndLine, text); };
-
     const shared::ProbeResult& image = entry.Probe;
     // Every size shown or fitted is the picture's as a browser shows it (turned by its Exif
     // orientation), so a rotated photograph gets a box of its own shape.
     const DisplayedSize shown = DisplayedSizeOf(image);
     host_.ImageListed({entry.ImageName, shown.width, shown.height, entry.FileSize});
+
+    // The reduced image first: a cell whose reduced image an abort stopped is left out.
+    if (reduced) {
+        if (const ReducedImagePlan plan = PlanReducedImage(entry, folder, limit);
+            plan.action == ReducedFileAction::Make && request_) {
+            request_(plan.order.kind, plan.order.sourcePath, plan.order.width, plan.order.height,
+                     plan.order.targetPath);
+            if (cellCheck_ && !cellCheck_())
+                return false;
+        }
+    }
+
+    if (ColumnCount == 0) {
+        lines.InsertBefore(TableEndLine, "<tr>");
+        RowEndLine = lines.InsertBefore(TableEndLine, "</tr>");
+    }
+    const auto insert = [&](const std::string& text) { lines.InsertBefore(RowEndLine, text); };
 
     insert("<td>");
     insert("<center>");
@@ -142,10 +153,6 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     const std::string lower = shared::ToLowerAscii(entry.ImageName);
 
     if (reduced) {
-        if (const ReducedImagePlan plan = PlanReducedImage(entry, folder, limit);
-            plan.action == ReducedFileAction::Make && request_)
-            request_(plan.order.kind, plan.order.sourcePath, plan.order.width, plan.order.height,
-                     plan.order.targetPath);
         insert("<br><a href=\"" + PercentEncoded(state_.CurrentFolderName) + "/" + source + "\">" +
                PageText(lower) + "</a>");
     } else {
@@ -172,6 +179,7 @@ void ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     ++ColumnCount;
     if (ColumnCount >= columns)
         ColumnCount = 0;
+    return true;
 }
 
 ReducedImagePlan ListPageWriter::PlanReducedImage(const ImageEntry& entry,

@@ -58,10 +58,15 @@ public:
     // The folder line ("Folder Name: ...") and, with NextPrevIndex, the Prev/Next link lines.
     void AddFolderLines(TLineListStr& lines, const std::string& folderPath, bool reduced);
     // One table cell for the image, opening a row when needed; reports the image to the host, and
-    // on a reduced pass requests the reduced image when it is to be made.
-    // `folder` is the listed folder the image lies in.
-    void AddImageCell(TLineListStr& lines, const ImageEntry& entry, const std::string& folder,
+    // on a reduced pass requests the reduced image when it is to be made, before the cell is
+    // written. `folder` is the listed folder the image lies in. False when the cell was left out:
+    // the cell check (see SetCellCheck) said no after the request.
+    bool AddImageCell(TLineListStr& lines, const ImageEntry& entry, const std::string& folder,
                       bool reduced, int32_t columns, int32_t limit);
+    // Asked after each reduced-image request: false leaves the cell out (the job was aborted
+    // before the reduced image was made, and a page never shows a reduced image that is not
+    // there). Without a check every cell is written.
+    void SetCellCheck(std::function<bool()> check) { cellCheck_ = std::move(check); }
     // What the cell of `entry` does about its reduced file on a reduced pass (as
     // entry.ReducedFile says, when set; otherwise by DecideReducedFile, which looks at the
     // reduced file's place): the request is made for ReducedFileAction::Make.
@@ -73,6 +78,7 @@ private:
     PageRunState& state_;
     ListHost& host_;
     ReducedImageRequest request_;
+    std::function<bool()> cellCheck_;
     TLineListStr::Node* TableStartLine = nullptr;
     TLineListStr::Node* TableEndLine = nullptr;
     TLineListStr::Node* TailLine = nullptr;

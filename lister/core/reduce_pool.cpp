@@ -4,114 +4,47 @@
 #include <cstdio>
 #include <utility>
 
-#include "lister/core/heif_decode.h"
-#include "lister/core/jpeg_encode.h"
-#include "lister/core/png_decode.h"
-#include "lister/core/webp_decode.h"
+#include "image/codec/heif_decode.h"
+#include "image/codec/jpeg_decode.h"
+#include "image/codec/jpeg_encode.h"
+#include "image/codec/png_decode.h"
+#include "image/codec/webp_decode.h"
 
 namespace lister {
 
 namespace {
 
-// Bytes per pixel of the reduced picture while it is drawn: the picture (3), the blending rows
-// of the resampler at worst (4 floats: an interlaced GIF keeps every output row open) and the
-// pending blends at worst (20).
-constexpr uint64_t kReducedBytesPerPixel = 3 + 16 + 20;
+// Bytes per pixel of the reduced picture while it is drawn: the picture (3), its upright copy (3)
+// and the resampler's open rows at worst (3 floats: an interlaced GIF keeps every output row
+// open).
+constexpr uint64_t kReducedBytesPerPixel = 3 + 3 + 12;
 // Decoder state, tables and row buffers that do not grow with the picture.
 constexpr uint64_t kFixedDecodeBytes = 1 << 20;
-// A JPEG coefficient block.
-constexpr uint64_t kBlockBytes = 64 * 2;
-
-uint64_t CeilDiv(uint64_t a, uint64_t b) {
-    return (a + b - 1) / b;
-}
-
-// The coefficient blocks of the file's first frame, from its frame header: each component's
-// blocks at its own sampling. Three full-resolution components when the header cannot be read
-// (the decoder refuses such a file early, but the estimate must not be low).
-uint64_t JpegBlocks(const std::string& path, uint64_t width, uint64_t height) {
-    const uint64_t fallback = 3 * CeilDiv(width, 8) * CeilDiv(height, 8);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return fallback;
-    uint64_t blocks = fallback;
-    unsigned char head[2];
-    if (std::fread(head, 1, 2, file) == 2 && head[0] == 0xFF && head[1] == 0xD8) {
-        for (;;) {
-            int byte = std::fgetc(file);
-            while (byte == 0xFF)
-                byte = std::fgetc(file);
-            if (byte == EOF)
-                break;
-            const int marker = byte;
-            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-                continue; // no length follows
-            unsigned char length[2];
-            if (std::fread(length, 1, 2, file) != 2)
-                break;
-            const int size = length[0] << 8 | length[1];
-            if (size < 2)
-                break;
-            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                               marker != 0xC8 && marker != 0xCC;
-            if (!frame) {
-                if (marker == 0xDA || std::fseek(file, size - 2, SEEK_CUR) != 0)
-                    break;
-                continue;
-            }
-            unsigned char header[6 + 3 * 255];
-            const auto bytes = static_cast<std::size_t>(std::min(size - 2, int{sizeof header}));
-            if (size < 8 || std::fread(header, 1, bytes, file) != bytes)
-                break;
-            const int components = header[5];
-            if (components < 1 || bytes < 6 + 3 * static_cast<std::size_t>(components))
-                break;
-            int hMax = 1, vMax = 1;
-            for (int c = 0; c < components; ++c) {
-                hMax = std::max(hMax, header[6 + 3 * c + 1] >> 4);
-                vMax = std::max(vMax, header[6 + 3 * c + 1] & 15);
-            }
-            uint64_t sum = 0;
-            for (int c = 0; c < components; ++c) {
-                const int h = std::max(1, header[6 + 3 * c + 1] >> 4);
-                const int v = std::max(1, header[6 + 3 * c + 1] & 15);
-                sum += CeilDiv(CeilDiv(width * h, hMax), 8) * CeilDiv(CeilDiv(height * v, vMax), 8);
-            }
-            blocks = std::max(sum, uint64_t{1});
-            break;
-        }
-    }
-    std::fclose(file);
-    return blocks;
-}
-
 } // namespace
 
-uint64_t EstimateReduceMemory(const std::string& sourcePath, const shared::ProbeResult& probe,
-                              int64_t width, int64_t height) {
+uint64_t EstimateReduceMemory(const shared::ProbeResult& probe, int64_t width, int64_t height) {
     const uint64_t reduced =
         width > 0 && height > 0
             ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kReducedBytesPerPixel
             : 0;
-    const auto sourceWidth = static_cast<uint64_t>(std::max(probe.width, 0));
-    const auto sourceHeight = static_cast<uint64_t>(std::max(probe.height, 0));
     uint64_t decoder = 0;
     switch (probe.kind) {
     case shared::JpegImage:
-        decoder = JpegBlocks(sourcePath, sourceWidth, sourceHeight) * kBlockBytes;
+        decoder = JpegDecodeMemory(probe);
         break;
     case shared::PngImage:
-        decoder = PngDecodeMemory(sourcePath, probe.width, probe.height);
+        decoder = PngDecodeMemory(probe);
         break;
     case shared::WebpImage:
-        decoder = WebpDecodeMemory(sourcePath, probe.width, probe.height, width, height);
+        decoder = WebpDecodeMemory(probe, width, height);
         break;
     case shared::HeicImage:
     case shared::AvifImage:
-        decoder = HeifDecodeMemory(sourcePath, probe.width, probe.height);
+        decoder = HeifDecodeMemory(probe);
         break;
     default:
-        decoder = sourceWidth * 8; // a decoded row, its colours and coverage
+        // A decoded row, its colours and the row over white.
+        decoder = static_cast<uint64_t>(std::max(probe.width, 0)) * 8;
         break;
     }
     return kFixedDecodeBytes + reduced + decoder;
@@ -125,10 +58,8 @@ int ReduceWorkerCount(int32_t jobs) {
     return std::min(jobs, int32_t{kMaxReduceWorkers});
 }
 
-ReducePool::ReducePool(int workers, uint64_t memoryBudget, std::shared_ptr<const RgbImage> preview)
-    : budget_(std::max<uint64_t>(memoryBudget, 1)), takenPicture_(std::move(preview)) {
-    if (!takenPicture_)
-        takenPicture_ = std::make_shared<const RgbImage>();
+ReducePool::ReducePool(int workers, uint64_t memoryBudget)
+    : budget_(std::max<uint64_t>(memoryBudget, 1)) {
     abortCheck_ = [this] { return aborted_.load(std::memory_order_relaxed); };
     workers = std::clamp(workers, 1, kMaxReduceWorkers);
     workers_.reserve(static_cast<std::size_t>(workers));
@@ -176,8 +107,6 @@ ReduceOutcome ReducePool::TakeNext() {
             return outcome; // Aborted: nothing is there to take
         Slot& slot = slots_.front();
         outcome = std::move(slot.outcome);
-        if (slot.picture)
-            takenPicture_ = slot.picture;
         memoryHeld_ -= slot.memory;
         slots_.pop_front();
         ++taken_;
@@ -190,12 +119,6 @@ void ReducePool::Abort() {
     {
         std::lock_guard lock(mutex_);
         aborted_ = true;
-        // A parked drawing is never finished now; its outcome is Aborted.
-        for (Slot& slot : slots_)
-            if (slot.parked) {
-                slot.parked.reset();
-                slot.done = true;
-            }
     }
     changed_.notify_all();
 }
@@ -225,7 +148,7 @@ void ReducePool::Work() {
         if (stopping_ || aborted_)
             return;
         const int64_t sequence = nextToStart_++;
-        Slot& slot = At(sequence); // a slot stays in place until it is taken, after `done`
+        Slot& slot = slots_[static_cast<std::size_t>(sequence - taken_)];
         slot.memory = std::min(slot.request.memory, budget_);
         memoryHeld_ += slot.memory;
         peakMemory_ = std::max(peakMemory_, memoryHeld_);
@@ -233,116 +156,34 @@ void ReducePool::Work() {
         const ReduceRequest request = slot.request;
         lock.unlock();
 
-        // The check is an atomic load: asked at every row, so an abort stops the decode at once.
-        DecodeWatch watch(&abortCheck_, std::chrono::milliseconds(0));
-        ReducedDrawing drawing = DrawReducedImage(request.kind, request.sourcePath, request.width,
-                                                  request.height, watch, &request.probe);
+        ReduceOutcome outcome = Make(request);
 
         lock.lock();
         --running_;
-        if (!drawing.Drawn()) {
-            Settle(sequence, drawing.result, lock);
-            continue;
-        }
-        if (aborted_) {
-            Settle(sequence, ReducedImageResult::Aborted, lock);
-            continue;
-        }
-        std::shared_ptr<const RgbImage> under;
-        if (drawing.NeedsPreview() && !PictureBefore(sequence, under)) {
-            slot.parked = std::move(drawing);
-            continue;
-        }
-        Complete(sequence, std::move(drawing), std::move(under), lock);
-    }
-}
-
-bool ReducePool::PictureBefore(int64_t sequence, std::shared_ptr<const RgbImage>& under) const {
-    for (int64_t j = sequence - 1; j >= taken_; --j) {
-        const Slot& earlier = At(j);
-        if (!earlier.resolved)
-            return false;
-        if (earlier.picture) {
-            under = earlier.picture;
-            return true;
-        }
-    }
-    under = takenPicture_;
-    return true;
-}
-
-std::optional<int64_t> ReducePool::NextReadyParked(int64_t sequence,
-                                                   std::shared_ptr<const RgbImage>& under) const {
-    // Requests already resolved are passed over; the first one that is not decides: parked and
-    // now able to finish, or still drawing (its own worker finishes it).
-    const int64_t end = taken_ + static_cast<int64_t>(slots_.size());
-    for (int64_t j = sequence + 1; j < end; ++j) {
-        const Slot& later = At(j);
-        if (later.resolved)
-            continue;
-        if (later.parked && PictureBefore(j, under))
-            return j;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-void ReducePool::Settle(int64_t sequence, ReducedImageResult result, Lock& lock) {
-    Slot& slot = At(sequence);
-    slot.resolved = true; // not drawn: the preview stays as the request before left it
-    slot.picture = nullptr;
-    slot.outcome = {};
-    slot.outcome.result = result;
-    slot.done = true;
-    changed_.notify_all();
-    std::shared_ptr<const RgbImage> under;
-    if (aborted_)
-        return;
-    if (const std::optional<int64_t> next = NextReadyParked(sequence, under)) {
-        ReducedDrawing drawing = std::move(*At(*next).parked);
-        At(*next).parked.reset();
-        Complete(*next, std::move(drawing), std::move(under), lock);
-    }
-}
-
-void ReducePool::Complete(int64_t sequence, ReducedDrawing drawing,
-                          std::shared_ptr<const RgbImage> under, Lock& lock) {
-    for (;;) {
-        const std::string targetPath = At(sequence).request.targetPath;
-        const JpegFileOptions fileOptions = At(sequence).request.file;
-        lock.unlock();
-        auto picture = std::make_shared<const RgbImage>(
-            FinishReducedImage(std::move(drawing), under ? *under : RgbImage{}));
-        lock.lock();
-        // Resolved before it is encoded, so that the requests after it can be finished at once.
-        At(sequence).picture = picture;
-        At(sequence).resolved = true;
-        std::optional<int64_t> next;
-        if (!aborted_)
-            next = NextReadyParked(sequence, under);
-        std::optional<ReducedDrawing> following;
-        if (next) {
-            following = std::move(At(*next).parked);
-            At(*next).parked.reset();
-        }
-        lock.unlock();
+        // A slot stays in place until it is taken, which is only after it is done.
+        Slot& finished = slots_[static_cast<std::size_t>(sequence - taken_)];
+        finished.outcome = std::move(outcome);
+        finished.done = true;
         changed_.notify_all();
-
-        ReduceOutcome outcome;
-        outcome.file = PrepareJpegFile(*picture, kReducedImageQuality, targetPath, fileOptions);
-        outcome.result = outcome.file ? ReducedImageResult::Made : ReducedImageResult::SaveFailed;
-        outcome.picture = std::move(picture);
-
-        lock.lock();
-        Slot& slot = At(sequence);
-        slot.outcome = std::move(outcome);
-        slot.done = true;
-        changed_.notify_all();
-        if (!following)
-            return;
-        sequence = *next;
-        drawing = std::move(*following);
     }
+}
+
+ReduceOutcome ReducePool::Make(const ReduceRequest& request) {
+    ReduceOutcome outcome;
+    // The check is an atomic load: asked at every row, so an abort stops the decode at once.
+    DecodeWatch watch(&abortCheck_, std::chrono::milliseconds(0));
+    ReducedDrawing drawing = DrawReducedImage(request.kind, request.sourcePath, request.width,
+                                              request.height, watch, &request.probe);
+    if (!drawing.Drawn() || aborted_) {
+        outcome.result = drawing.Drawn() ? ReducedImageResult::Aborted : drawing.result;
+        return outcome;
+    }
+    auto picture = std::make_shared<const RgbImage>(std::move(drawing.picture));
+    outcome.file =
+        PrepareJpegFile(*picture, kReducedImageQuality, request.targetPath, request.file);
+    outcome.result = outcome.file ? ReducedImageResult::Made : ReducedImageResult::SaveFailed;
+    outcome.picture = std::move(picture);
+    return outcome;
 }
 
 } // namespace lister

@@ -1,16 +1,12 @@
-// The reduced-image pool: worker threads that draw, finish and encode the reduced images of a
-// folder pass while the job thread writes the page. The job hands requests over in list order,
-// ahead of the cell it is writing, and takes the outcomes back in the same order; the workers
-// never touch the host, the page or the messages.
+// The reduced-image pool: worker threads that decode, resize, turn upright and encode the reduced
+// images of a folder pass while the job thread writes the page. The job hands requests over in
+// list order, ahead of the cell it is writing, and takes the outcomes back in the same order; the
+// workers never touch the host, the page or the messages.
 //
-// What each worker makes is what a one-by-one run makes:
-// - A drawing that shows the preview underneath (a GIF's transparent pixels, and the rounding
-//   of any picture's edge weights) is finished over the picture of the nearest earlier request
-//   that was drawn. When that picture is not finished yet, the drawing is parked and the worker
-//   goes on to the next request; the worker that finishes the earlier picture finishes the parked
-//   ones after it. No worker waits for another, so a slow file does not hold a core idle.
-// - The encoded file waits in its temporary until the job takes the outcome and commits it, so
-//   files appear in list order and an abort leaves no reduced file past the cell it stopped at.
+// A reduced image depends on its source alone, so each worker makes what a one-by-one run makes,
+// whatever the other workers do, and no worker waits for another. The encoded file waits in its
+// temporary until the job takes the outcome and commits it, so files appear in list order and an
+// abort leaves no reduced file past the cell it stopped at.
 //
 // Memory is bounded for the whole pool: a request carries an estimate of what its draw holds at
 // once (the decoder's buffers for the probed size, the reduced picture), and a worker starts the
@@ -25,16 +21,15 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "lister/core/jpeg_encode.h"
+#include "image/codec/jpeg_encode.h"
+#include "image/codec/rgb_image.h"
+#include "image/probe/image_probe.h"
 #include "lister/core/reduced_image.h"
-#include "lister/core/rgb_image.h"
 #include "shared/atomic_file.h"
-#include "shared/image_probe.h"
 
 namespace lister {
 
@@ -47,11 +42,10 @@ inline constexpr uint64_t kReducePoolMemory = uint64_t{1} << 30;
 // frame header alone does not tell a multi-scan sequential file), for a GIF a few rows of its
 // screen, for a PNG a few rows or an interlaced picture's even rows, for a WebP its data and the
 // picture libwebp decodes into (with a lossless picture's whole ARGB copy), for a HEIC or AVIF
-// libheif's whole picture; and for all the reduced picture with its blending rows. `probe` is
-// the listed file's (size as stored, as displayed for HEIC and AVIF), width x height the reduced
-// size as shown.
-uint64_t EstimateReduceMemory(const std::string& sourcePath, const shared::ProbeResult& probe,
-                              int64_t width, int64_t height);
+// libheif's whole picture; and for all the reduced picture with its resampling rows. `probe` is
+// the listed file's (size as stored, as displayed for HEIC and AVIF, and the layout it read), so
+// the source is not opened again; width x height the reduced size as shown.
+uint64_t EstimateReduceMemory(const shared::ProbeResult& probe, int64_t width, int64_t height);
 
 // The number of workers for a Jobs setting: the value itself, or every core the machine has for
 // 0 and below; at most kMaxReduceWorkers.
@@ -73,7 +67,7 @@ struct ReduceOutcome {
     // Made: drawn and encoded, the file waiting in `file`; SaveFailed: drawn but the data could
     // not be written; otherwise as ReducedImageMaker says.
     ReducedImageResult result = ReducedImageResult::Aborted;
-    // The reduced image, when it was drawn (Made and SaveFailed).
+    // The reduced image, when it was drawn (Made and SaveFailed), for the preview.
     std::shared_ptr<const RgbImage> picture;
     // The encoded data in its temporary file, for Made: Commit puts it in place.
     std::unique_ptr<shared::AtomicFileWriter> file;
@@ -81,9 +75,7 @@ struct ReduceOutcome {
 
 class ReducePool {
 public:
-    // `preview` is the picture the first request's drawing is finished over (what the preview
-    // shows when the pass begins).
-    ReducePool(int workers, uint64_t memoryBudget, std::shared_ptr<const RgbImage> preview);
+    ReducePool(int workers, uint64_t memoryBudget);
     // Stops the workers (a request still running is aborted) and drops every outcome not taken:
     // their temporary files are removed.
     ~ReducePool();
@@ -110,12 +102,8 @@ public:
 private:
     struct Slot {
         ReduceRequest request;
-        uint64_t memory = 0;   // the part of the budget it holds from its start until taken
-        bool resolved = false; // `picture` is final (set, or known to stay empty)
-        bool done = false;     // `outcome` is final
-        std::shared_ptr<const RgbImage> picture;
-        // Drawn, and waiting for the picture of an earlier request to be finished over.
-        std::optional<ReducedDrawing> parked;
+        uint64_t memory = 0; // the part of the budget it holds from its start until taken
+        bool done = false;   // `outcome` is final
         ReduceOutcome outcome;
     };
 
@@ -123,25 +111,8 @@ private:
 
     void Work();
     bool CanStartNext() const;
-    Slot& At(int64_t sequence) { return slots_[static_cast<std::size_t>(sequence - taken_)]; }
-    const Slot& At(int64_t sequence) const {
-        return slots_[static_cast<std::size_t>(sequence - taken_)];
-    }
-    // The picture the drawing of `sequence` is finished over, once every request from the one
-    // before it back to the nearest earlier one that was drawn is resolved; false while one is
-    // not.
-    bool PictureBefore(int64_t sequence, std::shared_ptr<const RgbImage>& under) const;
-    // Finishes a drawing over `under`, resolves its request, encodes it and marks it done; then
-    // does the same for each later request that was parked waiting for this one. Called and
-    // returns with the lock held; the lock is let go while pictures are finished and encoded.
-    void Complete(int64_t sequence, ReducedDrawing drawing, std::shared_ptr<const RgbImage> under,
-                  Lock& lock);
-    // Marks a request that drew nothing resolved and done, then completes the parked requests
-    // it held up.
-    void Settle(int64_t sequence, ReducedImageResult result, Lock& lock);
-    // The parked request after `sequence` that can now be finished, if any.
-    std::optional<int64_t> NextReadyParked(int64_t sequence,
-                                           std::shared_ptr<const RgbImage>& under) const;
+    // Decodes, resizes, turns and encodes one request, without the lock.
+    ReduceOutcome Make(const ReduceRequest& request);
 
     const uint64_t budget_;
     mutable std::mutex mutex_;
@@ -153,7 +124,6 @@ private:
     uint64_t peakMemory_ = 0;
     int running_ = 0;
     int peakRunning_ = 0;
-    std::shared_ptr<const RgbImage> takenPicture_; // the preview after the last outcome taken
     bool stopping_ = false;
     std::atomic<bool> aborted_{false};
     AbortCheck abortCheck_;

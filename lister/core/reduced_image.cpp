@@ -1,14 +1,16 @@
 #include "lister/core/reduced_image.h"
 
-#include "lister/core/decode_limits.h"
-#include "lister/core/gif_decode.h"
-#include "lister/core/heif_decode.h"
-#include "lister/core/jpeg_decode.h"
-#include "lister/core/jpeg_encode.h"
-#include "lister/core/orientation.h"
-#include "lister/core/png_decode.h"
-#include "lister/core/webp_decode.h"
-#include "shared/image_probe.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/gif_decode.h"
+#include "image/codec/heif_decode.h"
+#include "image/codec/jpeg_decode.h"
+#include "image/codec/jpeg_encode.h"
+#include "image/codec/orientation.h"
+#include "image/codec/png_decode.h"
+#include "image/codec/webp_decode.h"
+#include "image/probe/image_probe.h"
+
+#include <utility>
 
 namespace lister {
 
@@ -40,7 +42,8 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     const auto targetWidth = static_cast<int32_t>(width);
     const auto targetHeight = static_cast<int32_t>(height);
 
-    RgbImage& canvas = drawing.canvas;
+    // The canvas is as the source stores it; white, so that a row no decoder reached stays white.
+    RgbImage canvas;
     canvas.width = turned ? targetHeight : targetWidth;
     canvas.height = turned ? targetWidth : targetHeight;
     canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height * 3, 255);
@@ -49,24 +52,20 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     bool drawn = false;
     switch (kind) {
     case shared::JpegImage:
-        drawn = DrawJpegFile(sourcePath, canvas, watch, expectedWidth, expectedHeight,
-                             &drawing.pending);
+        drawn = DrawJpegFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
     case shared::GifImage:
-        drawn = DrawGifFile(sourcePath, canvas, watch, &drawing.pending);
+        drawn = DrawGifFile(sourcePath, canvas, watch);
         break;
     case shared::PngImage:
-        drawn =
-            DrawPngFile(sourcePath, canvas, watch, &drawing.pending, expectedWidth, expectedHeight);
+        drawn = DrawPngFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
     case shared::WebpImage:
-        drawn = DrawWebpFile(sourcePath, canvas, watch, &drawing.pending, expectedWidth,
-                             expectedHeight);
+        drawn = DrawWebpFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
     case shared::HeicImage:
     case shared::AvifImage:
-        drawn = DrawHeifFile(sourcePath, canvas, watch, &drawing.pending, expectedWidth,
-                             expectedHeight);
+        drawn = DrawHeifFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
     default:
         break;
@@ -76,19 +75,12 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
         drawing.result = ReducedImageResult::Aborted;
     else
         drawing.result = drawn ? ReducedImageResult::Made : ReducedImageResult::SourceUnusable;
-    if (!drawing.Drawn()) {
-        drawing.canvas = {};
-        drawing.pending.clear();
-    }
-    return drawing;
-}
-
-RgbImage FinishReducedImage(ReducedDrawing&& drawing, const RgbImage& preview) {
-    FinishBlends(drawing.pending, preview, drawing.canvas);
+    if (!drawing.Drawn())
+        return drawing;
     // Turning costs one pass over the small picture, never the source.
-    if (drawing.orientation == 1)
-        return std::move(drawing.canvas);
-    return Upright(drawing.canvas, drawing.orientation);
+    drawing.picture =
+        drawing.orientation == 1 ? std::move(canvas) : Upright(canvas, drawing.orientation);
+    return drawing;
 }
 
 ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::string& sourcePath,
@@ -100,7 +92,7 @@ ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::
     if (!drawing.Drawn())
         return drawing.result;
     // A source that fails part way leaves the preview as it was.
-    preview_ = FinishReducedImage(std::move(drawing), preview_);
+    preview_ = std::move(drawing.picture);
     return SaveJpegFile(preview_, kReducedImageQuality, targetPath)
                ? ReducedImageResult::Made
                : ReducedImageResult::SaveFailed;

@@ -1,23 +1,17 @@
 // The reduced image maker: decodes a JPEG, GIF, PNG, WebP, HEIC or AVIF source at (close to) its
-// target size, draws it into the preview at exactly w x h (a JPEG turned the right way up by its
-// Exif orientation), and saves the preview as JPEG data at quality 75 under the target path. The
-// preview outlives each call: a GIF's transparent pixels show what it held. The transparent
-// pixels of the other kinds show white.
-//
-// The work is split in two so that the reduced-image pool can draw many sources at once: the draw
-// (the decode, nearly all the time) needs nothing of the images before it; the few pixels that
-// show the preview underneath are finished once the picture ahead in the list is known.
+// target size, draws it at exactly w x h (a JPEG turned the right way up by its Exif orientation)
+// and saves it as JPEG data at quality 75 under the target path. Transparent pixels of every kind
+// show white: a reduced image depends on its source alone, so the reduced-image pool can make
+// many at once in any order.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "lister/core/decode_watch.h"
-#include "lister/core/resample.h"
-#include "lister/core/rgb_image.h"
-#include "shared/image_probe.h"
+#include "image/codec/decode_watch.h"
+#include "image/codec/rgb_image.h"
+#include "image/probe/image_probe.h"
 
 namespace lister {
 
@@ -32,33 +26,26 @@ enum class ReducedImageResult {
     Aborted,        // the abort check stopped the decode: no file, no message
 };
 
-// One source drawn at its reduced size, before the preview it is drawn over is known.
+// One source drawn at its reduced size and turned upright: the finished reduced image.
 struct ReducedDrawing {
     // Made when drawn (nothing is saved yet); otherwise why there is no picture.
     ReducedImageResult result = ReducedImageResult::SourceUnusable;
-    RgbImage canvas;                   // as the source stores it (not yet turned upright)
-    std::vector<PendingBlend> pending; // pixels that show the preview underneath
-    int32_t orientation = 1;           // the Exif orientation to turn the canvas by
-    DecodeWork work;                   // what the decode did
+    RgbImage picture;        // upright, at the reduced size as shown
+    int32_t orientation = 1; // the Exif orientation the picture was turned by
+    DecodeWork work;         // what the decode did
 
     bool Drawn() const { return result == ReducedImageResult::Made; }
-    // True when the finished picture depends on the preview it is drawn over.
-    bool NeedsPreview() const { return !pending.empty(); }
 };
 
 // Draws the source (kind 1 = JPEG, 2 = GIF, 3 = PNG, 4 = WebP, 5 = HEIC, 6 = AVIF; an animation
-// by its first frame) for a reduced image of width x height as shown. The watch's abort check can
-// stop the decode (result Aborted). `probe` is what the list job read of the source (its size and
-// orientation): a source of another size is not drawn. Without it a JPEG's header is read here;
-// the other kinds are then drawn at whatever size they have.
+// by its first frame) for a reduced image of width x height as shown, over white, and turns it
+// upright. The watch's abort check can stop the decode (result Aborted). `probe` is what the
+// list job read of the source (its size and orientation): a source of another size is not drawn.
+// Without it a JPEG's header is read here; the other kinds are then drawn at whatever size they
+// have.
 ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
                                 int64_t height, DecodeWatch& watch,
                                 const shared::ProbeResult* probe = nullptr);
-
-// The reduced image: the drawing finished over `preview` (the preview as the image before it
-// left it, resized the way a bitmap is: what overlaps keeps its pixels, new area is white) and
-// turned upright. Only for a drawing that was drawn.
-RgbImage FinishReducedImage(ReducedDrawing&& drawing, const RgbImage& preview);
 
 class ReducedImageMaker {
 public:

@@ -1,7 +1,7 @@
 #include "lister/gui/sharp_preview.h"
 
-#include "lister/core/decode_watch.h"
-#include "lister/core/orientation.h"
+#include "image/codec/decode_watch.h"
+#include "image/codec/orientation.h"
 #include "lister/core/reduced_image.h"
 
 #include <cmath>
@@ -27,8 +27,8 @@ QImage SharpPreview(const std::string& sourcePath, shared::ImageTypes types, int
         DrawReducedImage(probe.kind, sourcePath, deviceWidth, deviceHeight, watch, &probe);
     if (!drawing.Drawn())
         return {};
-    // Transparent pixels show white, as over an empty preview.
-    const RgbImage picture = FinishReducedImage(std::move(drawing), RgbImage{});
+    // Drawn over white and turned upright, as the reduced file is.
+    const RgbImage& picture = drawing.picture;
     if (picture.Empty() || picture.pixels.size() < picture.RowBytes() * picture.height)
         return {};
     QImage image = QImage(picture.pixels.data(), picture.width, picture.height,

@@ -4,7 +4,7 @@
 // many pixels; the reduced file itself keeps its size.
 #pragma once
 
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 
 #include <QImage>
 #include <string>

@@ -14,7 +14,7 @@
 
 #include "copier/core/copy_job.h"
 #include "recording_host.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "shared/profile.h"
 #include "test_files.h"
 #include "tests/support/temp_folder.h"

@@ -17,7 +17,7 @@
 #include "copier/core/file_copy.h"
 #include "recording_host.h"
 #include "shared/folder_listing.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "shared/profile.h"
 #include "test_files.h"
 #include "tests/support/temp_folder.h"

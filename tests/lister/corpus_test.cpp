@@ -3,9 +3,9 @@
 // child process that does the work. The corpus's photographs stored under every Exif orientation
 // come out upright.
 #include "lister/core/fit_size.h"
-#include "lister/core/orientation.h"
+#include "image/codec/orientation.h"
 #include "lister/core/reduced_image.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

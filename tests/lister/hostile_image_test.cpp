@@ -1,9 +1,9 @@
 // The reduced image maker against hostile sources (made by fixtures/make_hostile_fixtures.py):
 // each is refused, or drawn from the little of it that shows, with the work the decoders report
 // bounded; and an abort check stops a decode at any of its test points.
-#include "lister/core/decode_limits.h"
-#include "lister/core/gif_decode.h"
-#include "lister/core/jpeg_decode.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/gif_decode.h"
+#include "image/codec/jpeg_decode.h"
 #include "lister/core/reduced_image.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
@@ -117,6 +117,48 @@ TEST(HostileImage, RefusedOrDrawnFromWhatShowsWithBoundedWork) {
             const uint8_t* p = maker.Preview().Row(0);
             EXPECT_EQ((std::array<int, 3>{p[0], p[1], p[2]}), (std::array<int, 3>{255, 0, 0}))
                 << c.fixture;
+        }
+    }
+}
+
+TEST(HostileImage, PixelsDrawnAreBoundedByTheFileSize) {
+    // Pictures of zeros as large as PNG's deflate, GIF's LZW and an empty WebP canvas make them:
+    // drawing them whole took seconds and (the interlaced PNG's even rows) hundreds of megabytes.
+    // Beyond what their bytes pay for, they are refused before a pixel is decoded or held; flat
+    // pictures of ordinary size are drawn whatever their size in bytes.
+    enum class Outcome { Refused, Made };
+    struct Case {
+        const char* fixture;
+        int32_t kind;
+        Outcome outcome;
+        uint64_t pixelsDecoded;
+    };
+    const Case cases[] = {
+        {"png-interlaced-grey16-8192x8192-zeros.png", 3, Outcome::Refused, 0},
+        {"png-grey-16384x4096-zeros.png", 3, Outcome::Refused, 0},
+        {"gif-65535x1024-one-colour.gif", 2, Outcome::Refused, 0},
+        {"webp-animated-1x1-frame-on-16383x16383-canvas.webp", 4, Outcome::Refused, 0},
+        {"png-grey-4096x4096-zeros.png", 3, Outcome::Made, 4096 * 4096},
+        {"gif-4096x4096-one-colour.gif", 2, Outcome::Made, 4096 * 4096},
+    };
+    for (const Case& c : cases) {
+        const uint64_t bytes = std::filesystem::file_size(FixturePath(c.fixture));
+        ASSERT_LT(bytes, 200'000u) << c.fixture;
+        TempFolder tmp;
+        ReducedImageMaker maker;
+        const ReducedImageResult result =
+            maker.MakeReducedImage(c.kind, FixturePath(c.fixture), 200, 150, tmp / "out.jpg");
+        const DecodeWork& work = maker.LastDecode();
+        EXPECT_FALSE(work.aborted) << c.fixture;
+        EXPECT_EQ(work.pixelsDecoded, c.pixelsDecoded) << c.fixture;
+        EXPECT_LE(work.pixelsDecoded, PixelsDrawnBudget(bytes)) << c.fixture;
+        EXPECT_EQ(work.pictureBytes, 0u) << c.fixture; // no interlaced rows held
+        if (c.outcome == Outcome::Refused) {
+            EXPECT_EQ(result, ReducedImageResult::SourceUnusable) << c.fixture;
+            EXPECT_FALSE(Exists(tmp / "out.jpg")) << c.fixture;
+        } else {
+            ASSERT_EQ(result, ReducedImageResult::Made) << c.fixture;
+            EXPECT_TRUE(Exists(tmp / "out.jpg")) << c.fixture;
         }
     }
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lister/core/rgb_image.h"
+#include "image/codec/rgb_image.h"
 #include "tests/support/temp_folder.h"
 
 namespace listertest {

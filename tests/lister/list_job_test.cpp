@@ -284,7 +284,10 @@ TEST(ListJob, AbortIsSeenOnlyAtItsTestPoints) {
                 job.RequestAbort();
         };
         EXPECT_EQ(job.RunListJob(), ListRunResult::Aborted);
-        EXPECT_EQ(Count(ReadFile(out / "pics/index.html"), "<td>"), 1);
+        // Seen while the first reduced image was awaited: it was never made, so the saved page
+        // has no cell for it.
+        EXPECT_EQ(Count(ReadFile(out / "pics/index.html"), "<td>"), 0);
+        EXPECT_FALSE(Exists(out / "pics/b.jpg") || Exists(out / "pics/c.jpg"));
         EXPECT_FALSE(Exists(f + "/index.html"));
         EXPECT_EQ(job.PassesRun(), 1);
     }

@@ -3,20 +3,21 @@
 // transparency over white whatever the preview held; HEIC and AVIF upright by their own
 // properties; an animation by its first frame; libwebp's scaled decode and HEIF thumbnails used
 // where they cover the target; hostile files refused with bounded work; aborts; and the pool.
-#include "lister/core/decode_limits.h"
-#include "lister/core/gif_decode.h"
-#include "lister/core/heif_decode.h"
-#include "lister/core/heif_streams.h"
-#include "lister/core/png_decode.h"
+#include "image/codec/decode_limits.h"
+#include "image/codec/gif_decode.h"
+#include "image/codec/heif_decode.h"
+#include "image/codec/png_decode.h"
+#include "image/codec/webp_decode.h"
+#include "image/probe/heif_streams.h"
+#include "image/probe/image_probe.h"
 #include "lister/core/reduce_pool.h"
 #include "lister/core/reduced_image.h"
-#include "lister/core/webp_decode.h"
-#include "shared/image_probe.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <libheif/heif.h>
 
 #include <array>
 #include <filesystem>
@@ -36,6 +37,18 @@ namespace {
 // What the list job's probe reads of a source: its kind and its size as displayed.
 shared::ProbeResult Probed(int32_t kind, int32_t width, int32_t height) {
     shared::ProbeResult probe;
+    probe.kind = static_cast<shared::ImageKind>(kind);
+    probe.width = width;
+    probe.height = height;
+    return probe;
+}
+
+// What the list job's probe reads of a fixture (its layout among it), with the kind and size
+// given: a hostile fixture's claimed size, or the size a test checks against.
+shared::ProbeResult ProbedFile(const std::string& fixture, int32_t kind, int32_t width,
+                               int32_t height) {
+    shared::ProbeResult probe = shared::ProbeImage(
+        FixturePath(fixture), shared::GifAnimationSearch::Skip, shared::ImageTypes::More);
     probe.kind = static_cast<shared::ImageKind>(kind);
     probe.width = width;
     probe.height = height;
@@ -178,26 +191,17 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
     for (const Case& c : cases) {
         const std::string what = std::string(c.fixture) + " at " + std::to_string(c.targetWidth);
         const shared::ProbeResult probe = Probed(c.kind, c.width, c.height);
-        // Finished over a black and over a white preview: only the Resampler's rounding at the
-        // edges may show what lay underneath.
-        std::array<RgbImage, 2> finished;
-        for (std::size_t i = 0; i < 2; ++i) {
-            DecodeWatch watch;
-            ReducedDrawing drawing = DrawReducedImage(c.kind, FixturePath(c.fixture), c.targetWidth,
-                                                      c.targetHeight, watch, &probe);
-            ASSERT_EQ(drawing.result, ReducedImageResult::Made) << what;
-            EXPECT_EQ(drawing.orientation, 1) << what;
-            EXPECT_GT(drawing.work.pixelsDecoded, 0u) << what;
-            const uint8_t under = i == 0 ? 0 : 255;
-            finished[i] = FinishReducedImage(
-                std::move(drawing), Solid(c.targetWidth, c.targetHeight, under, under, under));
-        }
-        ASSERT_EQ(finished[0].width, c.targetWidth) << what;
-        ASSERT_EQ(finished[0].height, c.targetHeight) << what;
-        for (std::size_t k = 0; k < finished[0].pixels.size(); ++k)
-            ASSERT_NEAR(finished[0].pixels[k], finished[1].pixels[k], 1) << what << " byte " << k;
+        DecodeWatch watch;
+        ReducedDrawing drawing = DrawReducedImage(c.kind, FixturePath(c.fixture), c.targetWidth,
+                                                  c.targetHeight, watch, &probe);
+        ASSERT_EQ(drawing.result, ReducedImageResult::Made) << what;
+        EXPECT_EQ(drawing.orientation, 1) << what;
+        EXPECT_GT(drawing.work.pixelsDecoded, 0u) << what;
+        const RgbImage& finished = drawing.picture;
+        ASSERT_EQ(finished.width, c.targetWidth) << what;
+        ASSERT_EQ(finished.height, c.targetHeight) << what;
         for (const Sample& s : c.samples)
-            ExpectNear(At(finished[0], s.fx, s.fy), s.colour, c.tolerance,
+            ExpectNear(At(finished, s.fx, s.fy), s.colour, c.tolerance,
                        what + " at " + std::to_string(s.fx) + "," + std::to_string(s.fy));
     }
 }
@@ -313,6 +317,9 @@ TEST(MoreTypesDecode, HostileFilesAreRefusedWithBoundedWork) {
         {"heic-claims-16000x16000.heic", 5, 0, 0},
         {"heic-claims-32x24-codes-64x48.heic", 5, 0, 64 * 48 * 3 + 64 * 8},
         {"heic-cut-short.heic", 5, 0, 64 * 48 * 3 + 64 * 8},
+        // A grid whose first tile is an overlay: libheif would compose the overlay's canvas, of
+        // any size it claims, for the tile. The decoder refuses it without the probe's word.
+        {"avif-grid-first-tile-an-overlay.avif", 6, 0, 0},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -349,6 +356,8 @@ TEST(MoreTypesDecode, HeifStreamHeadersAreReadBeforeAnyCodecSeesThem) {
          false},
         // The picture data lies partly past the end of the file.
         {"heic-cut-short.heic", false, 0, 0, 0, 0, false},
+        // A grid tile that is an overlay, not a coded picture.
+        {"avif-grid-first-tile-an-overlay.avif", false, 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         const std::string bytes = ReadFile(FixturePath(c.fixture));
@@ -362,6 +371,21 @@ TEST(MoreTypesDecode, HeifStreamHeadersAreReadBeforeAnyCodecSeesThem) {
             EXPECT_EQ(streams.codedHeight, c.codedHeight) << c.fixture;
         }
         EXPECT_EQ(CodedWithinPicture(streams), c.within) << c.fixture;
+    }
+}
+
+TEST(MoreTypesDecode, EveryAv1ItemIsDecodedByAom) {
+    // libheif decodes a grid's tiles and an alpha item with its AV1 decoder of highest priority,
+    // whatever the options name for the picture; dav1d's plugin keeps the data of every item it
+    // fails on. Once a picture has been drawn, that decoder is aom's.
+    for (const char* fixture : {"avif-grid-2x2-red-left-blue-right-128x128.avif",
+                                "avif-alpha-red-left-clear-navy-right-64x48.avif"}) {
+        RgbImage target = listertest::Solid(32, 24, 255, 255, 255);
+        DecodeWatch watch;
+        EXPECT_TRUE(DrawHeifFile(FixturePath(fixture), target, watch)) << fixture;
+        const heif_decoder_descriptor* decoders[8] = {};
+        ASSERT_GE(heif_get_decoder_descriptors(heif_compression_AV1, decoders, 8), 1);
+        EXPECT_STREQ(heif_decoder_descriptor_get_id_name(decoders[0]), "aom") << fixture;
     }
 }
 
@@ -428,19 +452,19 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
         {"avif-grid-2x2-red-left-blue-right-128x128.avif", 6, 128, 128, 64, 64},
     };
     for (const Case& c : cases) {
-        const shared::ProbeResult probe = Probed(c.kind, c.width, c.height);
+        const shared::ProbeResult probe = ProbedFile(c.fixture, c.kind, c.width, c.height);
         DecodeWatch watch;
         const ReducedDrawing drawing = DrawReducedImage(
             c.kind, FixturePath(c.fixture), c.targetWidth, c.targetHeight, watch, &probe);
         ASSERT_TRUE(drawing.Drawn()) << c.fixture;
         EXPECT_GT(drawing.work.pictureBytes, 0u) << c.fixture;
-        EXPECT_LE(drawing.work.pictureBytes, EstimateReduceMemory(FixturePath(c.fixture), probe,
-                                                                  c.targetWidth, c.targetHeight))
+        EXPECT_LE(drawing.work.pictureBytes,
+                  EstimateReduceMemory(probe, c.targetWidth, c.targetHeight))
             << c.fixture;
     }
     // A picture held whole counts whole; rows that stream do not.
     const auto estimate = [](const char* fixture, int32_t kind, int32_t width, int32_t height) {
-        return EstimateReduceMemory(FixturePath(fixture), Probed(kind, width, height), 200, 200);
+        return EstimateReduceMemory(ProbedFile(fixture, kind, width, height), 200, 200);
     };
     EXPECT_GE(estimate("png-interlaced-claims-16384x16384-tiny.png", 3, 16384, 16384),
               8192u * 16384u * 4u);
@@ -452,15 +476,15 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
     // libheif's cost follows the chroma format its codec configuration gives: a 48-megapixel
     // phone photograph in 4:2:0 (heif-enc's default) is decoded, in 4:4:4 (avifenc's default
     // for a PNG) it would take more than a picture may hold.
-    EXPECT_LE(HeifDecodeMemory(FixturePath("heic-red-left-blue-right-64x48.heic"), 8064, 6048),
+    EXPECT_LE(HeifDecodeMemory(ProbedFile("heic-red-left-blue-right-64x48.heic", 5, 8064, 6048)),
               kMaxPictureMemory);
-    EXPECT_GT(HeifDecodeMemory(FixturePath("avif-red-left-blue-right-64x48.avif"), 8064, 6048),
+    EXPECT_GT(HeifDecodeMemory(ProbedFile("avif-red-left-blue-right-64x48.avif", 6, 8064, 6048)),
               kMaxPictureMemory);
 }
 
 TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite) {
-    // A folder of every new kind, with transparent GIFs after PNG, WebP and HEIF pictures (the
-    // GIF shows the picture before it) and sources that cannot be drawn between them.
+    // A folder of every new kind, with transparent GIFs after PNG, WebP and HEIF pictures and
+    // sources that cannot be drawn between them.
     struct Source {
         const char* fixture;
         int32_t kind, width, height;
@@ -498,7 +522,7 @@ TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite
     };
     const auto runPool = [&](int workers) {
         TempFolder tmp;
-        ReducePool pool(workers, kReducePoolMemory, nullptr); // as the maker starts: no preview
+        ReducePool pool(workers, kReducePoolMemory);
         for (std::size_t i = 0; i < count; ++i) {
             ReduceRequest request;
             request.kind = sources[i].kind;
@@ -506,8 +530,7 @@ TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite
             std::tie(request.width, request.height) = target(i);
             request.targetPath = tmp / ("r" + std::to_string(i) + ".jpg");
             request.probe = Probed(request.kind, sources[i].width, sources[i].height);
-            request.memory = EstimateReduceMemory(request.sourcePath, request.probe, request.width,
-                                                  request.height);
+            request.memory = EstimateReduceMemory(request.probe, request.width, request.height);
             pool.Submit(std::move(request));
         }
         Run run;
@@ -546,7 +569,7 @@ TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite
         }
     }
 
-    // A one-by-one maker, whose preview carries each picture to the next, writes the same bytes.
+    // A one-by-one maker writes the same bytes.
     TempFolder reference;
     ReducedImageMaker maker;
     for (std::size_t i = 0; i < count; ++i) {

@@ -3,7 +3,7 @@
 // own files where reduced images go, numbered folders that lead back to listed ones, reduced
 // images reused only while they show their source, and MaxPixel values no reduced image can have.
 // Whatever the job does not write stays as it was, byte for byte, and is named.
-#include "lister/core/jpeg_encode.h"
+#include "image/codec/jpeg_encode.h"
 #include "lister/core/list_job.h"
 #include "tests/lister/file_identity.h"
 #include "tests/lister/image_bytes.h"

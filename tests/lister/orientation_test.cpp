@@ -5,9 +5,9 @@
 // orientations; each name says the size the browser shows and the corner it shows the mark in.
 #include "lister/core/fit_size.h"
 #include "lister/core/list_job.h"
-#include "lister/core/orientation.h"
+#include "image/codec/orientation.h"
 #include "lister/core/reduced_image.h"
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/lister/recording_host.h"

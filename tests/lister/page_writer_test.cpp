@@ -1,11 +1,11 @@
 // The page writer: the line list, FitSize, how names reach the page, and the page lines of the
 // worked example and the edge cases, as tables.
+#include "image/codec/jpeg_encode.h"
+#include "image/probe/image_probe.h"
 #include "lister/core/fit_size.h"
-#include "lister/core/jpeg_encode.h"
 #include "lister/core/line_list.h"
 #include "lister/core/page_text.h"
 #include "lister/core/page_writer.h"
-#include "shared/image_probe.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/temp_folder.h"

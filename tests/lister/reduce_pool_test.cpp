@@ -1,12 +1,13 @@
 // The reduced-image pool: a run on several workers writes the same bytes and makes the same host
-// calls as a run on one, and the reduced images are those a one-by-one maker makes in list order
-// (a transparent GIF shows the picture before it, wherever that was drawn); an abort drops what
-// the workers made ahead; the memory estimates in flight stay within the budget.
+// calls as a run on one, and the reduced images are those a one-by-one maker makes (a transparent
+// GIF shows white, whatever was drawn before it); an abort drops what the workers made ahead and
+// the page shows only the reduced images that exist; the memory estimates in flight stay within
+// the budget.
+#include "image/codec/jpeg_encode.h"
+#include "image/probe/image_probe.h"
 #include "lister/core/fit_size.h"
-#include "lister/core/jpeg_encode.h"
 #include "lister/core/list_job.h"
 #include "lister/core/reduce_pool.h"
-#include "shared/image_probe.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/recording_host.h"
 #include "tests/support/temp_folder.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
@@ -236,8 +238,9 @@ TEST(ReducePool, AnAbortDropsWhatTheWorkersMadeAheadAndSavesThePage) {
         };
         EXPECT_EQ(job.RunListJob(), ListRunResult::Aborted) << jobs;
 
-        // Exactly the first two reduced files and the partial page of three cells; no
-        // temporary file is left, nothing of the images handed over past the third.
+        // Exactly the first two reduced files and the partial page of their two cells (the third
+        // image's reduced file was never made, so its cell is left out); no temporary file is
+        // left, nothing of the images handed over past the third.
         std::vector<std::string> made;
         for (const auto& entry : std::filesystem::directory_iterator(root))
             if (entry.is_regular_file())
@@ -248,7 +251,16 @@ TEST(ReducePool, AnAbortDropsWhatTheWorkersMadeAheadAndSavesThePage) {
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(made, expected) << jobs;
         const std::string page = ReadFile(root + "/index.html");
-        EXPECT_EQ(testsupport::Count(page, "<td>"), 3) << jobs;
+        EXPECT_EQ(testsupport::Count(page, "<td>"), 2) << jobs;
+        // Every picture the saved page shows is there.
+        int sources = 0;
+        for (std::size_t at = page.find("SRC=\""); at != std::string::npos;
+             at = page.find("SRC=\"", at + 1), ++sources) {
+            const std::size_t start = at + 5;
+            const std::string name = page.substr(start, page.find('"', start) - start);
+            EXPECT_TRUE(testsupport::Exists(root + "/" + name)) << name << ", " << jobs;
+        }
+        EXPECT_EQ(sources, 2) << jobs;
         EXPECT_NE(page.find("</html>\r\n"), std::string::npos);
         EXPECT_EQ(host.previews.size(), 2u) << jobs;
         EXPECT_EQ(host.images.size(), 3u) << jobs;
@@ -261,7 +273,7 @@ TEST(ReducePool, EstimatesInFlightStayWithinTheBudget) {
     for (int i = 0; i < 8; ++i)
         PutJpeg(tmp / ("s" + std::to_string(i) + ".jpg"), 400 + 40 * i, 300, i);
     const auto make = [&](uint64_t memory, uint64_t budget, int workers) {
-        ReducePool pool(workers, budget, nullptr);
+        ReducePool pool(workers, budget);
         for (int i = 0; i < 8; ++i) {
             ReduceRequest request;
             request.kind = 1;
@@ -297,7 +309,7 @@ TEST(ReducePool, EstimatesInFlightStayWithinTheBudget) {
     // blocks at once (768 MB), a 4:4:4 one twice that, beyond the whole budget.
     const auto estimate = [](const std::string& fixture) {
         const std::string path = std::string(TEST_SOURCE_DIR) + "/fixtures/" + fixture;
-        return EstimateReduceMemory(path, shared::ProbeImage(path), 200, 200);
+        return EstimateReduceMemory(shared::ProbeImage(path), 200, 200);
     };
     const uint64_t yuv420 = estimate("jpeg-progressive-420-16000x16000-tiny.jpg");
     const uint64_t yuv444 = estimate("jpeg-progressive-444-16000x16000.jpg");
@@ -326,11 +338,10 @@ void Feed(int fd, const std::string& bytes) {
     ::close(fd);
 }
 
-TEST(ReducePool, AWorkerWhosePictureWaitsForAnEarlierOneGoesOnToTheNextRequest) {
+TEST(ReducePool, AWorkerHeldByASlowSourceDoesNotHoldUpTheOthers) {
     // Three transparent GIFs read from FIFOs, so the test decides when each decode can end. The
-    // first worker is held reading the first; the second draws the second, which must be
-    // finished over the first picture. It parks that drawing and starts the third request
-    // while the first is still held: no core waits for another.
+    // first worker is held reading the first; the second draws the second and starts the third
+    // request while the first is still held: no core waits for another.
     TempFolder tmp;
     const std::string gif = Fixture("gif-transparent-corner-120x90.gif");
     std::vector<std::string> fifos;
@@ -338,7 +349,7 @@ TEST(ReducePool, AWorkerWhosePictureWaitsForAnEarlierOneGoesOnToTheNextRequest) 
         fifos.push_back(tmp / ("t" + std::to_string(i) + ".gif"));
         ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
     }
-    ReducePool pool(2, kReducePoolMemory, nullptr);
+    ReducePool pool(2, kReducePoolMemory);
     for (int i = 0; i < 3; ++i) {
         ReduceRequest request;
         request.kind = 2;
@@ -356,7 +367,7 @@ TEST(ReducePool, AWorkerWhosePictureWaitsForAnEarlierOneGoesOnToTheNextRequest) 
     Feed(third >= 0 ? third : ::open(fifos[2].c_str(), O_WRONLY | O_CLOEXEC), gif);
     Feed(first, gif);
 
-    // In list order, each finished over the one before, as a one-by-one maker makes them.
+    // In list order, each what a one-by-one maker makes of the file.
     ReducedImageMaker maker;
     const std::string plain = tmp / "plain.gif";
     WriteFile(plain, gif);
@@ -369,6 +380,65 @@ TEST(ReducePool, AWorkerWhosePictureWaitsForAnEarlierOneGoesOnToTheNextRequest) 
         const std::string reference = tmp / ("m" + std::to_string(i) + ".jpg");
         ASSERT_EQ(maker.MakeReducedImage(2, plain, 60, 45, reference), ReducedImageResult::Made);
         EXPECT_EQ(ReadFile(tmp / ("r" + std::to_string(i) + ".jpg")), ReadFile(reference)) << i;
+    }
+}
+
+TEST(ReducePool, TransparentAndUncoveredGifPixelsAreWhiteAfterAPhotograph) {
+    // Each GIF follows an opaque photograph: its transparent corner, and the screen its small
+    // first frame leaves uncovered, are white, never the photograph, on one worker or several.
+    TempFolder tmp;
+    ASSERT_TRUE(SaveJpegFile(Pattern(1600, 1200, 3), 92, tmp / "photo1.jpg"));
+    ASSERT_TRUE(SaveJpegFile(Pattern(1200, 900, 5), 92, tmp / "photo2.jpg"));
+    WriteFile(tmp / "corner.gif", Fixture("gif-transparent-corner-120x90.gif"));
+    WriteFile(tmp / "partial.gif", Fixture("gif-partial-frame-40x30-at-60x40-on-120x90.gif"));
+    const struct {
+        const char* name;
+        int32_t kind;
+    } sources[] = {{"photo1.jpg", 1}, {"corner.gif", 2}, {"photo2.jpg", 1}, {"partial.gif", 2}};
+    struct Pixel {
+        int32_t x, y;
+        std::array<int, 3> colour;
+    };
+    const std::array<int, 3> white = {255, 255, 255}, red = {255, 0, 0};
+    // At 60 x 45, half the size: the corner covers 20 x 15, the frame 20 x 15 at 30, 20.
+    const std::vector<Pixel> expected[] = {
+        {},
+        {{2, 2, white}, {15, 10, white}, {45, 30, red}},
+        {},
+        {{2, 2, white}, {10, 40, white}, {55, 5, white}, {25, 27, white}, {40, 27, red}},
+    };
+    std::vector<std::string> oneWorker;
+    for (int workers : {1, 3}) {
+        ReducePool pool(workers, kReducePoolMemory);
+        for (std::size_t i = 0; i < std::size(sources); ++i) {
+            ReduceRequest request;
+            request.kind = sources[i].kind;
+            request.sourcePath = tmp / sources[i].name;
+            request.probe = shared::ProbeImage(request.sourcePath);
+            request.width = 60;
+            request.height = 45;
+            request.targetPath = tmp / ("r" + std::to_string(workers) + sources[i].name);
+            request.memory = 1;
+            pool.Submit(std::move(request));
+        }
+        for (std::size_t i = 0; i < std::size(sources); ++i) {
+            while (!pool.WaitForNext(std::chrono::milliseconds(50))) {
+            }
+            ReduceOutcome outcome = pool.TakeNext();
+            ASSERT_EQ(outcome.result, ReducedImageResult::Made) << sources[i].name;
+            ASSERT_TRUE(outcome.picture && outcome.file && outcome.file->Commit());
+            for (const Pixel& p : expected[i]) {
+                const uint8_t* at = outcome.picture->Row(p.y) + static_cast<std::size_t>(p.x) * 3;
+                EXPECT_EQ((std::array<int, 3>{at[0], at[1], at[2]}), p.colour)
+                    << sources[i].name << " at " << p.x << "," << p.y << ", " << workers;
+            }
+            const std::string file =
+                ReadFile(tmp / ("r" + std::to_string(workers) + sources[i].name));
+            if (workers == 1)
+                oneWorker.push_back(file);
+            else
+                EXPECT_EQ(file, oneWorker[i]) << sources[i].name;
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // The rules for what stands where a page or a reduced image goes: the reduced image's mark, what
 // counts as a reduced image of ours, when one is reused or made again, and what counts as an
 // HTML page.
-#include "lister/core/jpeg_encode.h"
+#include "image/codec/jpeg_encode.h"
 #include "lister/core/page_file.h"
 #include "lister/core/reduced_file.h"
 #include "tests/lister/image_bytes.h"

@@ -1,16 +1,21 @@
 // The reduced image maker: the files it writes (size, quality 75 tables, 4:2:0, JFIF, baseline),
-// colours of each kind of source, GIF transparency, and the sources and targets it must refuse.
-#include "lister/core/jpeg_encode.h"
+// colours of each kind of source, GIF transparency, the sources and targets it must refuse, and a
+// panorama larger than any picture the decoders hold.
+#include "image/codec/decode_limits.h"
+#include "image/codec/jpeg_encode.h"
+#include "image/codec/resample.h"
 #include "lister/core/reduced_image.h"
-#include "lister/core/resample.h"
 #include "tests/lister/image_bytes.h"
 #include "tests/lister/jpeg_inspect.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <jpeglib.h>
+#include <vector>
 
 using namespace lister;
 using listertest::FixturePath;
@@ -123,7 +128,7 @@ TEST(ReducedImage, ProgressiveFilesGiveTheSamePictureAsBaselineAtEveryScale) {
     }
 }
 
-TEST(ReducedImage, GifTransparencyShowsWhatThePreviewHeld) {
+TEST(ReducedImage, GifTransparencyShowsWhiteWhateverWasDrawnBefore) {
     TempFolder tmp;
     ASSERT_TRUE(SaveJpegFile(Solid(120, 90, 0, 0, 255), 95, tmp / "blue.jpg"));
     ReducedImageMaker maker;
@@ -134,10 +139,10 @@ TEST(ReducedImage, GifTransparencyShowsWhatThePreviewHeld) {
               ReducedImageResult::Made);
     JpegFacts facts = InspectJpeg(tmp / "corner.gif"); // JPEG data under the GIF's name
     ASSERT_TRUE(facts.ok);
-    ExpectColour(facts, 10, 10, 0, 0, 255, "transparent corner over blue");
+    ExpectColour(facts, 10, 10, 255, 255, 255, "transparent corner after a blue picture");
     ExpectColour(facts, 100, 70, 255, 0, 0, "opaque part");
 
-    // With nothing drawn before, the corner is the plain white of a new preview.
+    // With nothing drawn before, the corner is the same white.
     ReducedImageMaker fresh;
     ASSERT_EQ(fresh.MakeReducedImage(2, FixturePath("gif-transparent-corner-120x90.gif"), 60, 45,
                                      tmp / "fresh.gif"),
@@ -248,5 +253,75 @@ TEST(Resampler, KeepsFlatColoursAndSharpEdgesAtAnySize) {
                 EXPECT_EQ(halves.Row(th / 2)[(tw - 1) * 3], 255) << sw << " to " << tw;
             }
         }
+    }
+}
+
+// A JPEG larger than any picture the decoders hold (a 300-megapixel panorama) is drawn from its
+// picture decoded at a small DCT scale: the reduced image is made, in the right colours, and what
+// was decoded is bounded by the reduced size, not by the source.
+namespace {
+
+// Writes a baseline 4:2:0 JPEG row by row, never holding the picture: every row is the same,
+// red on the left half and blue on the right, so the file stays a few megabytes.
+void WriteRedBluePanorama(const std::string& path, int32_t width, int32_t height) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<std::size_t>(width) * 3);
+    for (int32_t x = 0; x < width; ++x) {
+        const bool left = x < width / 2;
+        row[x * 3] = left ? 255 : 0;
+        row[x * 3 + 1] = 0;
+        row[x * 3 + 2] = left ? 0 : 255;
+    }
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+} // namespace
+
+TEST(Panorama, A300MegapixelJpegIsReducedFromItsPictureDecodedAtOneEighth) {
+    constexpr int32_t kWidth = 20000, kHeight = 15000; // 300 MP, beyond kMaxSourcePixels
+    static_assert(uint64_t{kWidth} * kHeight > kMaxSourcePixels);
+    TempFolder tmp;
+    WriteRedBluePanorama(tmp / "panorama.jpg", kWidth, kHeight);
+
+    // 200 x 150 is covered by the picture at 1/8: 2500 x 1875 pixels decoded, one row at a time.
+    constexpr int32_t kReducedWidth = 200, kReducedHeight = 150;
+    ReducedImageMaker maker;
+    ASSERT_EQ(maker.MakeReducedImage(1, tmp / "panorama.jpg", kReducedWidth, kReducedHeight,
+                                     tmp / "out.jpg"),
+              ReducedImageResult::Made);
+    const DecodeWork& work = maker.LastDecode();
+    EXPECT_EQ(work.pixelsDecoded, uint64_t{2500} * 1875);
+    EXPECT_EQ(work.blocksHeld, 0u); // one scan: the rows stream through
+    const RgbImage& preview = maker.Preview();
+    ASSERT_EQ(preview.width, kReducedWidth);
+    ASSERT_EQ(preview.height, kReducedHeight);
+    for (const int32_t y : {0, kReducedHeight / 2, kReducedHeight - 1}) {
+        const uint8_t* left = preview.Row(y) + kReducedWidth / 4 * 3;
+        const uint8_t* right = preview.Row(y) + kReducedWidth * 3 / 4 * 3;
+        EXPECT_NEAR(left[0], 255, 3) << "row " << y;
+        EXPECT_NEAR(left[1], 0, 3) << "row " << y;
+        EXPECT_NEAR(left[2], 0, 3) << "row " << y;
+        EXPECT_NEAR(right[0], 0, 3) << "row " << y;
+        EXPECT_NEAR(right[1], 0, 3) << "row " << y;
+        EXPECT_NEAR(right[2], 255, 3) << "row " << y;
     }
 }

@@ -1,7 +1,7 @@
 // The image header probe over every file of the real-world corpus (many of them damaged). Each
 // answer is checked against a second reading of the same bytes held in memory, and against the
 // corpus manifest: its first and last bytes, and the size ImageMagick's identify reported.
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

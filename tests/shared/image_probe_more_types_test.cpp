@@ -1,7 +1,7 @@
 // The probe asked for more types, on PNG, WebP, HEIC and AVIF files made by real encoders and on
 // damaged ones made from them (fixtures/more_types/, remade by
 // fixtures/make-more-type-fixtures.sh); and the probe as it always was on the same files.
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

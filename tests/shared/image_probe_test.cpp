@@ -1,7 +1,7 @@
 // The image header probe on files made by real encoders (fixtures/probe/, remade by
 // fixtures/make-probe-fixtures.sh), on files built byte by byte around each rule, and on the
 // texts it keeps from one probe to the next.
-#include "shared/image_probe.h"
+#include "image/probe/image_probe.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

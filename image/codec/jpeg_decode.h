@@ -1,0 +1,35 @@
+// Decoding a JPEG file for drawing at a smaller size: libjpeg scales the picture while decoding
+// (DCT scaling, 1/8 to 16/8) to the smallest size that still covers the target, and the rows go
+// straight to a Resampler, so no full-size picture is ever held.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/codec/decode_watch.h"
+#include "image/codec/resample.h"
+#include "image/codec/rgb_image.h"
+#include "image/probe/image_probe.h"
+
+namespace lister {
+
+// Decodes the file and draws it onto the whole of `target` (already sized). Greyscale, RGB,
+// YCbCr, CMYK and YCCK sources are drawn in their colours. False, with `target` possibly
+// partly drawn, when the file cannot be read or decoded (also for 12-bit data, unsupported by
+// the library, for pictures beyond the decode limits, and when the watch's abort check stopped the
+// decode). The work done is counted in `watch`. With an expected size (the one the probe read
+// from the file), a frame of any other size is refused before it is decoded.
+bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
+                  int32_t expectedWidth = 0, int32_t expectedHeight = 0);
+
+// What decoding the probed picture holds at once, at most: the coefficients of the whole picture
+// (held for a progressive or multi-scan file; counted for every file, since the frame header
+// alone does not tell a multi-scan sequential file), each component's blocks at its own sampling.
+// Three components at full resolution when the probe could not read the sampling.
+uint64_t JpegDecodeMemory(const shared::ProbeResult& probe);
+
+// The same for JPEG data in memory (the fuzz target's entry), with no expected size.
+bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);
+
+} // namespace lister
