@@ -1,12 +1,17 @@
 #include "shared/atomic_file.h"
 
+#include <cctype>
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+
+#include "shared/file_system.h"
 
 namespace shared {
 
@@ -70,13 +75,28 @@ bool IsReadOnlyAt(int folder, const std::string& name) {
            faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
+constexpr char kTemporaryPrefix[] = ".tmp-";
+constexpr std::size_t kTemporaryRandomLetters = 6;
+
+// True for a name RandomTemporaryName may give.
+bool IsTemporaryName(const char* name) {
+    const std::string_view text = name;
+    const std::string_view prefix = kTemporaryPrefix;
+    if (text.size() != prefix.size() + kTemporaryRandomLetters || !text.starts_with(prefix))
+        return false;
+    for (const char c : text.substr(prefix.size()))
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
 // A hidden name of fixed length, so the temporary fits wherever its target does and folder
 // listings never show it as a file of their own.
 std::string RandomTemporaryName() {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string name = ".tmp-XXXXXX";
+    std::string name = std::string(kTemporaryPrefix) + std::string(kTemporaryRandomLetters, 'X');
     for (std::size_t i = name.size() - 6; i < name.size(); ++i)
         name[i] = kLetters[random() % (sizeof kLetters - 1)];
     return name;
@@ -123,6 +143,9 @@ bool AtomicFileWriter::Open(const std::string& targetPath, TargetRule rule) {
         CloseFolder();
         return false;
     }
+    // Held while this writer lives (the kernel drops it if the process dies), so that
+    // RemoveStaleTemporaries never takes a temporary that is being written.
+    (void)fs::TryLockExclusive(fd);
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
         close(fd);
@@ -153,9 +176,9 @@ bool AtomicFileWriter::Commit(Durability durability) {
     struct stat existing {};
     if (ok && fstatat(folder_, name_.c_str(), &existing,
                       rule_.followLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
-        ok = fchmod(fd, existing.st_mode & 07777) == 0;
+        ok = fs::SetMode(fd, existing.st_mode & 07777).Ok();
     if (ok && durability == Durability::Sync)
-        ok = fsync(fd) == 0;
+        ok = fs::SyncFile(fd).Ok();
     ok = (std::fclose(file_) == 0) && ok;
     file_ = nullptr;
     if (ok)
@@ -169,7 +192,7 @@ bool AtomicFileWriter::Commit(Durability durability) {
         // Make the rename itself durable.
         const int dirFd = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd >= 0) {
-            fsync(dirFd);
+            (void)fs::SyncFile(dirFd);
             close(dirFd);
         }
     }
@@ -241,6 +264,34 @@ void AtomicFileWriter::CloseFolder() {
         close(folder_);
         folder_ = -1;
     }
+}
+
+void RemoveStaleTemporaries(const std::string& targetPath) {
+    const std::optional<std::string> target = FollowLinks(targetPath);
+    if (!target)
+        return;
+    DIR* folder = opendir(FolderOf(*target).c_str());
+    if (folder == nullptr)
+        return;
+    const int folderFd = dirfd(folder);
+    const time_t now = time(nullptr);
+    while (const dirent* entry = readdir(folder)) {
+        if (!IsTemporaryName(entry->d_name))
+            continue;
+        struct stat info {};
+        // A minute without a write: a writer that has just made its temporary and not yet
+        // locked it is never taken for a dead one.
+        if (fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || now - info.st_mtime < 60)
+            continue;
+        const int fd = openat(folderFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (fs::TryLockExclusive(fd) == fs::LockOutcome::Locked)
+            unlinkat(folderFd, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(folder);
 }
 
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes, Durability durability) {

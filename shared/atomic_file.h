@@ -85,6 +85,12 @@ private:
     TargetRefusal refusal_ = TargetRefusal::None;
 };
 
+// Removes the temporaries that writers killed part-way left beside `targetPath` (where its links
+// lead): hidden files named as this writer names its temporaries, not written to for a minute and
+// held open by no writer (a writer holds a lock on its temporary while it lives). Large files,
+// such as copy lists, would otherwise pile up after every killed save.
+void RemoveStaleTemporaries(const std::string& targetPath);
+
 // Writes the whole of `bytes` to `path` through an AtomicFileWriter.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                            Durability durability = Durability::Flush);

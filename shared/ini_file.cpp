@@ -350,6 +350,31 @@ std::optional<std::string> ProfileContentsWithEntry(std::string_view contents,
     return result;
 }
 
+std::string UnsupportedIniEncoding(std::string_view contents) {
+    if (contents.starts_with("\xFF\xFE"))
+        return "UTF-16LE";
+    if (contents.starts_with("\xFE\xFF"))
+        return "UTF-16BE";
+    // Without a byte order mark: single-byte text holds no NUL, UTF-16 text of ASCII letters
+    // holds one in every other byte.
+    const std::string_view head = contents.substr(0, 256);
+    std::size_t evenNuls = 0;
+    std::size_t oddNuls = 0;
+    for (std::size_t i = 0; i < head.size(); ++i)
+        if (head[i] == '\0')
+            ++(i % 2 == 0 ? evenNuls : oddNuls);
+    if (evenNuls + oddNuls == 0)
+        return {};
+    return oddNuls >= evenNuls ? "UTF-16LE" : "UTF-16BE";
+}
+
+std::string UnsupportedIniEncodingOf(const std::string& fileName) {
+    std::string contents;
+    if (fileName.empty() || ReadWholeFile(fileName, contents) != ReadOutcome::Read)
+        return {};
+    return UnsupportedIniEncoding(contents);
+}
+
 std::optional<std::string> ProfileContentsWithEntries(std::string_view contents,
                                                       std::string_view section,
                                                       const std::vector<ProfileEntry>& entries,
@@ -531,6 +556,9 @@ bool WriteProfileString(const std::string& fileName, const std::string& section,
     // A file that is there but cannot be read is never replaced by one holding only this entry.
     if (outcome == ReadOutcome::Failed)
         return false;
+    // Single-byte lines added to UTF-16 text would damage the file for every program reading it.
+    if (outcome == ReadOutcome::Read && !UnsupportedIniEncoding(contents).empty())
+        return false;
     // The writer's own rule, asked first so that even a write that would change nothing fails on
     // a read-only file.
     if (outcome == ReadOutcome::Read && IsReadOnlyFile(fileName))
@@ -551,6 +579,9 @@ bool WriteProfileStrings(const std::string& fileName, const std::string& section
     std::string contents;
     const ReadOutcome outcome = ReadWholeFile(fileName, contents);
     if (outcome == ReadOutcome::Failed)
+        return false;
+    // As WriteProfileString: never single-byte lines into UTF-16 text.
+    if (outcome == ReadOutcome::Read && !UnsupportedIniEncoding(contents).empty())
         return false;
     if (outcome == ReadOutcome::Read && IsReadOnlyFile(fileName))
         return false;

@@ -39,10 +39,19 @@ std::string ReadProfileString(const std::string& fileName, const std::string& se
 // Every other line keeps its bytes. New lines end like the file's first line (CR LF in a new
 // file or one without line ends). The file is replaced atomically and reaches the disk before
 // the call returns; a symbolic link to the file stays a link. False, with the file left as it
-// was, when it could not be read or written, when it is read-only, or when the texts cannot be
-// stored as one line (see ProfileContentsWithEntry).
+// was, when it could not be read or written, when it is read-only, when it is in an encoding
+// this writer does not write (UnsupportedIniEncoding), or when the texts cannot be stored as one
+// line (see ProfileContentsWithEntry).
 bool WriteProfileString(const std::string& fileName, const std::string& section,
                         const std::string& key, const std::string& value);
+
+// The name of a text encoding INI files are never read or written in ("UTF-16LE", "UTF-16BE"),
+// told by a byte order mark or by NUL bytes among the first bytes, or "" for contents this reader
+// takes. Such a file reads as holding no keys, and WriteProfileString never writes into it (it
+// would add single-byte lines to UTF-16 text); a program should tell the user instead.
+std::string UnsupportedIniEncoding(std::string_view contents);
+// The same for the file `fileName` ("" when there is no such file).
+std::string UnsupportedIniEncodingOf(const std::string& fileName);
 
 // One entry to write: the key and its value.
 struct ProfileEntry {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "copier/core/copy_job.h"
+#include "shared/cli/escaped_text.h"
 #include "shared/cli/interrupt.h"
 
 namespace copier::cli {
@@ -62,6 +63,11 @@ void CliHost::Progress(int32_t position, int32_t maximum) {
     progressPosition_ = position;
     progressMaximum_ = maximum;
     Redraw();
+}
+
+void CliHost::CopyListLinesNotEntries(const std::string& path, std::size_t count) {
+    Message("mirvane-cli: " + shared::cli::EscapeControlBytes(path) + ": " + std::to_string(count) +
+            (count == 1 ? " line is" : " lines are") + " not copy-list entries");
 }
 
 void CliHost::CopyListBusy(CopyListWork work) {

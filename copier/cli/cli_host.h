@@ -32,6 +32,7 @@ public:
     void CountersChanged(const CopyCounters&) override {}
     void Progress(int32_t position, int32_t maximum) override;
     void CopyListBusy(CopyListWork work) override;
+    void CopyListLinesNotEntries(const std::string& path, std::size_t count) override;
     void ProcessPendingMessages() override;
     std::string SourceFolder() override { return source_; }
     std::string DestFolder() override { return dest_; }

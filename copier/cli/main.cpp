@@ -13,6 +13,7 @@
 #include "shared/cli/interrupt.h"
 #include "shared/cli/options.h"
 #include "shared/folder_listing.h"
+#include "shared/ini_file.h"
 #include "shared/profile.h"
 
 namespace {
@@ -64,9 +65,11 @@ Control bytes and backslashes in a Failed= or Skipped= path are written as \xNN.
 goes to standard error when it is
 a terminal. Ctrl+C stops the job at its next file; a second Ctrl+C ends the program at once.
 
-Every registered file is also written at once to a journal beside the INI (FILE.journal);
-a run that was killed leaves it behind and the next run on the same INI takes its entries
-into the copy list and its numbers into the INI, and removes it once the list is saved.
+Every registered file is also written at once to a journal beside the first copy list the
+run loads or saves (LIST.journal), or beside the INI when it has none (FILE.journal); a run
+that was killed leaves it behind and the next run on the same list (or, without one, the same
+INI) takes its entries into the copy list and its numbers into the INI, and removes it once
+the list is saved.
 The INI and the copy lists are locked while a run uses them (FILE.lock beside each).
 
 Exit status: 0 every new file placed; 1 aborted, some files failed, a link out was skipped,
@@ -142,6 +145,15 @@ int main(int argc, char** argv) {
                                     : shared::LocateIniFile("mirvane", shared::ExecutableFolder(),
                                                             shared::DefaultConfigFolder());
 
+    // A settings file in UTF-16 reads as empty and must not get single-byte lines added to it.
+    if (const std::string encoding = shared::UnsupportedIniEncodingOf(iniPath); !encoding.empty()) {
+        std::fprintf(stderr,
+                     "mirvane-cli: the settings file %s is %s text, which is neither read nor "
+                     "written; save it as single-byte text (ASCII or Shift-JIS)\n",
+                     shared::cli::EscapeControlBytes(iniPath).c_str(), encoding.c_str());
+        return kExitRefused;
+    }
+
     // Every file the run reads and writes back stays locked until it ends, so that a second
     // job on any of them (a window, another command line) is refused, not left to lose updates.
     copier::JobLocks locks;
@@ -164,6 +176,7 @@ int main(int argc, char** argv) {
     profile.SetSection(copier::kCopierSection);
     copier::CopyJob job(host, profile);
     host.SetJob(&job);
+    job.SetPlannedCopyList(savePath);
     // Also takes in what a killed job on this INI left in its journal.
     job.LoadSettings(options.overrides);
 

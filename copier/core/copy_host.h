@@ -6,6 +6,7 @@
 // Nothing here may start a second job.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -61,6 +62,9 @@ public:
 
     // A copy-list file is being loaded or saved, or that work has ended (None).
     virtual void CopyListBusy(CopyListWork work) = 0;
+    // A loaded copy-list file held `count` lines that are not copy-list entries (a damaged or
+    // foreign file); they were read by the lenient rule all the same. Told once per load.
+    virtual void CopyListLinesNotEntries(const std::string& /*path*/, std::size_t /*count*/) {}
 
     // Lets the host's pending messages through; the abort command may call CopyJob::RequestAbort
     // from inside it.

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <unistd.h>
+#include <optional>
+#include <sys/stat.h>
 
+#include "copier/core/destination_sync.h"
 #include "copier/core/job_lock.h"
 #include "shared/profile.h"
 #include "shared/scoped_flag.h"
@@ -24,15 +25,14 @@ std::string ErrorText(int error) {
     return error ? std::strerror(error) : std::string();
 }
 
-// A moving number the INI holds, or false when the key is missing or empty.
-bool ReadIniNumber(shared::TProfile& profile, const char* key, int32_t& value) {
+// A moving number the INI holds, or nothing when the key is missing or empty.
+std::optional<int32_t> ReadIniNumber(shared::TProfile& profile, const char* key) {
     profile.SetSection(kCopierSection);
     profile.SetEntry(key);
     profile.SetDefaultText("");
     if (profile.Text().empty())
-        return false;
-    value = profile.Value();
-    return true;
+        return std::nullopt;
+    return profile.Value();
 }
 
 } // namespace
@@ -42,11 +42,36 @@ CopyJob::CopyJob(CopyHost& host, shared::TProfile& profile) : host_(host), profi
 CopyJob::~CopyJob() {
     // Lines of this run alone that no save took: the user declined the list, as without a
     // journal. Lines taken over from a killed job, or kept after a failed save, stay.
-    if (journal_.Path().empty() || journal_.HoldsOthersLines() || lastSaveFailed_)
+    const std::string owner = JournalOwner();
+    const auto found = journals_.find(JournalPathFor(owner));
+    if (found == journals_.end() || found->second.Path().empty() ||
+        found->second.HoldsOthersLines() || lastSaveFailed_)
         return;
     JobLocks locks;
-    if (locks.Add(profile_.FileName()) && journal_.Unchanged())
-        journal_.Remove();
+    if (locks.Add(owner) && found->second.Unchanged())
+        found->second.Remove();
+}
+
+std::string CopyJob::JournalOwner() const {
+    return journalOwner_.empty() ? profile_.FileName() : journalOwner_;
+}
+
+CopyJournal& CopyJob::JournalOf(const std::string& owner) {
+    const std::string path = JournalPathFor(owner);
+    CopyJournal& journal = journals_[path];
+    journal.SetPath(path);
+    return journal;
+}
+
+CopyJournal& CopyJob::Journal() {
+    return JournalOf(JournalOwner());
+}
+
+std::vector<std::string> CopyJob::JobLists() const {
+    std::vector<std::string> lists = loadedLists_;
+    if (!plannedList_.empty() && std::find(lists.begin(), lists.end(), plannedList_) == lists.end())
+        lists.push_back(plannedList_);
+    return lists;
 }
 
 void CopyJob::LoadSettings(const shared::SettingOverrides& overrides) {
@@ -54,39 +79,43 @@ void CopyJob::LoadSettings(const shared::SettingOverrides& overrides) {
     NoteIniNumbers();
     JobLocks locks;
     if (locks.Add(profile_.FileName()))
-        TakeJournal();
+        TakeJournals({profile_.FileName()});
 }
 
 void CopyJob::NoteIniNumbers() {
-    const bool dest = ReadIniNumber(profile_, "DestFolderNumber", iniDestFolderNumber_);
-    const bool rename = ReadIniNumber(profile_, "RenameNumber", iniRenameNumber_);
-    iniNumbersKnown_ = dest && rename;
+    iniDestFolderNumber_ = ReadIniNumber(profile_, "DestFolderNumber");
+    iniRenameNumber_ = ReadIniNumber(profile_, "RenameNumber");
+    iniNumbersNoted_ = true;
 }
 
 void CopyJob::AdoptNumbersWrittenElsewhere() {
-    int32_t dest = 0;
-    int32_t rename = 0;
-    if (!ReadIniNumber(profile_, "DestFolderNumber", dest) ||
-        !ReadIniNumber(profile_, "RenameNumber", rename))
-        return;
-    if (iniNumbersKnown_ && dest != iniDestFolderNumber_)
-        settings_.DestFolderNumber = dest;
-    if (iniNumbersKnown_ && rename != iniRenameNumber_)
-        settings_.RenameNumber = rename;
-    iniNumbersKnown_ = true;
+    // A key missing when this process last looked (an INI without the numbers yet, the first
+    // job on it) and written since counts as changed: another job has handed numbers out.
+    const std::optional<int32_t> dest = ReadIniNumber(profile_, "DestFolderNumber");
+    const std::optional<int32_t> rename = ReadIniNumber(profile_, "RenameNumber");
+    MovingNumbers numbers(settings_, counters_);
+    if (iniNumbersNoted_ && dest && dest != iniDestFolderNumber_)
+        numbers.AdoptFolder(*dest);
+    if (iniNumbersNoted_ && rename && rename != iniRenameNumber_)
+        numbers.AdoptRename(*rename);
+    iniNumbersNoted_ = true;
     iniDestFolderNumber_ = dest;
     iniRenameNumber_ = rename;
 }
 
-void CopyJob::TakeJournal() {
-    journal_.SetPath(JournalPathFor(profile_.FileName()));
-    const JournalReplay replay = journal_.TakeUnknown(crc_);
+void CopyJob::TakeJournals(const std::vector<std::string>& owners) {
+    for (const std::string& owner : owners)
+        TakeReplay(JournalOf(owner).TakeUnknown(crc_));
+}
+
+void CopyJob::TakeReplay(const JournalReplay& replay) {
     bool added = false;
     for (const CopyListEntry& entry : replay.entries) {
         if (list_.FindInCopyList(entry))
             continue;
         if (!AddToCopyList(entry))
             break;
+        ++recoveredCount_;
         added = true;
     }
     if (added) {
@@ -95,10 +124,8 @@ void CopyJob::TakeJournal() {
     }
     // Numbers the killed job had moved on are written back at once, so the INI never offers a
     // folder or a name that a copy already has.
-    if (replay.hasNumbers && (replay.destFolderNumber > settings_.DestFolderNumber ||
-                              replay.renameNumber > settings_.RenameNumber)) {
-        settings_.DestFolderNumber = std::max(settings_.DestFolderNumber, replay.destFolderNumber);
-        settings_.RenameNumber = std::max(settings_.RenameNumber, replay.renameNumber);
+    MovingNumbers numbers(settings_, counters_);
+    if (replay.hasNumbers && numbers.RaiseTo({replay.destFolderNumber, replay.renameNumber})) {
         profile_.SetSection(kCopierSection);
         profile_.SetEntry("DestFolderNumber");
         profile_.SetValue(settings_.DestFolderNumber);
@@ -108,31 +135,31 @@ void CopyJob::TakeJournal() {
     }
 }
 
-void CopyJob::RecordInJournal(const CopyListEntry& entry, const std::string& copyPath) {
-    journal_.Append(entry, settings_.DestFolderNumber, settings_.RenameNumber, copyPath);
+void CopyJob::RecordInJournal(const CopyListEntry& entry, const NumbersInForce& numbers,
+                              const std::string& copyPath) {
+    Journal().Append(entry, numbers.destFolderNumber, numbers.renameNumber, copyPath);
     CommitJournalWhenDue();
 }
 
 void CopyJob::CommitJournalWhenDue() {
-    if (journal_.CommitDue())
-        journal_.Commit(unsyncedDestinations_);
+    CopyJournal& journal = Journal();
+    if (journal.CommitDue())
+        journal.Commit(unsyncedDestinations_);
 }
 
 class CopyJob::JournalBeforeNaming final : public CopyNamingWatch {
 public:
-    JournalBeforeNaming(CopyJob& job, const CopyListEntry& entry, int32_t folderFiles)
-        : job_(job), entry_(entry), folderFiles_(folderFiles) {}
+    JournalBeforeNaming(CopyJob& job, const CopyListEntry& entry, const MovingNumbers& numbers)
+        : job_(job), entry_(entry), numbers_(numbers) {}
 
     void Naming(const std::string& destination, const FileCopyResult& copy) override {
         // A copy that does not hold what the checks saw is taken back after it is named; it is
         // never journalled.
         if (copy.crc != entry_.Crc || static_cast<uint32_t>(copy.size) != entry_.Size)
             return;
-        // The folder number as it will stand once this copy is counted in its folder.
-        int32_t folder = job_.settings_.DestFolderNumber;
-        if (folderFiles_ + 1 >= job_.settings_.CopyFilesInFolder)
-            folder = NextNumber(folder);
-        job_.journal_.Append(entry_, folder, job_.settings_.RenameNumber, destination);
+        // The numbers as they will stand once this copy is counted in its folder.
+        const NumbersInForce after = numbers_.AfterOneMoreFile();
+        job_.Journal().Append(entry_, after.destFolderNumber, after.renameNumber, destination);
         journalled_ = destination;
     }
     void NotNamed(const std::string& destination) override {
@@ -143,7 +170,7 @@ public:
     void Cancel() {
         if (journalled_.empty())
             return;
-        job_.journal_.Cancel(journalled_);
+        job_.Journal().Cancel(journalled_);
         journalled_.clear();
     }
     bool Journalled() const { return !journalled_.empty(); }
@@ -151,7 +178,7 @@ public:
 private:
     CopyJob& job_;
     const CopyListEntry& entry_;
-    int32_t folderFiles_;
+    const MovingNumbers& numbers_;
     std::string journalled_;
 };
 
@@ -166,9 +193,76 @@ bool CopyJob::AddToCopyList(const CopyListEntry& entry) {
     return true;
 }
 
+CopyJob::ListFileStamp CopyJob::StampOf(const std::string& path) {
+    ListFileStamp stamp;
+    stamp.path = path;
+    struct stat st {};
+    stamp.exists = ::stat(path.c_str(), &st) == 0;
+    if (stamp.exists) {
+        stamp.device = st.st_dev;
+        stamp.inode = st.st_ino;
+        stamp.size = st.st_size;
+        stamp.modifiedSeconds = st.st_mtim.tv_sec;
+        stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
+void CopyJob::NoteListFile(const std::string& path) {
+    const ListFileStamp now = StampOf(path);
+    for (ListFileStamp& known : knownLists_)
+        if (known.path == path) {
+            known = now;
+            return;
+        }
+    knownLists_.push_back(now);
+}
+
+void CopyJob::MergeListsChangedOnDisk(const std::string& savePath) {
+    bool added = false;
+    for (ListFileStamp& known : knownLists_) {
+        const bool wanted =
+            known.path == savePath ||
+            std::find(loadedLists_.begin(), loadedLists_.end(), known.path) != loadedLists_.end();
+        if (!wanted)
+            continue;
+        const ListFileStamp now = StampOf(known.path);
+        if (now == known || !now.exists)
+            continue;
+        // Read apart, then only what this list lacks is added: entries both hold stay once.
+        CopyList onDisk;
+        CopyCounters read;
+        const CopyListFileStatus status = copier::LoadCopyList(known.path, onDisk, read, host_);
+        if (status == CopyListFileStatus::CannotOpen)
+            continue;
+        bool outOfMemory = false;
+        for (std::size_t b = 0; b < CopyList::kBucketCount && !outOfMemory; ++b)
+            for (const CopyListEntry& entry : onDisk.Bucket(b)) {
+                if (list_.FindInCopyList(entry))
+                    continue;
+                outOfMemory = !AddToCopyList(entry);
+                if (outOfMemory)
+                    break;
+                added = true;
+            }
+        // A list not taken in whole is read again next time.
+        if (!outOfMemory && status == CopyListFileStatus::Done)
+            known = now;
+    }
+    if (added) {
+        published_.CopyListCount = counters_.CopyListCount;
+        host_.CountersChanged(published_);
+    }
+}
+
 CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
-    const CopyListFileStatus status = copier::LoadCopyList(path, list_, counters_, host_);
+    std::size_t notEntries = 0;
+    const CopyListFileStatus status =
+        copier::LoadCopyList(path, list_, counters_, host_, &notEntries);
+    if (notEntries > 0)
+        host_.CopyListLinesNotEntries(path, notEntries);
     if (status != CopyListFileStatus::CannotOpen) {
+        NoteListFile(path);
         if (std::find(loadedLists_.begin(), loadedLists_.end(), path) == loadedLists_.end())
             loadedLists_.push_back(path);
         published_.CopyListCount = counters_.CopyListCount;
@@ -181,23 +275,22 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
     JobLocks locks;
     if (!locks.Add(path))
         return CopyListFileStatus::CannotOpen;
-    // Without the INI's lock another job may be writing the journal: it then stays for that job.
-    const bool journalOurs = locks.Add(profile_.FileName());
-    if (journalOurs)
-        TakeJournal();
-    for (const std::string& root : unsyncedDestinations_) {
-        const int fd =
-            ::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
-    }
+    // The journals this save may take in and then remove: the list's own, and the INI's (a job
+    // without a list file) unless another job holds the INI and may be writing it.
+    std::vector<std::string> owners = {path};
+    if (locks.Add(profile_.FileName()))
+        owners.push_back(profile_.FileName());
+    TakeJournals(owners);
+    MergeListsChangedOnDisk(path);
+    SyncDestinations(unsyncedDestinations_);
     unsyncedDestinations_.clear();
     const CopyListFileStatus status = copier::SaveCopyList(path, list_, host_);
     lastSaveFailed_ = status != CopyListFileStatus::Done;
-    if (!lastSaveFailed_ && journalOurs)
-        journal_.Remove();
+    if (!lastSaveFailed_)
+        NoteListFile(path);
+    if (!lastSaveFailed_)
+        for (const std::string& owner : owners)
+            JournalOf(owner).Remove();
     return status;
 }
 
@@ -237,7 +330,8 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     // job on any of them runs now, and both would end by undoing each other's updates.
     JobLocks locks;
     bool locked = locks.Add(profile_.FileName());
-    for (const std::string& list : loadedLists_)
+    const std::vector<std::string> lists = JobLists();
+    for (const std::string& list : lists)
         locked = locked && locks.Add(list);
     if (!locked) {
         result.outcome = JobOutcome::Refused;
@@ -245,7 +339,14 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         return result;
     }
     AdoptNumbersWrittenElsewhere();
-    TakeJournal();
+    MergeListsChangedOnDisk();
+    // A killed job's journal lies beside the list it worked on, so it goes only into a job on
+    // that list; a job without a list file keeps its journal beside the INI. This job takes in
+    // those of its own lists and the INI's, and writes beside its first list.
+    std::vector<std::string> owners = lists;
+    owners.insert(owners.begin(), profile_.FileName());
+    TakeJournals(owners);
+    journalOwner_ = lists.empty() ? std::string() : lists.front();
 
     {
         shared::ScopedFlag running(running_);
@@ -298,7 +399,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     else if (!result.failures.Empty())
         result.outcome = JobOutcome::CopiesFailed;
 
-    journal_.Commit(unsyncedDestinations_);
+    Journal().Commit(unsyncedDestinations_);
     SaveJobSettings(settings_, host_.SourceFolder(), host_.DestFolder(), profile_);
     NoteIniNumbers();
     if (!result.failures.Empty())
@@ -387,7 +488,7 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
 
     if (!listOnly)
         placement.MakeDestFolders();
-    JournalBeforeNaming naming(*this, entry, counters_.FolderFileCount);
+    JournalBeforeNaming naming(*this, entry, placement.Numbers());
     const PlaceResult placed =
         placement.PlaceFile(path, listOnly, check.whole.get(), listOnly ? nullptr : &naming);
     if (!placed.placed && placed.copy.status == FileCopyStatus::SourceChanged) {
@@ -418,15 +519,12 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     }
     if (!listOnly)
         unsyncedDestinations_.insert(host_.DestFolder());
-    if (counters_.FolderFileCount >= settings_.CopyFilesInFolder) {
-        settings_.DestFolderNumber = NextNumber(settings_.DestFolderNumber);
-        placement.AdvanceDestFolder();
-    }
+    placement.MoveOnWhenFull();
     if (AddToCopyList(entry)) {
         if (naming.Journalled())
             CommitJournalWhenDue();
         else
-            RecordInJournal(entry, placed.destination);
+            RecordInJournal(entry, placement.Numbers().Current(), placed.destination);
     }
     return abortRequested_ ? FileStep::StopJob : FileStep::Next;
 }

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -25,6 +27,7 @@
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
 #include "copier/core/file_check.h"
+#include "copier/core/moving_numbers.h"
 #include "copier/core/source_scan.h"
 #include "shared/setting_overrides.h"
 
@@ -77,12 +80,22 @@ public:
     const ChCRC32& Crc() const { return crc_; }
 
     // LoadCopySettings from the profile (its file name set by the caller), then takes in what a
-    // killed job left in the settings file's journal (copy_journal.h), unless another job holds
-    // the settings file now: the list entries are added and the moving numbers restored.
+    // killed job without a list file left in the settings file's journal (copy_journal.h),
+    // unless another job holds the settings file now: the list entries are added and the moving
+    // numbers restored. A journal beside a list file is taken in by a job or save on that list.
     void LoadSettings(const shared::SettingOverrides& overrides = {});
 
     // Runs one job to its end. listOnly: register new files without copying (image job only).
     CopyJobResult RunCopyJob(JobKind kind, bool listOnly);
+
+    // True while the copy list holds no entry but those taken in from killed jobs' journals:
+    // no list was loaded and no job of this run registered a file. Recovered entries alone are
+    // not a list the user has in hand.
+    bool NoCopyListInHand() const {
+        return static_cast<int64_t>(counters_.CopyListCount) - recoveredCount_ <= 0;
+    }
+    // Entries taken in from killed jobs' journals since the program started.
+    int32_t RecoveredCount() const { return recoveredCount_; }
 
     // The abort command: the running job stops at its next test point.
     void RequestAbort() { abortRequested_ = true; }
@@ -98,9 +111,15 @@ public:
     // The menu's load and save (the GUI asks for the path first). A save first flushes the
     // copies made since the last save to disk, so that a saved list never names a copy that a
     // crash could still take away (the file would then be skipped as copied for good). A saved
-    // list holds everything the journal holds, so the journal is removed after it. A list that
+    // list holds everything its journal holds, so the journal is removed after it. A list that
     // another job has locked is not written (CannotOpen). Loaded lists are locked by each job.
+    // A list file this job loaded or saved that has changed on disk since (another job saved it
+    // meanwhile) is read again before every job and every save, and what it holds that the list
+    // in memory lacks is taken in: a list held in memory never writes over a newer one.
     CopyListFileStatus LoadCopyList(const std::string& path);
+    // The list the job will be saved to, when known before it starts (the command line's
+    // --save): it is locked with the job's files, and the job's journal lies beside it.
+    void SetPlannedCopyList(const std::string& path) { plannedList_ = path; }
     CopyListFileStatus SaveCopyList(const std::string& path);
 
 private:
@@ -111,11 +130,20 @@ private:
     enum class FileStep { Next, StopJob };
     FileStep ProcessFile(const std::string& path, const FileCheck& check, bool listOnly,
                          CopyJobResult& result, CopyPlacement& placement);
-    // Takes in the journal's lines that this process does not know yet; the caller holds the
-    // settings file's lock.
-    void TakeJournal();
+    // Takes in the lines of the journals beside `owners` (list files or the INI) that this
+    // process does not know yet; the caller holds their locks.
+    void TakeJournals(const std::vector<std::string>& owners);
+    void TakeReplay(const JournalReplay& replay);
+    // The journal beside `owner`; the one this job writes (beside its first list file, or the
+    // INI when it has none).
+    CopyJournal& JournalOf(const std::string& owner);
+    CopyJournal& Journal();
+    std::string JournalOwner() const;
+    // The list files of a job: those loaded, then the one it will save to when known.
+    std::vector<std::string> JobLists() const;
     // Records a registered file in the journal (copyPath "" in list mode).
-    void RecordInJournal(const CopyListEntry& entry, const std::string& copyPath);
+    void RecordInJournal(const CopyListEntry& entry, const NumbersInForce& numbers,
+                         const std::string& copyPath);
     // Journals a copy just before it gets its name, with the numbers as they will stand once it
     // is placed, so that a job killed at any moment leaves no named copy its journal lacks.
     class JournalBeforeNaming;
@@ -124,6 +152,12 @@ private:
     // Moving numbers that another process wrote to the INI since this one last read or wrote
     // them replace those in memory, so that two windows on one INI never hand out a number twice.
     void AdoptNumbersWrittenElsewhere();
+    // Re-reads every known list file (and `savePath`, when known) that changed on disk since it
+    // was last loaded or saved here, taking in the entries the list in memory lacks. The caller
+    // holds their locks.
+    void MergeListsChangedOnDisk(const std::string& savePath = {});
+    // Notes a list file as it is now on disk, after loading or saving it.
+    void NoteListFile(const std::string& path);
     void NoteIniNumbers();
     // Publishes the scanned count alone, or every counter, to the host.
     void PublishScanCount();
@@ -140,13 +174,27 @@ private:
     SourceBounds sourceBounds_; // where this job's links may lead (set at its start)
     ChCRC32 crc_;
     CopyList list_;
-    CopyJournal journal_;
+    std::map<std::string, CopyJournal> journals_; // by journal path
+    std::string journalOwner_;                    // beside which the job writes ("": the INI)
+    int32_t recoveredCount_ = 0;
+    std::string plannedList_;              // SetPlannedCopyList
     std::vector<std::string> loadedLists_; // locked with the INI by every job
-    bool lastSaveFailed_ = false;          // the journal then stays when the program ends
+    // The list files this process loaded or saved, as they were on disk just after.
+    struct ListFileStamp {
+        std::string path;
+        bool exists = false;
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+        bool operator==(const ListFileStamp&) const = default;
+    };
+    static ListFileStamp StampOf(const std::string& path);
+    std::vector<ListFileStamp> knownLists_;
+    bool lastSaveFailed_ = false; // the journal then stays when the program ends
     // The moving numbers as the INI held them when this process last read or wrote them.
-    bool iniNumbersKnown_ = false;
-    int32_t iniDestFolderNumber_ = 0;
-    int32_t iniRenameNumber_ = 0;
+    // (nothing: the key was missing or empty); noted: read at least once.
+    bool iniNumbersNoted_ = false;
+    std::optional<int32_t> iniDestFolderNumber_;
+    std::optional<int32_t> iniRenameNumber_;
 };
 
 } // namespace copier

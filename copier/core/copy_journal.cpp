@@ -10,6 +10,8 @@
 
 #include "copier/core/copy_list_file.h"
 #include "copier/core/crc32.h"
+#include "copier/core/destination_sync.h"
+#include "shared/file_system.h"
 #include "shared/resolved_path.h"
 
 namespace copier {
@@ -36,13 +38,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 void SyncFolderOf(const std::string& path) {
-    const std::string folder = std::filesystem::path(path).parent_path().string();
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    (void)shared::fs::SyncFolder(std::filesystem::path(path).parent_path().string());
 }
 
 void AppendEscaped(std::string& out, const std::string& path) {
@@ -279,16 +275,8 @@ JournalReplay CopyJournal::TakeUnknown(const ChCRC32& crc) {
     if (from > st.st_size)
         from = 0;
     std::string bytes(static_cast<std::size_t>(st.st_size - from), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n =
-            ::pread(fd, bytes.data() + got, bytes.size() - got, from + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+    // A read that fails part-way keeps what came before it, as the end of the file would.
+    const std::size_t got = shared::fs::ReadAt(fd, bytes.data(), bytes.size(), from).value;
     ::close(fd);
     bytes.resize(got);
     if (!bytes.empty()) {
@@ -324,7 +312,8 @@ bool CopyJournal::OpenForAppend() {
     }
     // A line cut short by a killed writer is ended, so that ours start on a line of their own.
     char last = '\n';
-    if (st.st_size > 0 && ::pread(fd_, &last, 1, st.st_size - 1) == 1 && last != '\n')
+    if (st.st_size > 0 && shared::fs::ReadAt(fd_, &last, 1, st.st_size - 1).value == 1 &&
+        last != '\n')
         WriteAll(fd_, "\r\n");
     if (!existed)
         SyncFolderOf(path_); // the journal's name must survive a power cut as its lines do
@@ -368,16 +357,9 @@ bool CopyJournal::CommitDue() const {
 void CopyJournal::Commit(const std::set<std::string>& destinations) {
     if (uncommitted_ == 0 || fd_ < 0)
         return;
-    for (const std::string& root : destinations) {
-        const int fd =
-            ::open(root.empty() ? "/" : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
-    }
+    SyncDestinations(destinations);
     if (WriteAll(fd_, kSyncedLine))
-        ::fdatasync(fd_);
+        (void)shared::fs::SyncFileData(fd_);
     uncommitted_ = 0;
     NoteFileState();
 }

@@ -3,12 +3,15 @@
 // from which the next job restores both the list entries and the moving numbers. Without it the
 // list and the numbers are written only at the end, and a killed job's copies are copied again.
 //
-// One journal per settings file, "<INI path>.journal" beside it. The INI is the one file every
-// job of both front ends has from its start (the window learns where its list goes only when the
-// job ends, the command line may save no list at all), the numbers to restore live in it, and the
-// job's lock on it makes one process at a time the journal's writer. Whatever a journal holds is
-// taken into the copy list of the next job on that INI (at the window's start, at a job's start,
-// at a save) and the journal is removed once a list holding it has been saved.
+// A job's journal lies beside the first copy-list file it works on ("<list path>.journal": a list
+// it loaded, or the one the command line will save to), or, for a job without one, beside its
+// settings file ("<INI path>.journal"). A journal thus goes only into a job on its own list: one
+// INI is often shared by several collections, and entries of one list's copies taken into
+// another would make that list name copies it does not have. The lock on the list or the INI
+// makes one process at a time the journal's writer. A list's journal is taken into the next job
+// on that list (at its start or a save to it); the INI's into the next job on that INI (at the
+// window's start too); a journal is removed once a list holding it has been saved to its owner
+// (the INI's by any save).
 //
 // The file is append-only text, one line per registered file:
 //   Crc,Size,Width,Height<TAB>DestFolderNumber<TAB>RenameNumber<TAB>copy path<CR LF>

@@ -63,6 +63,15 @@ std::size_t CopyList::Probe(const CopyListEntry& entry, uint64_t hash, bool& fou
     }
 }
 
+bool CopyList::FirstOfItsEquals(std::size_t bucket, std::size_t position) const {
+    const CopyListEntry& entry = buckets_[bucket][position];
+    bool found = false;
+    const std::size_t at = Probe(entry, Hash(entry), found);
+    // The index holds the place of the first equal entry added.
+    return found && (slots_[at] & ~(kTagMask | kTagMark)) ==
+                        ((uint64_t{bucket} << kPositionBits) | position);
+}
+
 bool CopyList::FindInCopyList(const CopyListEntry& entry) const {
     bool found = false;
     Probe(entry, Hash(entry), found);

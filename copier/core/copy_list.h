@@ -41,6 +41,11 @@ public:
 
     // Entries held.
     std::size_t Count() const { return count_; }
+    // True when some entry is held more than once.
+    bool HoldsRepeats() const { return distinct_ != count_; }
+    // True when the entry at `position` of bucket `bucket` is the first of its equals (the one
+    // a saved list keeps).
+    bool FirstOfItsEquals(std::size_t bucket, std::size_t position) const;
     // Bucket b's entries in the order they were added.
     const std::vector<CopyListEntry>& Bucket(std::size_t b) const { return buckets_[b]; }
     // Makes room for about `count` entries in all (index and buckets), so a large load neither

@@ -114,6 +114,27 @@ private:
     std::string pending_;
 };
 
+// True for a line as the writer makes it: four decimal numbers separated by single commas, the
+// last two maybe negative.
+bool IsEntryLine(std::string_view piece) {
+    for (int field = 0; field < 4; ++field) {
+        if (field > 0) {
+            if (piece.empty() || piece.front() != ',')
+                return false;
+            piece.remove_prefix(1);
+        }
+        if (field >= 2 && !piece.empty() && piece.front() == '-')
+            piece.remove_prefix(1);
+        std::size_t digits = 0;
+        while (digits < piece.size() && piece[digits] >= '0' && piece[digits] <= '9')
+            ++digits;
+        if (digits == 0 || digits > 10)
+            return false;
+        piece.remove_prefix(digits);
+    }
+    return piece.empty();
+}
+
 CopyListEntry EntryFromPiece(std::string_view piece) {
     // A field the line does not hold is 0.
     uint32_t fields[4] = {0, 0, 0, 0};
@@ -128,6 +149,8 @@ public:
     void operator()(std::string_view piece) {
         if (outOfMemory_)
             return;
+        if (!IsEntryLine(piece))
+            ++notEntries_;
         pending_[pendingCount_++] = EntryFromPiece(piece);
         if (pendingCount_ == kGroup)
             Flush();
@@ -142,6 +165,8 @@ public:
         pendingCount_ = 0;
     }
     bool OutOfMemory() const { return outOfMemory_; }
+    // Lines (pieces) read by the lenient rule that the writer would not have made.
+    std::size_t NotEntries() const { return notEntries_; }
 
 private:
     static constexpr std::size_t kGroup = 256;
@@ -150,6 +175,7 @@ private:
     CopyListEntry pending_[kGroup];
     std::size_t pendingCount_ = 0;
     bool outOfMemory_ = false;
+    std::size_t notEntries_ = 0;
 };
 
 } // namespace
@@ -180,16 +206,25 @@ CopyListFileStatus ReadCopyListText(std::string_view bytes, CopyList& list,
 }
 
 CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, CopyHost& host) {
+    // Saves killed part-way (a list of millions of entries takes a while) leave full-size
+    // temporaries behind; each save clears those of dead writers.
+    shared::RemoveStaleTemporaries(path);
     shared::AtomicFileWriter writer;
     if (!writer.Open(path))
         return CopyListFileStatus::CannotOpen;
     host.CopyListBusy(CopyListWork::Saving);
     std::string block;
     block.reserve(1 << 20);
+    // A list may hold an entry twice (a list loaded twice, a journal taken in before the list it
+    // belongs to was loaded); the file holds each key once, as the copies it stands for are.
+    const bool repeats = list.HoldsRepeats();
     for (std::size_t b = 0; b < CopyList::kBucketCount; ++b) {
         host.ProcessPendingMessages();
-        for (const CopyListEntry& e : list.Bucket(b)) {
-            AppendLine(block, e);
+        const std::vector<CopyListEntry>& bucket = list.Bucket(b);
+        for (std::size_t i = 0; i < bucket.size(); ++i) {
+            if (repeats && !list.FirstOfItsEquals(b, i))
+                continue;
+            AppendLine(block, bucket[i]);
             if (block.size() >= (1 << 20) - 64) {
                 writer.Write(block);
                 block.clear();
@@ -203,7 +238,7 @@ CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, C
 }
 
 CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCounters& counters,
-                                CopyHost& host) {
+                                CopyHost& host, std::size_t* notEntryLines) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return CopyListFileStatus::CannotOpen;
@@ -246,6 +281,8 @@ CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCou
         splitter.Finish(adder);
     adder.Flush();
     ::close(fd);
+    if (notEntryLines != nullptr)
+        *notEntryLines = adder.NotEntries();
     if (adder.OutOfMemory())
         host.AllocationFailed();
     host.CopyListBusy(CopyListWork::None);

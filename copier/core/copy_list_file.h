@@ -29,21 +29,25 @@ enum class CopyListFileStatus {
 // One line of the file, with its CR LF.
 std::string FormatCopyListLine(const CopyListEntry& entry);
 
-// The whole file's bytes for the list.
+// The list's lines, every entry as it is held.
 std::string FormatCopyList(const CopyList& list);
 
 // Adds the entries of the file's bytes to `list` by the reading rule; CopyListCount grows by one
 // per entry. Stops at an entry that cannot be made (returns OutOfMemory).
 CopyListFileStatus ReadCopyListText(std::string_view bytes, CopyList& list, CopyCounters& counters);
 
-// Writes the list to `path`, replacing an existing file atomically and synced to disk, with the
+// Writes the list to `path`, each entry the list holds more than once at its first place only,
+// replacing an existing file atomically and synced to disk, with the
 // host told of the save meanwhile and pending messages let through once per bucket.
 CopyListFileStatus SaveCopyList(const std::string& path, const CopyList& list, CopyHost& host);
 
 // Adds the file's entries to the list with the host told of the load meanwhile and pending
 // messages let through as it goes. A file that cannot be opened changes nothing and tells the
 // host nothing. On OutOfMemory the host has been told of the allocation failure.
+// `notEntryLines`, when given, gets the number of lines (pieces) that are not copy-list lines as
+// the writer makes them (text, empty lines, junk): they are still read by the rule above, but a
+// damaged file should be told to the user.
 CopyListFileStatus LoadCopyList(const std::string& path, CopyList& list, CopyCounters& counters,
-                                CopyHost& host);
+                                CopyHost& host, std::size_t* notEntryLines = nullptr);
 
 } // namespace copier

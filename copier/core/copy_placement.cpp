@@ -49,7 +49,8 @@ std::string MakeNumberName(std::string_view sourceName, CopySettings& settings) 
     // The width comes from formatting RenumberDigit with "%%%02dd": below 10 a zero-padded
     // "%0Nd", from 10 on "%Nd" padded with spaces, and a negative value "%-Nd", left-aligned.
     const int64_t digit = settings.RenumberDigit;
-    const std::string number = std::to_string(settings.RenameNumber);
+    const int32_t renameNumber = TakeRenameNumber(settings);
+    const std::string number = std::to_string(renameNumber);
     const std::size_t dot = sourceName.rfind('.');
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : sourceName.substr(dot);
@@ -64,7 +65,7 @@ std::string MakeNumberName(std::string_view sourceName, CopySettings& settings) 
         const std::size_t width = padded(static_cast<std::size_t>(digit));
         if (number.size() < width) {
             // Zeros go after the sign, as printf puts them.
-            const bool negative = settings.RenameNumber < 0;
+            const bool negative = renameNumber < 0;
             if (negative)
                 name.push_back('-');
             name.append(width - number.size(), '0');
@@ -78,13 +79,13 @@ std::string MakeNumberName(std::string_view sourceName, CopySettings& settings) 
         name = digit < 0 ? number + padding : padding + number;
     }
     name += extension;
-    settings.RenameNumber = NextNumber(settings.RenameNumber);
     return name;
 }
 
 CopyPlacement::CopyPlacement(CopySettings& settings, CopyCounters& counters, CopyHost& host,
                              JobKind kind, const ChCRC32& crc)
-    : settings_(settings), counters_(counters), host_(host), kind_(kind), crc_(crc) {}
+    : settings_(settings), counters_(counters), numbers_(settings, counters), host_(host),
+      kind_(kind), crc_(crc) {}
 
 bool CopyPlacement::Nested() const {
     return kind_ == JobKind::ImageJob && settings_.ImageCopy && settings_.UnderMakedFolder;
@@ -104,8 +105,8 @@ std::string CopyPlacement::CurrentFolder() const {
 
 void CopyPlacement::CountFolderFiles() {
     // A missing folder (or one that cannot be read) has no files.
-    counters_.FolderFileCount =
-        static_cast<int32_t>(shared::CountFolderFiles(CurrentFolder()).value_or(0));
+    numbers_.SetFolderFiles(
+        static_cast<int32_t>(shared::CountFolderFiles(CurrentFolder()).value_or(0)));
 }
 
 void CopyPlacement::AdvanceDestFolder() {
@@ -118,10 +119,17 @@ void CopyPlacement::AdvanceDestFolder() {
             CountFolderFiles();
             countedFolder_ = folder;
         }
-        if (counters_.FolderFileCount < settings_.CopyFilesInFolder)
+        if (!numbers_.FolderFull())
             return;
-        settings_.DestFolderNumber = NextNumber(settings_.DestFolderNumber);
+        numbers_.NextFolder();
     }
+}
+
+void CopyPlacement::MoveOnWhenFull() {
+    if (!numbers_.FolderFull())
+        return;
+    numbers_.NextFolder();
+    AdvanceDestFolder();
 }
 
 void CopyPlacement::MakeDestFolders() {
@@ -186,7 +194,7 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
             return result;
     }
     result.placed = true;
-    ++counters_.FolderFileCount;
+    numbers_.CountFile();
     ++counters_.CopyCount;
     return result;
 }
@@ -196,7 +204,7 @@ void CopyPlacement::WithdrawCopy(const PlaceResult& placed) {
         return;
     if (!placed.destination.empty())
         ::unlink(placed.destination.c_str());
-    --counters_.FolderFileCount;
+    numbers_.UncountFile();
     --counters_.CopyCount;
 }
 

@@ -15,15 +15,10 @@
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
 #include "copier/core/file_copy.h"
+#include "copier/core/moving_numbers.h"
 #include "copier/core/source_scan.h"
 
 namespace copier {
-
-// Adds 1 to a moving number (folder or name) with 32-bit wrap-around (2147483647 is followed by
-// -2147483648), without the undefined behaviour of signed overflow.
-inline int32_t NextNumber(int32_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u);
-}
 
 class CopyHost;
 
@@ -71,11 +66,18 @@ public:
 
     // FolderFileCount = the plain files (not hidden, not system) in the current folder.
     void CountFolderFiles();
+    // The folder and name numbers, moved on only through this placement's rules.
+    MovingNumbers& Numbers() { return numbers_; }
+    const MovingNumbers& Numbers() const { return numbers_; }
+
     // Moves DestFolderNumber on until the current folder has room. A folder is counted from
     // disk (CountFolderFiles) the first time this placement enters it; after that its count is
     // the one kept in FolderFileCount, which PlaceFile raises for each file placed, in list mode
     // too. The caller guarantees CopyFilesInFolder >= 1.
     void AdvanceDestFolder();
+    // After a file was placed or registered: when it filled the current folder, moves on to the
+    // next folder with room (AdvanceDestFolder).
+    void MoveOnWhenFull();
     // Makes root/N (telling the host when it was new) and, when nested, root/N/N. Existing
     // folders and failures are passed over. Once the current folder is there, later calls for
     // it make nothing until the folder number or the root changes.
@@ -99,6 +101,7 @@ public:
 private:
     CopySettings& settings_;
     CopyCounters& counters_;
+    MovingNumbers numbers_;
     CopyHost& host_;
     JobKind kind_;
     const ChCRC32& crc_;

@@ -90,9 +90,23 @@ void WriteExtensionList(shared::TProfile& profile, std::string_view keyPrefix,
     shared::WriteList(shared::ProfileWriter(profile), ListPattern(keyPrefix), entries);
 }
 
-void StoreSettings(const CopySettings& settings, shared::TProfile& profile) {
+void StoreSettings(const CopySettings& settings, shared::TProfile& profile, EditedNumbers edited) {
     profile.SetSection(kCopierSection);
-    kCopySettingKeys.Store(settings, shared::ProfileWriter(profile), kDialogStoreOrder);
+    const auto heldInIni = [&profile](const char* key) {
+        profile.SetEntry(key);
+        profile.SetDefaultText("");
+        return !profile.Text().empty();
+    };
+    const bool skipFolder = !edited.destFolderNumber && heldInIni("DestFolderNumber");
+    const bool skipRename = !edited.renameNumber && heldInIni("RenameNumber");
+    std::vector<const char*> order;
+    for (const char* key : kDialogStoreOrder) {
+        const std::string_view name = key;
+        if ((skipFolder && name == "DestFolderNumber") || (skipRename && name == "RenameNumber"))
+            continue;
+        order.push_back(key);
+    }
+    kCopySettingKeys.Store(settings, shared::ProfileWriter(profile), order);
 }
 
 void SaveJobSettings(const CopySettings& settings, const std::string& sourceFolder,

@@ -75,10 +75,20 @@ std::vector<std::string> ReadExtensionList(shared::TProfile& profile, std::strin
 void WriteExtensionList(shared::TProfile& profile, std::string_view keyPrefix,
                         const std::vector<std::string>& entries);
 
+// Which moving numbers the user changed in the settings dialog (both, for a caller that does
+// not know).
+struct EditedNumbers {
+    bool destFolderNumber = true;
+    bool renameNumber = true;
+};
+
 // The settings dialog's store step: writes the keys of kDialogStoreOrder (the scalar keys, both
 // extension lists, then MoreImageTypes). The caller has already put the dialog's values into
-// `settings`.
-void StoreSettings(const CopySettings& settings, shared::TProfile& profile);
+// `settings`. A moving number the user left as the dialog showed it is not written over one the
+// INI holds: another job may have moved it on since this window read it, and the next job here
+// takes up what the INI then holds; it is written only where the INI has none yet.
+void StoreSettings(const CopySettings& settings, shared::TProfile& profile,
+                   EditedNumbers edited = {});
 
 // End of every job: DestFolderNumber, RenameNumber, then CopyFromDir and CopyToDir as the two
 // folder lists show them (not as the record holds them).

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "copier/core/crc32_fold.h"
@@ -125,9 +126,19 @@ const char* ChCRC32::FastPathName() {
 }
 
 bool ChCRC32::FileCrc(const std::string& path, uint32_t& crc) const {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put where a file was listed must not stop the reader in open(); it is
+    // no file to digest. A regular file reads the same with the flag as without.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        const int saved = statted ? EINVAL : errno;
+        ::close(fd);
+        errno = saved;
+        return false;
+    }
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
+#include "shared/file_system.h"
 #include "shared/folder_listing.h"
 #include "image/probe/image_probe.h"
 
@@ -12,13 +14,26 @@ namespace copier {
 
 namespace {
 
-// 0 when the file opens for reading, else the errno of the attempt.
-int OpenError(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// 0 when the file opens and its first and last bytes (where the probe looks) read, else the
+// errno of the step that failed. O_NONBLOCK: a FIFO put in the file's place must not stop the
+// reader.
+int ReadError(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return errno;
+    static constexpr int64_t kEdge = 64 * 1024;
+    static thread_local unsigned char buffer[kEdge];
+    int error = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISREG(st.st_mode)) {
+        error = shared::fs::ReadAt(fd, buffer, kEdge, 0).error;
+        if (!error && st.st_size > kEdge)
+            error = shared::fs::ReadAt(fd, buffer, kEdge, st.st_size - kEdge).error;
+    }
     ::close(fd);
-    return 0;
+    return error;
 }
 
 } // namespace
@@ -68,8 +83,9 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
             shared::ProbeImage(path, shared::GifAnimationSearch::Skip, ImageTypesOf(settings));
         if (image.kind == shared::NotAnImage) {
             // The probe cannot tell a file it could not read from one that is no image; a file
-            // that cannot even be opened is reported rather than counted as non-image data.
-            check.error = OpenError(path);
+            // that cannot be opened or read (a failing disk) is reported rather than counted as
+            // non-image data.
+            check.error = ReadError(path);
             check.verdict = check.error ? CheckVerdict::Unreadable : CheckVerdict::NotImage;
             return check;
         }

@@ -46,7 +46,7 @@ inline shared::ImageTypes ImageTypesOf(const CopySettings& settings) {
 
 enum class CheckVerdict {
     NotImage,   // no image of the kinds the settings take, by the probe
-    Unreadable, // the probe found nothing because the file cannot be opened (see error)
+    Unreadable, // the probe found nothing because the file cannot be opened or read (see error)
     OutOfSize,  // fails the size rule
     ErrorSize,  // fails the error-size rule
     Digested,   // passed the tests; see digest (which may have failed)

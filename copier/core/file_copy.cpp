@@ -1,7 +1,6 @@
 #include "copier/core/file_copy.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "shared/file_system.h"
 #include "shared/path_text.h"
 
 namespace copier {
@@ -90,11 +90,6 @@ int CopyData(int in, int out, const ChCRC32& crc, const std::string& destination
     return 0;
 }
 
-bool ProcFdAvailable() {
-    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
-    return available;
-}
-
 std::string TemporaryName(const std::string& folder) {
     static std::mt19937_64 random{std::random_device{}()};
     char name[40];
@@ -126,13 +121,13 @@ public:
     int Open() {
         const std::string folder = shared::WithoutLastComponent(destination_);
         const std::string openFolder = folder.empty() ? "/" : folder;
-        if (ProcFdAvailable()) {
-            out_.Reset(::open(openFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-            if (out_.Valid())
-                return 0;
-            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-                return errno;
+        const shared::fs::Result<int> unnamed = shared::fs::OpenUnnamedFile(openFolder);
+        if (unnamed.Ok()) {
+            out_.Reset(unnamed.value);
+            return 0;
         }
+        if (unnamed.error != EOPNOTSUPP && unnamed.error != ENOENT)
+            return unnamed.error;
         for (int attempt = 0; attempt < 100; ++attempt) {
             temporary_ = TemporaryName(folder);
             out_.Reset(::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
@@ -150,16 +145,16 @@ public:
     // The access bits only: a set-user-ID or set-group-ID program would run as the copier's user
     // (root, say) rather than its owner, and a sticky bit means nothing on an archived file.
     int KeepAttributes(const struct stat& source) {
-        if (::fchmod(out_.Get(), source.st_mode & 0777) != 0)
-            return errno;
-        const struct timespec times[2] = {{0, UTIME_OMIT}, source.st_mtim};
-        return ::futimens(out_.Get(), times) != 0 ? errno : 0;
+        if (const shared::fs::Status mode = shared::fs::SetMode(out_.Get(), source.st_mode & 0777);
+            !mode.Ok())
+            return mode.error;
+        return shared::fs::SetWriteTime(out_.Get(), source.st_mtim).error;
     }
 
     // Gives the complete file its name, if nothing exists under it.
     FileCopyResult Name(const FileCopyResult& copied) {
         if (temporary_.empty()) {
-            if (const int e = LinkUnnamed())
+            if (const int e = shared::fs::LinkUnnamedFile(out_.Get(), destination_).error)
                 return e == EEXIST ? TargetExists() : Failed(e);
             if (const int e = out_.Close()) {
                 ::unlink(destination_.c_str()); // the data may not have reached the disk
@@ -169,40 +164,23 @@ public:
         }
         if (const int e = out_.Close())
             return Failed(e);
-        if (::renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, destination_.c_str(),
-                        RENAME_NOREPLACE) == 0) {
+        const shared::fs::Status renamed = shared::fs::RenameNoReplace(temporary_, destination_);
+        if (renamed.Ok()) {
             temporary_.clear();
             return copied;
         }
-        if (errno == EEXIST)
+        if (renamed.error == EEXIST)
             return TargetExists();
-        if (errno != EINVAL && errno != ENOSYS)
-            return Failed(errno);
+        if (renamed.error != EINVAL && renamed.error != ENOSYS)
+            return Failed(renamed.error);
         // A file system without the no-replace rename: link() also refuses an existing name.
-        if (::link(temporary_.c_str(), destination_.c_str()) != 0)
-            return errno == EEXIST ? TargetExists() : Failed(errno);
+        if (const shared::fs::Status linked = shared::fs::HardLink(temporary_, destination_);
+            !linked.Ok())
+            return linked.error == EEXIST ? TargetExists() : Failed(linked.error);
         return copied;
     }
 
 private:
-    // Links the unnamed file by its descriptor; where the kernel refuses that to an ordinary
-    // user (before Linux 6.10), through its /proc name.
-    int LinkUnnamed() {
-        static std::atomic<bool> emptyPathRefused{false};
-        if (!emptyPathRefused.load(std::memory_order_relaxed)) {
-            if (::linkat(out_.Get(), "", AT_FDCWD, destination_.c_str(), AT_EMPTY_PATH) == 0)
-                return 0;
-            if (errno != ENOENT && errno != EPERM)
-                return errno;
-        }
-        const std::string self = "/proc/self/fd/" + std::to_string(out_.Get());
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination_.c_str(), AT_SYMLINK_FOLLOW) !=
-            0)
-            return errno;
-        emptyPathRefused.store(true, std::memory_order_relaxed);
-        return 0;
-    }
-
     void Discard() {
         out_.Reset();
         if (!temporary_.empty())
@@ -242,7 +220,9 @@ void SetFileCopyFaultHook(FileCopyFaultHook hook) {
 
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
                                    const ChCRC32& crc, CopyNamingWatch* naming) {
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO put where the source was must not stop the job in open(); it is then
+    // refused as no regular file. A regular file reads the same with the flag as without.
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!in.Valid())
         return Failed(errno);
     struct stat st {};
@@ -320,15 +300,16 @@ WholeFileRead ReadWholeFile(const std::string& path, const std::shared_ptr<ReadB
     } else {
         file->data = std::make_unique_for_overwrite<unsigned char[]>(file->size ? file->size : 1);
     }
-    std::size_t done = 0;
-    while (done < file->size) {
-        const ssize_t got = ::read(in.Get(), file->data.get() + done, file->size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return read; // shrunk meanwhile, or a read error: the streaming path sees to it
-        done += static_cast<std::size_t>(got);
+    const shared::fs::Result<std::size_t> got =
+        shared::fs::ReadAt(in.Get(), file->data.get(), file->size, 0);
+    if (!got.Ok()) {
+        // A read error (a failing disk) fails the file: it must be reported and tried again by
+        // a later job, never taken for a file that is no image.
+        read.error = got.error;
+        return read;
     }
+    if (got.value < file->size)
+        return read; // shrunk meanwhile: the streaming path sees to it
     read.file = std::move(file);
     return read;
 }

@@ -6,8 +6,9 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <sys/file.h>
 #include <unistd.h>
+
+#include "shared/file_system.h"
 
 namespace copier {
 
@@ -65,14 +66,10 @@ bool JobLocks::Add(const std::string& path) {
         HeldLock lock;
         lock.fd = OpenLockFile(key, target);
         if (lock.fd >= 0) {
-            int rc;
-            do
-                rc = ::flock(lock.fd, LOCK_EX | LOCK_NB);
-            while (rc != 0 && errno == EINTR);
-            if (rc != 0) {
-                const bool busy = errno == EWOULDBLOCK;
+            const shared::fs::LockOutcome outcome = shared::fs::TryLockExclusive(lock.fd);
+            if (outcome != shared::fs::LockOutcome::Locked) {
                 ::close(lock.fd);
-                if (busy)
+                if (outcome == shared::fs::LockOutcome::Busy)
                     return false;
                 lock.fd = -1; // a file system without locks: go on unlocked
             }

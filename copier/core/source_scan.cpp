@@ -172,6 +172,18 @@ bool ExtensionMatches(std::string_view extension, std::string_view entry) {
     return shared::StartsWithIgnoreAsciiCase(extension, entry);
 }
 
+namespace {
+
+// True for an entry of the built-in excluded list (A-Z case ignored).
+bool IsBuiltInNoCollectionExtension(std::string_view entry) {
+    for (const std::string& builtIn : BuiltInNoCollectionExtensions())
+        if (builtIn.size() == entry.size() && ExtensionMatches(entry, builtIn))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool IsExcludedName(std::string_view name, const CopySettings& settings) {
     std::string_view extension;
     if (!NameExtension(name, extension))
@@ -179,11 +191,15 @@ bool IsExcludedName(std::string_view name, const CopySettings& settings) {
     if (settings.MoreImageTypes && IsMoreImageTypeExtension(extension)) {
         // An entry matches every extension that begins with it, so the built-in "avi" (a video
         // format) would also keep every .avif photograph out of a job that was asked to take
-        // them. For the extensions of the kinds MoreImageTypes adds, only an entry that spells
-        // the whole extension excludes it.
-        for (const std::string& entry : settings.NoCollectionExtensions)
-            if (entry.size() == extension.size() && ExtensionMatches(extension, entry))
+        // them. For the extensions of the kinds MoreImageTypes adds, a built-in entry excludes
+        // only the extension it spells whole; the user's own entries ("hei", "av") keep the
+        // prefix rule they were written for.
+        for (const std::string& entry : settings.NoCollectionExtensions) {
+            const bool wholeOnly = IsBuiltInNoCollectionExtension(entry);
+            if ((!wholeOnly || entry.size() == extension.size()) &&
+                ExtensionMatches(extension, entry))
                 return true;
+        }
         return false;
     }
     return MatchesAny(extension, settings.NoCollectionExtensions);

@@ -83,8 +83,9 @@ bool ExtensionMatches(std::string_view extension, std::string_view entry);
 
 // Image job: true when the name must not be listed (no extension: NoExtensionNoCopy; else some
 // entry of NoCollectionExtensions matches). With MoreImageTypes, the usual extensions of PNG,
-// WebP, HEIC and AVIF files (png, apng, webp, heic, heif, hif, avif) are excluded only by an
-// entry that spells them whole: "avi" no longer keeps out .avif photographs.
+// WebP, HEIC and AVIF files (png, apng, webp, heic, heif, hif, avif) are excluded by an entry of
+// the built-in list only when it spells them whole: the built-in "avi" no longer keeps out .avif
+// photographs. The user's own entries keep the prefix rule.
 bool IsExcludedName(std::string_view name, const CopySettings& settings);
 
 // Other-files job: true when the name has an extension that some SearchExtensions entry matches.

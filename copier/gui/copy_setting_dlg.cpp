@@ -287,7 +287,8 @@ void TFormCopySettingDlg::BuildControls() {
     moreImageTypesCheck_->setObjectName(QStringLiteral("CheckBox6"));
     moreImageTypesCheck_->setGeometry(16, 356, 340, 18);
     moreImageTypesCheck_->setToolTip(
-        tr("内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。"));
+        tr("内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。"
+           "組み込みの除外拡張子(aviなど)は、これらの拡張子を綴りが全部同じときだけ除外します。"));
 
     // The three buttons in a column at the right edge.
     startButton_ = new QPushButton(tr("ｺﾋﾟｰ開始"), this);
@@ -386,6 +387,7 @@ void TFormCopySettingDlg::ShowSettings() {
     (s.SmallImageCopy ? smallImagesRadio_ : largeImagesRadio_)->setChecked(true);
     imageSizeEdit_->setText(QString::number(s.CopyImageSize));
     destFolderNumberEdit_->setText(QString::number(s.DestFolderNumber));
+    shownDestFolderNumber_ = destFolderNumberEdit_->text();
     filesInFolderEdit_->setText(QString::number(s.CopyFilesInFolder));
     imageCopyTitle_->setChecked(s.ImageCopy);
     otherFilesTitle_->setChecked(!s.ImageCopy);
@@ -395,6 +397,7 @@ void TFormCopySettingDlg::ShowSettings() {
     renameNumberCheck_->setChecked(s.FlagRenameNumber);
     moreImageTypesCheck_->setChecked(s.MoreImageTypes);
     renameNumberEdit_->setText(QString::number(s.RenameNumber));
+    shownRenameNumber_ = renameNumberEdit_->text();
     renumberDigitEdit_->setText(QString::number(s.RenumberDigit));
     errorSizeXEdit_->setText(QString::number(s.ErrorSizeX));
     errorSizeYEdit_->setText(QString::number(s.ErrorSizeY));
@@ -449,7 +452,11 @@ void TFormCopySettingDlg::StoreSettings() {
     s.MoreImageTypes = moreImageTypesCheck_->isChecked();
     s.NoCollectionExtensions = ExcludedExtensions();
     s.SearchExtensions = SearchExtensions();
-    copier::StoreSettings(s, profile_);
+    // A moving number left as shown may be out of date by now (another job on this INI): it is
+    // not written back over the one the INI holds.
+    copier::StoreSettings(s, profile_,
+                          {destFolderNumberEdit_->text() != shownDestFolderNumber_,
+                           renameNumberEdit_->text() != shownRenameNumber_});
 }
 
 void TFormCopySettingDlg::StoreAndClose(Result result) {

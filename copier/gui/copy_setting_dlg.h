@@ -89,6 +89,8 @@ private:
 
     CopySettings& settings_;
     shared::TProfile& profile_;
+    QString shownDestFolderNumber_; // the moving numbers as the dialog showed them
+    QString shownRenameNumber_;
 
     TTitleCheckBox* imageCopyTitle_ = nullptr;
     TTitleCheckBox* otherFilesTitle_ = nullptr;

@@ -12,6 +12,7 @@
 #include "shared/gui/status_bar.h"
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
+#include "shared/ini_file.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -366,6 +367,18 @@ void TMainForm::ReadStartState() {
             "mirvane", shared::ExecutableFolder(),
             ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     profile_.SetFileName(iniPath);
+    // A UTF-16 settings file reads as empty and is never written (shared/ini_file.h): told once
+    // the window is up, so that the user knows why no setting sticks.
+    if (const std::string encoding = shared::UnsupportedIniEncodingOf(iniPath); !encoding.empty())
+        QTimer::singleShot(0, this, [this, iniPath, encoding] {
+            QMessageBox box(
+                QMessageBox::Warning, windowTitle(),
+                tr("設定ﾌｧｲﾙ %1 は%2で書かれているため、読み書きできません。")
+                    .arg(QString::fromStdString(iniPath), QString::fromStdString(encoding)),
+                QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("IniEncodingRefused"));
+            box.exec();
+        });
     helpPath_ = options_.helpPath.empty()
                     ? LocateHelpText("mirvane", shared::ExecutableFolder(), APP_DATA_DIR)
                     : options_.helpPath;
@@ -373,6 +386,9 @@ void TMainForm::ReadStartState() {
     // The settings record and both extension lists, then the stored folders: a folder that
     // cannot be opened empties its key.
     job_.LoadSettings();
+    // Entries a killed job left are in the list now, but they are no list file: told apart.
+    if (job_.RecoveredCount() > 0)
+        ShowStatusText(0, tr("中断したｼﾞｮﾌﾞから%1件を復元しました").arg(job_.RecoveredCount()));
     SelectStoredFolder(sourceFolderList_, job_.Settings().CopyFromDir, "CopyFromDir");
     SelectStoredFolder(destFolderList_, job_.Settings().CopyToDir, "CopyToDir");
     // Coming back to the program re-reads both folder trees.
@@ -487,7 +503,8 @@ bool TMainForm::TakeHighlightedFolders() {
 void TMainForm::C1Click() {
     if (Busy() || !TakeHighlightedFolders())
         return;
-    if (job_.Counters().CopyListCount == 0) {
+    // Entries recovered from a killed job's journal alone are not a loaded list: still asked.
+    if (job_.NoCopyListInHand()) {
         QMessageBox question(QMessageBox::NoIcon, windowTitle(),
                              tr("ｺﾋﾟｰ済みﾌｧｲﾙﾘｽﾄが読み込まれていません。\n続けますか？"),
                              QMessageBox::Yes | QMessageBox::No, this);
@@ -700,6 +717,14 @@ void TMainForm::Progress(int32_t position, int32_t maximum) {
     folderGauge_->SetMaxValue(maximum);
     folderGauge_->SetProgress(position);
     folderGauge_->repaint();
+}
+
+void TMainForm::CopyListLinesNotEntries(const std::string&, std::size_t count) {
+    // A damaged list is still read as the list always was, but never silently.
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("%1行はｺﾋﾟｰﾘｽﾄの項目ではありません。").arg(count), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("NotCopyListEntries"));
+    box.exec();
 }
 
 void TMainForm::CopyListBusy(CopyListWork work) {

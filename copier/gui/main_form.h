@@ -70,6 +70,7 @@ public:
     void CountersChanged(const CopyCounters& counters) override;
     void Progress(int32_t position, int32_t maximum) override;
     void CopyListBusy(CopyListWork work) override;
+    void CopyListLinesNotEntries(const std::string& path, std::size_t count) override;
     void ProcessPendingMessages() override;
     std::string SourceFolder() override;
     std::string DestFolder() override;

@@ -286,3 +286,41 @@ TEST(MirvaneCliTest, InterruptAbortsButStillWritesSettingsAndSaves) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MirvaneCliTest, ADamagedListIsReadAsAlwaysButToldOnStandardError) {
+    CliFixture f;
+    WriteFile(f.dir / "junk.FLS", "1,2,3,4\r\nnot a line\r\n\r\n5,6,-7,8\r\n");
+    const CliRun r = Cli("copy --load " + Quote(f.dir / "junk.FLS") + " " + f.Common());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("junk.FLS: 2 lines are not copy-list entries"), std::string::npos)
+        << r.err;
+    // Four entries read as always, then the two new copies.
+    EXPECT_NE(r.out.find("CopyListCount=6\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("CopyCount=2\n"), std::string::npos) << r.out;
+    WriteFile(f.dir / "clean.FLS", "1,2,3,4\r\n4294967295,6,-7,-8\r\n");
+    const CliRun clean = Cli("copy --load " + Quote(f.dir / "clean.FLS") + " " + f.Common());
+    EXPECT_EQ(clean.err.find("not copy-list entries"), std::string::npos) << clean.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST(MirvaneCliTest, AUtf16IniIsRefusedNamingFileAndEncodingAndLeftAsItWas) {
+    CliFixture f;
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[Parameters]\r\nCopyFilesInFolder=5\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    WriteFile(f.ini, utf16);
+    const CliRun r = Cli("copy " + f.Common());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(f.ini + " is UTF-16LE text"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(f.ini), utf16);
+    EXPECT_TRUE(FilesUnder(f.dst).empty());
+}
+
+} // namespace

@@ -252,3 +252,62 @@ TEST(CopyListFileTest, SavesThroughASymbolicLinkToLongNamesAndNeverOverAReadOnly
 }
 
 } // namespace
+
+namespace {
+
+// A list that holds a key twice (a list loaded twice, a journal taken in before its list was
+// loaded, a hand-edited file) is saved with each key once, at its first place, in both writers.
+TEST(CopyListFileTest, ASavedListNeverHoldsOneKeyTwice) {
+    TempFolder dir;
+    WriteFile(dir / "in.FLS", "7,1,2,3\r\n1007,4,5,6\r\n7,1,2,3\r\n8,0,0,0\r\n1007,4,5,6\r\n");
+    CopyList list;
+    copier::CopyCounters counters;
+    copiertest::RecordingHost host;
+    ASSERT_EQ(copier::LoadCopyList(dir / "in.FLS", list, counters, host),
+              copier::CopyListFileStatus::Done);
+    ASSERT_EQ(copier::LoadCopyList(dir / "in.FLS", list, counters, host),
+              copier::CopyListFileStatus::Done);
+    list.Add({8, 0, 0, 0});
+    EXPECT_EQ(list.Count(), 11u); // held as loaded: the count is the user's
+    const std::string once = "7,1,2,3\r\n1007,4,5,6\r\n8,0,0,0\r\n";
+    ASSERT_EQ(copier::SaveCopyList(dir / "out.FLS", list, host), copier::CopyListFileStatus::Done);
+    EXPECT_EQ(ReadFile(dir / "out.FLS"), once);
+
+    // A list without repeats is written entry for entry, as before.
+    CopyList plain;
+    for (uint32_t crc = 0; crc < 3000; crc += 7)
+        plain.Add({crc, crc + 1, 0, 0});
+    ASSERT_EQ(copier::SaveCopyList(dir / "plain.FLS", plain, host),
+              copier::CopyListFileStatus::Done);
+    EXPECT_EQ(ReadFile(dir / "plain.FLS"), copier::FormatCopyList(plain));
+}
+
+// Lines the writer would not have made are read by the lenient rule as always, and counted.
+TEST(CopyListFileTest, LinesThatAreNoEntriesAreCounted) {
+    struct Case {
+        const char* text;
+        std::size_t notEntries;
+    };
+    const Case cases[] = {
+        {"1,2,3,4\r\n4294967295,4294967295,-1,-2147483648\n", 0},
+        {",5,6,7\n", 1},
+        {"\r\n", 1},
+        {"1,,2,3,4\r\n1,2,3\r\n1,2,3,4,5\r\n-1,2,3,4\r\n1,2,3,4 \r\n", 5},
+        {"junk line\r\n1,2,3,4", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempFolder dir;
+        WriteFile(dir / "l.FLS", c.text);
+        CopyList list;
+        copier::CopyCounters counters;
+        copiertest::RecordingHost host;
+        std::size_t notEntries = 99;
+        ASSERT_EQ(copier::LoadCopyList(dir / "l.FLS", list, counters, host, &notEntries),
+                  copier::CopyListFileStatus::Done);
+        EXPECT_EQ(notEntries, c.notEntries);
+        EXPECT_EQ(list.Count(), Read(c.text).size()); // read as always
+    }
+}
+
+} // namespace

@@ -94,18 +94,20 @@ TEST(NameFilterTest, ImageJobWithTheBuiltInExclusions) {
     EXPECT_FALSE(copier::IsExcludedName("README", s));
 }
 
-TEST(NameFilterTest, WithMoreImageTypesOnlyAWholeEntryExcludesTheirExtensions) {
+TEST(NameFilterTest, WithMoreImageTypesOnlyAWholeBuiltInEntryExcludesTheirExtensions) {
     CopySettings s;
-    s.NoCollectionExtensions = {"avi", "pn", "HEIC"};
+    s.NoCollectionExtensions = {"AVI", "pn", "HEIC", "we"};
     const NameCase off[] = {{"a.avif", false}, {"a.png", false}, {"a.heic", false},
-                            {"a.webp", true},  {"a.avi", false}, {"a.avix", false}};
+                            {"a.webp", false}, {"a.avi", false}, {"a.avix", false}};
     for (const NameCase& c : off)
         EXPECT_EQ(!copier::IsExcludedName(c.name, s), c.listedByImageJob) << c.name;
     s.MoreImageTypes = true;
-    // "avi" and "pn" only begin these extensions; "HEIC" spells one whole (case ignored). The
-    // prefix rule still holds for every other extension.
-    const NameCase on[] = {{"a.avif", true}, {"B.AVIF", true}, {"a.png", true},   {"a.heic", false},
-                           {"a.webp", true}, {"a.avi", false}, {"a.avix", false}, {"a.pnm", false}};
+    // The built-in "avi" only begins .avif: it does not exclude it. The user's own "pn" and "we"
+    // keep the prefix rule; "HEIC" spells one whole (case ignored). The prefix rule still holds
+    // for every other extension.
+    const NameCase on[] = {{"a.avif", true},  {"B.AVIF", true},  {"a.png", false},
+                           {"a.heic", false}, {"a.webp", false}, {"a.avi", false},
+                           {"a.avix", false}, {"a.pnm", false},  {"a.heif", true}};
     for (const NameCase& c : on)
         EXPECT_EQ(!copier::IsExcludedName(c.name, s), c.listedByImageJob) << c.name;
 }

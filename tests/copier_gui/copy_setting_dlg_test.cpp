@@ -484,3 +484,33 @@ TEST(CopySettingDialog, FilesPerFolderBelowOneIsRefusedInTheDialog) {
         }
     }
 }
+
+namespace {
+
+// Another job on the same INI moves the numbers on while the dialog is open: numbers the user
+// left as shown are not written back over them (one name would go to two copies); a number the
+// user typed is written.
+TEST(CopySettingDialog, MovingNumbersAreWrittenOnlyWhenTheUserChangedThem) {
+    Fixture f("[Parameters]\r\nDestFolderNumber=3\r\nRenameNumber=8\r\n");
+    {
+        TFormCopySettingDlg dialog(nullptr, f.settings, f.profile);
+        dialog.show();
+        shared::WriteProfileString(f.ini, "Parameters", "DestFolderNumber", "9");
+        shared::WriteProfileString(f.ini, "Parameters", "RenameNumber", "20");
+        Find<QPushButton>(&dialog, "BitBtn3")->click();
+    }
+    EXPECT_EQ(Read(f.ini, "DestFolderNumber"), "9");
+    EXPECT_EQ(Read(f.ini, "RenameNumber"), "20");
+    EXPECT_EQ(Read(f.ini, "CopyFilesInFolder"), "100"); // the rest is stored as always
+    {
+        TFormCopySettingDlg dialog(nullptr, f.settings, f.profile);
+        dialog.show();
+        Find<QLineEdit>(&dialog, "Edit5")->setText("50");
+        Find<QPushButton>(&dialog, "BitBtn3")->click();
+    }
+    EXPECT_EQ(Read(f.ini, "DestFolderNumber"), "9");
+    EXPECT_EQ(Read(f.ini, "RenameNumber"), "50");
+    EXPECT_EQ(f.settings.RenameNumber, 50);
+}
+
+} // namespace

@@ -163,6 +163,68 @@ TEST_F(MainFormTest, CopyQuestionWithAnEmptyListAndNoOpensNothing) {
     EXPECT_TRUE(guitest::DescribeTree(dest).empty());
 }
 
+TEST_F(MainFormTest, EntriesRecoveredFromAKilledJobAreToldApartAndStillAskForAList) {
+    // A killed job left three list-mode lines in the INI's journal: they are taken in at the
+    // window's start and said so, but they are no loaded list.
+    WriteIni();
+    WriteFile(ini + ".journal", "1,2,3,4\t0\t1\t\r\n5,6,7,8\t0\t2\t\r\n9,10,11,12\t0\t3\t\r\n");
+    auto form = MakeForm();
+    EXPECT_EQ(form->Job().Counters().CopyListCount, 3);
+    auto* status = form->findChild<shared::gui::TStatusBar*>("StatusBar1");
+    EXPECT_EQ(status->PanelText(0), "中断したｼﾞｮﾌﾞから3件を復元しました");
+    ModalScript script;
+    script.Then<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->objectName(), "CopyQuestion");
+        guitest::ClickMessageBoxButton(box, QMessageBox::No);
+    });
+    form->C1Click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+}
+
+TEST_F(MainFormTest, ADamagedListIsToldOnceAtLoad) {
+    WriteIni();
+    const std::string list = folder / "damaged.FLS";
+    WriteFile(list, "1,2,3,4\r\n\x01\x02 junk\r\n\r\n5,6,7,8\r\n");
+    auto form = MakeForm();
+    ModalScript script;
+    script
+        .Then<QFileDialog>(
+            [&](QFileDialog* d) { guitest::ChooseFile(d, QString::fromStdString(list)); })
+        .Then<QMessageBox>([](QMessageBox* box) {
+            EXPECT_EQ(box->objectName(), "NotCopyListEntries");
+            EXPECT_EQ(box->text(), "2行はｺﾋﾟｰﾘｽﾄの項目ではありません。");
+            guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+        });
+    form->N3Click();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_EQ(LabelText(*form, "Label3"), "4"); // read as the list always was
+}
+
+TEST_F(MainFormTest, AUtf16IniIsToldOnceTheWindowIsUpAndNeverWritten) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("[Parameters]\r\nCopyFilesInFolder=5\r\n")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    WriteFile(ini, utf16);
+    ModalScript script;
+    script.Then<QMessageBox>([&](QMessageBox* box) {
+        EXPECT_EQ(box->objectName(), "IniEncodingRefused");
+        EXPECT_EQ(box->text(), QString::fromStdString("設定ﾌｧｲﾙ " + ini +
+                                                      " はUTF-16LEで書かれているため、読み書き"
+                                                      "できません。"));
+        guitest::ClickMessageBoxButton(box, QMessageBox::Ok);
+    });
+    auto form = MakeForm();
+    for (int i = 0; i < 50 && !script.Done(); ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    EXPECT_EQ(ReadFile(ini), utf16);
+}
+
 TEST_F(MainFormTest, NoQuestionOnceAListIsLoaded) {
     WriteIni();
     const std::string list = WriteCopyList(3);

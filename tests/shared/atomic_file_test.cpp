@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,6 +233,67 @@ TEST(AtomicFile, NeverReplacesAFileTheUserMayNotWrite) {
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+bool Present(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// Temporaries of killed writers go at the next save beside them; a live writer's temporary, a
+// fresh one and names of other patterns stay.
+TEST(AtomicFile, StaleTemporariesOfDeadWritersAreRemoved) {
+    TempFolder dir;
+    WriteFile(dir / "list.FLS", "old");
+    const struct timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    const auto age = [&](const std::string& path) {
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), anHourAgo, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    for (const char* name : {".tmp-Ab3xY9", ".tmp-ABCDEF", ".tmp-ABCDEFG", ".tmp-AB_DEF",
+                             "tmp-ABCDEF", ".tmp-fresh1", ".tmp-inUse1"}) {
+        WriteFile(dir / name, std::string(1000, 'x'));
+        if (std::string(name) != ".tmp-fresh1")
+            age(dir / name);
+    }
+    ASSERT_EQ(symlink("list.FLS", (dir / ".tmp-link01").c_str()), 0);
+    age(dir / ".tmp-link01");
+
+    // A live writer: its temporary, aged on purpose, is locked by it.
+    AtomicFileWriter live;
+    ASSERT_TRUE(live.Open(dir / "page.html"));
+    std::string liveName;
+    {
+        DIR* folder = opendir(dir.Path().c_str());
+        while (const dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name.rfind(".tmp-", 0) == 0 && name != ".tmp-Ab3xY9" && name != ".tmp-ABCDEF" &&
+                name != ".tmp-ABCDEFG" && name != ".tmp-AB_DEF" && name != ".tmp-fresh1" &&
+                name != ".tmp-inUse1" && name != ".tmp-link01")
+                liveName = name;
+        }
+        closedir(folder);
+    }
+    ASSERT_FALSE(liveName.empty());
+    age(dir / liveName);
+
+    ASSERT_TRUE(ReplaceFileAtomically(dir / "list.FLS", "new"));
+    RemoveStaleTemporaries(dir / "list.FLS");
+    EXPECT_FALSE(Present(dir / ".tmp-Ab3xY9"));
+    EXPECT_FALSE(Present(dir / ".tmp-ABCDEF"));
+    EXPECT_FALSE(Present(dir / ".tmp-inUse1")); // no writer holds it any more
+    EXPECT_TRUE(Present(dir / ".tmp-ABCDEFG")); // not the writer's pattern
+    EXPECT_TRUE(Present(dir / ".tmp-AB_DEF"));
+    EXPECT_TRUE(Present(dir / "tmp-ABCDEF"));
+    EXPECT_TRUE(Present(dir / ".tmp-fresh1")); // may be a writer that has not locked it yet
+    EXPECT_TRUE(Present(dir / ".tmp-link01")); // no regular file
+    EXPECT_TRUE(Present(dir / liveName));      // a live writer's
+    EXPECT_TRUE(live.Write("page") && live.Commit());
+    EXPECT_EQ(ReadFile(dir / "page.html"), "page");
+    EXPECT_EQ(ReadFile(dir / "list.FLS"), "new");
+}
+
+} // namespace
 
 namespace {
 // Writes `text` to `path` under `rule`; the refusal the commit gave, or None when it wrote.

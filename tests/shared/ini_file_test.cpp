@@ -248,3 +248,48 @@ TEST(IniNumber, IntegerRuleAndTrueWords) {
         EXPECT_EQ(ProfileValueFromText(c.text), c.value);
     }
 }
+
+namespace {
+
+std::string Utf16(std::string_view ascii, bool littleEndian, bool bom) {
+    std::string out = bom ? (littleEndian ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (const char c : ascii) {
+        out += littleEndian ? c : '\0';
+        out += littleEndian ? '\0' : c;
+    }
+    return out;
+}
+
+// A UTF-16 INI (as a Windows editor may save it) reads as holding no keys and is never written:
+// the single-byte lines a write would add would damage it for every program.
+TEST(IniFile, Utf16FilesAreToldAndNeverWritten) {
+    const std::string text = "[Parameters]\r\nDestFolderNumber=7\r\n";
+    struct Case {
+        std::string contents;
+        const char* encoding;
+    };
+    const Case cases[] = {
+        {Utf16(text, true, true), "UTF-16LE"},
+        {Utf16(text, false, true), "UTF-16BE"},
+        {Utf16(text, true, false), "UTF-16LE"},
+        {Utf16(text, false, false), "UTF-16BE"},
+        {text, ""},
+        {"\xEF\xBB\xBF" + text, ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        testsupport::TempFolder dir;
+        const std::string ini = dir / "m.INI";
+        testsupport::WriteFile(ini, c.contents);
+        EXPECT_EQ(UnsupportedIniEncoding(c.contents), c.encoding);
+        EXPECT_EQ(UnsupportedIniEncodingOf(ini), c.encoding);
+        const bool refused = std::string(c.encoding) != "";
+        EXPECT_EQ(WriteProfileString(ini, "Parameters", "RenameNumber", "3"), !refused);
+        if (refused)
+            EXPECT_EQ(testsupport::ReadFile(ini), c.contents);
+    }
+    EXPECT_EQ(UnsupportedIniEncodingOf("/nonexistent/m.INI"), "");
+}
+
+} // namespace

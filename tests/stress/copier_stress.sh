@@ -1,10 +1,13 @@
 #!/bin/bash
 # Stress run for mirvane-cli's copy list: kills jobs at random moments, runs two at once and
-# (with --swap) changes sources while they are copied, and after each round compares the copy
-# list with the destination tree by content: no entry without its copy, no copy without its
-# entry, no content copied twice. Not part of the test run; it takes minutes.
+# (with --swap) changes sources while they are copied, runs a second collection with its own
+# list on the same INI (killed too, so its journal must stay with its own list), and keeps a
+# window-like holder (loads the list, waits while command lines copy and save, then saves) over
+# each round. After each round it compares each copy list with its destination tree by content:
+# no entry without its copy, no copy without its entry, no content copied twice. Not part of
+# the test run; it takes minutes.
 #
-#   tests/stress/copier_stress.sh [--rounds N] [--files N] [--swap] [--cli PATH]
+#   tests/stress/copier_stress.sh [--rounds N] [--files N] [--swap] [--cli PATH] [--holder PATH]
 #
 # Prints one line per round and the totals; exits 1 at the first round whose list and tree
 # disagree, leaving its folder behind for a look.
@@ -14,19 +17,22 @@ rounds=20
 files=1500
 swap=0
 cli="$(dirname "$0")/../../build-dev/copier/cli/mirvane-cli"
+holder="$(dirname "$0")/../../build-dev/tests/copier/mirvane-list-holder"
 while [ $# -gt 0 ]; do
     case "$1" in
     --rounds) rounds=$2; shift 2 ;;
     --files) files=$2; shift 2 ;;
     --swap) swap=1; shift ;;
     --cli) cli=$2; shift 2 ;;
-    *) echo "usage: $0 [--rounds N] [--files N] [--swap] [--cli PATH]" >&2; exit 2 ;;
+    --holder) holder=$2; shift 2 ;;
+    *) echo "usage: $0 [--rounds N] [--files N] [--swap] [--cli PATH] [--holder PATH]" >&2; exit 2 ;;
     esac
 done
 [ -x "$cli" ] || { echo "no mirvane-cli at $cli" >&2; exit 2; }
+[ -x "$holder" ] || { echo "no mirvane-list-holder at $holder" >&2; exit 2; }
 
 work=$(mktemp -d)
-kills=0 refused=0 checked=0 swaps=0
+kills=0 refused=0 checked=0 swaps=0 holds=0
 
 # The list against the tree, by CRC-32 and size of every copy.
 check() {
@@ -72,18 +78,30 @@ for i in range(n):
 PY
 }
 
-run() { # ini list: one run with that INI and list, its exit status
-    "$cli" copy --ini "$1" --load "$2" --save "$2" "$work/src" "$work/dst" >/dev/null 2>>"$work/err"
+run() { # ini list [dest]: one run with that INI and list, its exit status
+    "$cli" copy --ini "$1" --load "$2" --save "$2" "$work/src" "${3:-$work/dst}" >/dev/null 2>>"$work/err"
 }
 start() { # the same in the background; $! is mirvane-cli itself
-    "$cli" copy --ini "$1" --load "$2" --save "$2" "$work/src" "$work/dst" >/dev/null 2>>"$work/err" &
+    "$cli" copy --ini "$1" --load "$2" --save "$2" "$work/src" "${3:-$work/dst}" >/dev/null 2>>"$work/err" &
 }
 
-mkdir -p "$work/dst" "$work/src"
+mkdir -p "$work/dst" "$work/dst2" "$work/src"
 printf '[Parameters]\r\nImageCopy=0\r\nSearchExtension0=dat\r\nCopyFilesInFolder=97\r\n' >"$work/m.INI"
 : >"$work/l.FLS"
+: >"$work/k.FLS" # a second collection: the same sources into dst2, on the same INI
 for ((round = 0; round < rounds; round++)); do
     make_sources "$work/src" "$round"
+    # A window holds l.FLS over the whole round: loaded now, saved after the command lines.
+    rm -f "$work/go"
+    "$holder" "$work/m.INI" "$work/l.FLS" "$work/go" 2>>"$work/err" &
+    held=$!
+    # The second collection's run is killed first: its journal must go into no run on l.FLS.
+    start "$work/m.INI" "$work/k.FLS" "$work/dst2"
+    pid=$!
+    sleep "0.$(printf '%03d' $((RANDOM % 300 + 5)))"
+    kill -9 $pid 2>/dev/null
+    wait $pid 2>/dev/null
+    [ $? = 137 ] && kills=$((kills + 1))
     # Kill: a run killed after a random moment, then the same command line to its end.
     start "$work/m.INI" "$work/l.FLS"
     pid=$!
@@ -113,11 +131,19 @@ for ((round = 0; round < rounds; round++)); do
     if [ $a = 2 ] && [ $b = 2 ]; then echo "round $round: both runs refused" >&2; exit 1; fi
     # One more plain run: nothing left to copy unless the swap changed files.
     run "$work/m.INI" "$work/l.FLS"
+    # The window saves what it holds over the list the command lines saved meanwhile.
+    touch "$work/go"
+    wait $held && holds=$((holds + 1))
     result=$(check "$work/l.FLS" "$work/dst") || {
         echo "round $round: list and tree disagree in $work:"; echo "$result"; exit 1
     }
+    # The second collection finishes from its own journal.
+    run "$work/m.INI" "$work/k.FLS" "$work/dst2"
+    second=$(check "$work/k.FLS" "$work/dst2") || {
+        echo "round $round: second list and tree disagree in $work:"; echo "$second"; exit 1
+    }
     checked=$((checked + 1))
-    echo "round $round: $result (kill/concurrent exits: a=$a b=$b)"
+    echo "round $round: $result; second list: $second (kill/concurrent exits: a=$a b=$b)"
 done
-echo "rounds=$checked kills=$kills concurrent-refusals=$refused swap-rounds=$swaps faults=0"
+echo "rounds=$checked kills=$kills concurrent-refusals=$refused swap-rounds=$swaps holder-saves=$holds faults=0"
 rm -rf "$work"

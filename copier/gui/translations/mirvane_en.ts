@@ -198,8 +198,8 @@
         <translation>Also treat PNG, WebP, HEIC and AVIF as images</translation>
     </message>
     <message>
-        <source>内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。</source>
-        <translation>Also collects files whose content shows a PNG, WebP, HEIC or AVIF image, by the image rules.</translation>
+        <source>内容でPNG/WebP/HEIC/AVIFと判定したﾌｧｲﾙも画像として収集します。組み込みの除外拡張子(aviなど)は、これらの拡張子を綴りが全部同じときだけ除外します。</source>
+        <translation>Also collects files whose content shows a PNG, WebP, HEIC or AVIF image, by the image rules. A built-in excluded extension (such as avi) excludes their extensions only when it spells one whole.</translation>
     </message>
 </context>
 <context>
@@ -341,6 +341,18 @@
 続けますか？</source>
         <translation>No list of the files already copied has been loaded.
 Continue?</translation>
+    </message>
+    <message>
+        <source>中断したｼﾞｮﾌﾞから%1件を復元しました</source>
+        <translation>%1 recovered from an interrupted job</translation>
+    </message>
+    <message>
+        <source>%1行はｺﾋﾟｰﾘｽﾄの項目ではありません。</source>
+        <translation>%1 lines are not copy-list entries.</translation>
+    </message>
+    <message>
+        <source>設定ﾌｧｲﾙ %1 は%2で書かれているため、読み書きできません。</source>
+        <translation>The settings file %1 is written in %2, so it is neither read nor written.</translation>
     </message>
     <message>
         <source>ｺﾋﾟｰﾘｽﾄを保存できませんでした。</source>

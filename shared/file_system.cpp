@@ -1,0 +1,139 @@
+#include "shared/file_system.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace shared::fs {
+
+namespace {
+
+Status FromReturn(int rc) {
+    return Status{rc == 0 ? 0 : errno};
+}
+
+// An unnamed file can be named through its /proc entry where the kernel refuses the descriptor
+// itself to an ordinary user (before Linux 6.10); without /proc it cannot be named at all.
+bool ProcFdAvailable() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+ReadFaultHook& FaultHook() {
+    static ReadFaultHook hook;
+    return hook;
+}
+
+} // namespace
+
+void SetReadFaultHook(ReadFaultHook hook) {
+    FaultHook() = std::move(hook);
+}
+
+Status SyncFileSystemOf(const std::string& path) {
+    const int fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Status{errno};
+    const Status status = FromReturn(::syncfs(fd));
+    ::close(fd);
+    return status;
+}
+
+Status SyncFile(int fd) {
+    return FromReturn(::fsync(fd));
+}
+
+Status SyncFileData(int fd) {
+    return FromReturn(::fdatasync(fd));
+}
+
+Status SyncFolder(const std::string& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return Status{errno};
+    const Status status = FromReturn(::fsync(fd));
+    ::close(fd);
+    return status;
+}
+
+LockOutcome TryLockExclusive(int fd) {
+    int rc;
+    do
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0)
+        return LockOutcome::Locked;
+    return errno == EWOULDBLOCK ? LockOutcome::Busy : LockOutcome::Unsupported;
+}
+
+Result<std::size_t> ReadAt(int fd, void* buffer, std::size_t count, int64_t offset) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::size_t got = 0;
+    while (got < count) {
+        if (const ReadFaultHook& hook = FaultHook())
+            if (const int error = hook(fd, offset + static_cast<int64_t>(got)))
+                return {got, error};
+        const ssize_t n = ::pread(fd, bytes + got, count - got,
+                                  static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {got, errno};
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return {got, 0};
+}
+
+Result<int> OpenUnnamedFile(const std::string& folder) {
+    if (!ProcFdAvailable())
+        return {-1, EOPNOTSUPP};
+    const int fd =
+        ::open(folder.empty() ? "/" : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return {fd, 0};
+    // Kernels and file systems without unnamed files answer in several ways.
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+        return {-1, EOPNOTSUPP};
+    return {-1, errno};
+}
+
+Status LinkUnnamedFile(int fd, const std::string& destination) {
+    static std::atomic<bool> emptyPathRefused{false};
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, destination.c_str(), AT_EMPTY_PATH) == 0)
+            return {};
+        if (errno != ENOENT && errno != EPERM)
+            return Status{errno};
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return Status{errno};
+    emptyPathRefused.store(true, std::memory_order_relaxed);
+    return {};
+}
+
+Status RenameNoReplace(const std::string& from, const std::string& to) {
+    return FromReturn(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
+}
+
+Status HardLink(const std::string& from, const std::string& to) {
+    return FromReturn(::link(from.c_str(), to.c_str()));
+}
+
+Status SetMode(int fd, mode_t mode) {
+    return FromReturn(::fchmod(fd, mode));
+}
+
+Status SetWriteTime(int fd, const struct timespec& writeTime) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, writeTime};
+    return FromReturn(::futimens(fd, times));
+}
+
+} // namespace shared::fs

@@ -1,0 +1,71 @@
+// The platform's file-system calls that go beyond plain open, read, write and close: syncing,
+// advisory locks, positioned reads, unnamed files and how they get a name, no-replace renames and
+// a file's permission bits and times. Every caller in the cores goes through here, so a port to
+// another system has one file to rewrite. Failures come back as values (the errno of the failing
+// step), never as exceptions or a global to read later.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+namespace shared::fs {
+
+// The outcome of a call: 0, or the errno value of the step that failed.
+struct [[nodiscard]] Status {
+    int error = 0;
+    bool Ok() const { return error == 0; }
+};
+
+// A value, or the errno value that kept it from being had.
+template <typename T> struct [[nodiscard]] Result {
+    T value{};
+    int error = 0;
+    bool Ok() const { return error == 0; }
+};
+
+// Flushes everything cached for the file system that holds `path` (a folder or a file).
+Status SyncFileSystemOf(const std::string& path);
+// Flushes an open file's data and metadata (full), or its data and what is needed to read it.
+Status SyncFile(int fd);
+Status SyncFileData(int fd);
+// Flushes a folder's entries, so that a name made or removed in it survives a power cut.
+Status SyncFolder(const std::string& folder);
+
+// An exclusive advisory lock on an open file, never waiting. Busy: another open file
+// description holds it. Unsupported: the file system keeps no such locks.
+enum class LockOutcome { Locked, Busy, Unsupported };
+LockOutcome TryLockExclusive(int fd);
+
+// Reads up to `count` bytes at `offset` without moving the file position; fewer only at the end
+// of the file. Interrupted reads are resumed.
+Result<std::size_t> ReadAt(int fd, void* buffer, std::size_t count, int64_t offset);
+
+// A test seam: when set, it is called before each positioned read with the descriptor and the
+// offset, and returns an errno value to fail that read with (0 lets it go on), as a failing disk
+// would. Set it before any thread that reads is started.
+using ReadFaultHook = std::function<int(int fd, int64_t offset)>;
+void SetReadFaultHook(ReadFaultHook hook);
+
+// A file without a name in `folder`, open for writing, which LinkUnnamedFile can name once it is
+// complete. EOPNOTSUPP when the file system (or the system) has no such files; the caller then
+// writes a temporary file under a name of its own.
+Result<int> OpenUnnamedFile(const std::string& folder);
+// Gives an unnamed file the name `destination`, only if nothing exists under it (EEXIST).
+Status LinkUnnamedFile(int fd, const std::string& destination);
+
+// Renames `from` to `to` only if nothing exists under `to` (EEXIST). EINVAL or ENOSYS when the
+// file system cannot rename without replacing.
+Status RenameNoReplace(const std::string& from, const std::string& to);
+// A second name `to` for the file `from`, only if nothing exists under `to` (EEXIST).
+Status HardLink(const std::string& from, const std::string& to);
+
+// Sets an open file's permission bits.
+Status SetMode(int fd, mode_t mode);
+// Sets an open file's last-write time, leaving its last-access time as it is.
+Status SetWriteTime(int fd, const struct timespec& writeTime);
+
+} // namespace shared::fs
