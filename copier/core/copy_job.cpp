@@ -343,8 +343,8 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     // A killed job's journal lies beside the list it worked on, so it goes only into a job on
     // that list; a job without a list file keeps its journal beside the INI. This job takes in
     // those of its own lists and the INI's, and writes beside its first list.
-    std::vector<std::string> owners = lists;
-    owners.insert(owners.begin(), profile_.FileName());
+    std::vector<std::string> owners{profile_.FileName()};
+    owners.insert(owners.end(), lists.begin(), lists.end());
     TakeJournals(owners);
     journalOwner_ = lists.empty() ? std::string() : lists.front();
 
