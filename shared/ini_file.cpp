@@ -545,29 +545,39 @@ std::string ReadProfileString(const std::string& fileName, const std::string& se
     return LookUpProfileString(contents, section, key, defaultText);
 }
 
+namespace {
+
+// The file's contents before an update, read through a symbolic link (the writer replaces the
+// file it points to, so the link survives); nothing when the file must not be written: something
+// is there that cannot be read (it is never replaced by one holding only the new entries), it is
+// UTF-16 text (single-byte lines added would damage it for every program reading it), or it is
+// read-only (the writer's own rule, asked first so that even a write that would change nothing
+// fails on it).
+std::optional<ReadOutcome> ReadForUpdate(const std::string& fileName, std::string& contents) {
+    const ReadOutcome outcome = ReadWholeFile(fileName, contents);
+    if (outcome == ReadOutcome::Failed)
+        return std::nullopt;
+    if (outcome == ReadOutcome::Read &&
+        (!UnsupportedIniEncoding(contents).empty() || IsReadOnlyFile(fileName)))
+        return std::nullopt;
+    return outcome;
+}
+
+} // namespace
+
 bool WriteProfileString(const std::string& fileName, const std::string& section,
                         const std::string& key, const std::string& value) {
     if (fileName.empty())
         return false;
-    // Read through a symbolic link; the writer replaces the file it points to, so the link
-    // survives.
     std::string contents;
-    const ReadOutcome outcome = ReadWholeFile(fileName, contents);
-    // A file that is there but cannot be read is never replaced by one holding only this entry.
-    if (outcome == ReadOutcome::Failed)
-        return false;
-    // Single-byte lines added to UTF-16 text would damage the file for every program reading it.
-    if (outcome == ReadOutcome::Read && !UnsupportedIniEncoding(contents).empty())
-        return false;
-    // The writer's own rule, asked first so that even a write that would change nothing fails on
-    // a read-only file.
-    if (outcome == ReadOutcome::Read && IsReadOnlyFile(fileName))
+    const std::optional<ReadOutcome> outcome = ReadForUpdate(fileName, contents);
+    if (!outcome)
         return false;
     const std::optional<std::string> updated =
         ProfileContentsWithEntry(contents, section, key, value);
     if (!updated)
         return false;
-    if (outcome == ReadOutcome::Read && *updated == contents)
+    if (*outcome == ReadOutcome::Read && *updated == contents)
         return true; // nothing changes; spare the disk a rewrite
     return ReplaceFileAtomically(fileName, *updated, Durability::Sync);
 }
@@ -577,13 +587,8 @@ bool WriteProfileStrings(const std::string& fileName, const std::string& section
     if (fileName.empty())
         return false;
     std::string contents;
-    const ReadOutcome outcome = ReadWholeFile(fileName, contents);
-    if (outcome == ReadOutcome::Failed)
-        return false;
-    // As WriteProfileString: never single-byte lines into UTF-16 text.
-    if (outcome == ReadOutcome::Read && !UnsupportedIniEncoding(contents).empty())
-        return false;
-    if (outcome == ReadOutcome::Read && IsReadOnlyFile(fileName))
+    const std::optional<ReadOutcome> outcome = ReadForUpdate(fileName, contents);
+    if (!outcome)
         return false;
     std::size_t refused = 0;
     const std::optional<std::string> updated =
@@ -591,7 +596,7 @@ bool WriteProfileStrings(const std::string& fileName, const std::string& section
     if (!updated)
         return false;
     // Nothing to store makes no file; nothing that changes spares the disk a rewrite.
-    if (refused == entries.size() || (outcome == ReadOutcome::Read && *updated == contents))
+    if (refused == entries.size() || (*outcome == ReadOutcome::Read && *updated == contents))
         return refused == 0;
     return ReplaceFileAtomically(fileName, *updated, Durability::Sync) && refused == 0;
 }

@@ -8,6 +8,7 @@
 
 #include "image/codec/orientation.h"
 #include "image/probe/image_probe.h"
+#include "lister/core/caption_text.h"
 #include "lister/core/fit_size.h"
 #include "lister/core/html_text.h"
 #include "lister/core/list_host.h"
@@ -23,32 +24,6 @@
 namespace lister {
 
 namespace {
-
-std::string TypeText(const shared::ProbeResult& image) {
-    switch (image.kind) {
-    case shared::JpegImage:
-        return HtmlText(image.jpegType);
-    case shared::GifImage:
-        return HtmlText(image.gifVersion);
-    case shared::PngImage:
-        return "PNG";
-    case shared::WebpImage:
-        return "WebP";
-    case shared::HeicImage:
-        return "HEIC";
-    case shared::AvifImage:
-        return "AVIF";
-    case shared::NotAnImage:
-        break;
-    }
-    return {};
-}
-
-std::string TwoDigits(int32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
-}
 
 // A box side for the img element: the fitted size, or the picture's own where the limit gives
 // none (a limit of 0 or below), never below 1 so the box keeps the picture's shape.
@@ -280,7 +255,7 @@ std::string ModernPage::Cell(const CellPlan& plan, int64_t number) const {
             "\" alt=\"" + text + "\" loading=\"lazy\" decoding=\"async\"></a>\n<figcaption>";
     cell += "(" + std::to_string(number) + ")";
     if (settings_.ImageInfo) {
-        cell += " " + TypeText(image);
+        cell += " " + HtmlText(CaptionTypeText(image));
         if (!image.gifAnimation.empty() || image.animated)
             cell += "<br>Animation";
     }

@@ -4,6 +4,7 @@
 
 #include "image/codec/orientation.h"
 #include "image/probe/image_probe.h"
+#include "lister/core/caption_text.h"
 #include "lister/core/list_host.h"
 #include "lister/core/page_text.h"
 #include "shared/ascii_case.h"
@@ -17,34 +18,6 @@ namespace {
 
 std::string Numbered(int64_t n) {
     return shared::NumberedFolderName(n);
-}
-
-// The caption's type text: the version a GIF names, the type read from a JPEG's segments, the
-// format's own name for the other kinds.
-std::string TypeText(const shared::ProbeResult& image) {
-    switch (image.kind) {
-    case shared::JpegImage:
-        return PageText(image.jpegType);
-    case shared::GifImage:
-        return PageText(image.gifVersion);
-    case shared::PngImage:
-        return "PNG";
-    case shared::WebpImage:
-        return "WebP";
-    case shared::HeicImage:
-        return "HEIC";
-    case shared::AvifImage:
-        return "AVIF";
-    case shared::NotAnImage:
-        break;
-    }
-    return {};
-}
-
-std::string TwoDigits(int32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", value);
-    return buffer;
 }
 
 } // namespace
@@ -136,7 +109,7 @@ bool ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
     numberLine += std::to_string(state_.ImageNumber);
     numberLine += ") ";
     if (settings_.ImageInfo)
-        numberLine += TypeText(image);
+        numberLine += PageText(CaptionTypeText(image));
     insert(numberLine);
     // An animated GIF names its animation extension; an animated PNG or WebP carries the mark.
     if (settings_.ImageInfo && (!image.gifAnimation.empty() || image.animated))
