@@ -91,6 +91,33 @@ Result<std::size_t> ReadAt(int fd, void* buffer, std::size_t count, int64_t offs
     return {got, 0};
 }
 
+namespace {
+
+Result<int64_t> SeekTo(int fd, int64_t offset, int whence) {
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence);
+    if (at < 0)
+        return {-1, errno};
+    return {static_cast<int64_t>(at), 0};
+}
+
+} // namespace
+
+Result<int64_t> SeekData(int fd, int64_t offset) {
+    return SeekTo(fd, offset, SEEK_DATA);
+}
+
+Result<int64_t> SeekHole(int fd, int64_t offset) {
+    return SeekTo(fd, offset, SEEK_HOLE);
+}
+
+Status Resize(int fd, int64_t size) {
+    int rc;
+    do
+        rc = ::ftruncate(fd, static_cast<off_t>(size));
+    while (rc != 0 && errno == EINTR);
+    return Status{rc == 0 ? 0 : errno};
+}
+
 Result<int> OpenUnnamedFile(const std::string& folder) {
     if (!ProcFdAvailable())
         return {-1, EOPNOTSUPP};

@@ -44,6 +44,15 @@ LockOutcome TryLockExclusive(int fd);
 // of the file. Interrupted reads are resumed.
 Result<std::size_t> ReadAt(int fd, void* buffer, std::size_t count, int64_t offset);
 
+// Where a file's data lies, for a copy that keeps its holes. SeekData: the first offset at or
+// after `offset` that holds data; SeekHole: the first offset at or after `offset` in a hole (the
+// end of the file counts as one). ENXIO when `offset` is at or past the end, or, for SeekData,
+// when only a hole follows. EINVAL or EOPNOTSUPP when the file system cannot tell.
+Result<int64_t> SeekData(int fd, int64_t offset);
+Result<int64_t> SeekHole(int fd, int64_t offset);
+// Sets an open file's size: cut off, or extended by a hole.
+Status Resize(int fd, int64_t size);
+
 // A test seam: when set, it is called before each positioned read with the descriptor and the
 // offset, and returns an errno value to fail that read with (0 lets it go on), as a failing disk
 // would. Set it before any thread that reads is started.

@@ -90,6 +90,102 @@ int CopyData(int in, int out, const ChCRC32& crc, const std::string& destination
     return 0;
 }
 
+// Writes all `count` bytes at `offset`; 0 or an errno value.
+int WriteAllAt(int fd, const unsigned char* bytes, std::size_t count, int64_t offset) {
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t put = ::pwrite(fd, bytes + done, count - done,
+                                     static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return errno;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+// Folds `count` zero bytes into a running CRC: a hole reads as zeros, so the digest of a copy
+// that keeps its holes is the digest of the whole file.
+uint32_t FoldZeros(const ChCRC32& crc, uint32_t value, int64_t count) {
+    static constexpr std::size_t kZeros = 64 * 1024;
+    static const unsigned char zeros[kZeros] = {};
+    while (count > 0) {
+        const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(count, kZeros));
+        value = crc.UpdateCrc(n, value, zeros);
+        count -= static_cast<int64_t>(n);
+    }
+    return value;
+}
+
+// A file with fewer blocks than its size needs has holes (or is packed by its file system), the
+// same guess cp makes before it looks for them; a file without holes takes the plain copy.
+bool MayHaveHoles(const struct stat& st) {
+    return st.st_size > 0 && st.st_blocks < st.st_size / 512;
+}
+
+constexpr int kHolesUnknown = -1;
+
+// Copies only the data of `in` into `out`, at the same offsets, and gives the copy the source's
+// size, so its holes stay holes and take no blocks. The CRC covers the whole file, holes as
+// zeros, and size and CRC tell what the copy holds, as a plain copy does. kHolesUnknown, before
+// anything is read, where the file system cannot tell data from holes; else 0 or an errno value.
+int CopyDataExtents(int in, int out, const ChCRC32& crc, const std::string& destination,
+                    FileCopyResult& result) {
+    static constexpr std::size_t kBlock = 256 * 1024;
+    static thread_local unsigned char buffer[kBlock];
+    uint32_t value = 0xFFFFFFFFu;
+    int64_t position = 0; // the source up to here is in the copy or the digest
+    for (;;) {
+        const shared::fs::Result<int64_t> data = shared::fs::SeekData(in, position);
+        if (!data.Ok() && data.error == ENXIO)
+            break; // a hole, or nothing, up to the end
+        if (!data.Ok())
+            return position == 0 && (data.error == EINVAL || data.error == EOPNOTSUPP)
+                       ? kHolesUnknown
+                       : data.error;
+        const shared::fs::Result<int64_t> hole = shared::fs::SeekHole(in, data.value);
+        if (!hole.Ok() && hole.error == ENXIO)
+            break; // cut short meanwhile
+        if (!hole.Ok())
+            return hole.error;
+        if (data.value > position)
+            value = FoldZeros(crc, value, data.value - position);
+        position = data.value;
+        while (position < hole.value) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<int64_t>(hole.value - position, kBlock));
+            const shared::fs::Result<std::size_t> got =
+                shared::fs::ReadAt(in, buffer, want, position);
+            if (!got.Ok())
+                return got.error;
+            if (got.value == 0)
+                break; // cut short meanwhile
+            if (const int e = WriteAllAt(out, buffer, got.value, position))
+                return e;
+            value = crc.UpdateCrc(got.value, value, buffer);
+            position += static_cast<int64_t>(got.value);
+            if (const FileCopyFaultHook& hook = FaultHook())
+                if (const int e = hook(destination, position))
+                    return e;
+            if (got.value < want)
+                break;
+        }
+        if (position < hole.value)
+            break; // the end came early: nothing lies beyond it
+    }
+    // The hole at the end, if the file still reaches past what was read.
+    struct stat now {};
+    if (::fstat(in, &now) != 0)
+        return errno;
+    const int64_t end = std::max<int64_t>(position, now.st_size);
+    value = FoldZeros(crc, value, end - position);
+    if (const shared::fs::Status sized = shared::fs::Resize(out, end); !sized.Ok())
+        return sized.error;
+    result.crc = value ^ 0xFFFFFFFFu;
+    result.size = static_cast<uint64_t>(end);
+    return 0;
+}
+
 std::string TemporaryName(const std::string& folder) {
     static std::mt19937_64 random{std::random_device{}()};
     char name[40];
@@ -238,8 +334,13 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
     if (const int e = out.Open())
         return Failed(e);
     FileCopyResult copied{FileCopyStatus::Copied, 0};
-    if (const int e = CopyData(in.Get(), out.Fd(), crc, destination, copied))
-        return Failed(e);
+    int copyError = kHolesUnknown;
+    if (MayHaveHoles(st))
+        copyError = CopyDataExtents(in.Get(), out.Fd(), crc, destination, copied);
+    if (copyError == kHolesUnknown)
+        copyError = CopyData(in.Get(), out.Fd(), crc, destination, copied);
+    if (copyError != 0)
+        return Failed(copyError);
     if (const int e = out.KeepAttributes(st))
         return Failed(e);
     return NameWatched(out, copied, destination, naming);

@@ -121,8 +121,9 @@ FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string
                                         const std::string& destination,
                                         CopyNamingWatch* naming = nullptr);
 
-// A test seam: when set, it is called after each block of data written, with the bytes copied so
-// far, and returns an errno value to fail the copy with at that point (0 lets it go on).
+// A test seam: when set, it is called after each block of data written, with how far into the
+// file the copy has come (the bytes copied so far; a copy that keeps holes counts them), and
+// returns an errno value to fail the copy with at that point (0 lets it go on).
 using FileCopyFaultHook = std::function<int(const std::string& destination, long long copied)>;
 void SetFileCopyFaultHook(FileCopyFaultHook hook);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "sparse_file.h"
 #include "test_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
@@ -90,6 +91,25 @@ TEST(MirvaneCliTest, OtherFilesJobTakesItsSearchListFromSet) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("CopyCount=2\n"), std::string::npos);
     EXPECT_TRUE(testsupport::Exists(f.dst + "/00000/y(0).zip"));
+}
+
+TEST(MirvaneCliTest, ASparseFileIsCopiedWithItsHoles) {
+    // 64 MiB with a few KiB of data: the copy reads the same and takes about as little disk.
+    CliFixture f;
+    testsupport::MakeFolders(f.src + "/c");
+    const std::string source = f.src + "/c/big.bin";
+    const std::string bytes =
+        copiertest::MakeSparseFile(source, copiertest::kSparseSize, copiertest::SparsePieces());
+    ASSERT_EQ(bytes.size(), static_cast<std::size_t>(copiertest::kSparseSize));
+    if (copiertest::AllocatedBytes(source) >= copiertest::kSparseSize / 2)
+        GTEST_SKIP() << "the test folder's file system makes no sparse files";
+    const CliRun r = Cli("copy --set ImageCopy=no --set SearchExtension0=bin " + f.Common());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("CopyCount=1\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Failures=0\n"), std::string::npos) << r.out;
+    const std::string copy = f.dst + "/00000/big.bin";
+    EXPECT_TRUE(ReadFile(copy) == bytes);
+    EXPECT_LT(copiertest::AllocatedBytes(copy), 1024 * 1024);
 }
 
 TEST(MirvaneCliTest, FailedLinesEscapeControlBytesSoANameAddsNoLinesOrTerminalCommands) {

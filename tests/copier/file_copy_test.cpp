@@ -8,6 +8,7 @@
 
 #include "copier/core/file_copy.h"
 #include "scratch_mount.h"
+#include "sparse_file.h"
 #include "test_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -145,6 +146,74 @@ TEST(FileCopyTest, FullFileSystemLeavesNoPartialFile) {
     ASSERT_TRUE(mount.Resize(4096));
     EXPECT_EQ(CopyFileNoOverwrite(dir / "big", dir / "small/big").status, FileCopyStatus::Copied);
     EXPECT_EQ(ReadFile(dir / "small/big"), std::string(1 << 20, 'y'));
+}
+
+uint32_t Crc32Of(const std::string& bytes) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+}
+
+TEST(FileCopyTest, ASparseFileKeepsItsHolesAndItsBytesAndCrc) {
+    // Data at the start, middle and end; at the end only; none at all; data up to a hole at the
+    // end. Each copy reads as the source, its CRC is of the whole file (holes as zeros), and the
+    // holes take no blocks in the copy.
+    using copiertest::kSparseSize;
+    using copiertest::SparsePiece;
+    const auto pieces = copiertest::SparsePieces();
+    const struct {
+        const char* name;
+        std::vector<SparsePiece> pieces;
+    } cases[] = {
+        {"three", pieces},
+        {"end-only", {pieces[2]}},
+        {"all-hole", {}},
+        {"trailing-hole", {pieces[0], pieces[1]}},
+    };
+    TempFolder dir;
+    testsupport::MakeFolders(dir / "dst");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir / c.name;
+        const std::string bytes = copiertest::MakeSparseFile(source, kSparseSize, c.pieces);
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(kSparseSize));
+        if (copiertest::AllocatedBytes(source) >= kSparseSize / 2)
+            GTEST_SKIP() << "the test folder's file system makes no sparse files";
+        const std::string copy = dir / ("dst/" + std::string(c.name));
+        const auto r = CopyFileNoOverwrite(source, copy);
+        ASSERT_EQ(r.status, FileCopyStatus::Copied) << r.error;
+        EXPECT_EQ(r.size, static_cast<uint64_t>(kSparseSize));
+        EXPECT_EQ(r.crc, Crc32Of(bytes));
+        EXPECT_TRUE(ReadFile(copy) == bytes);
+        EXPECT_LT(copiertest::AllocatedBytes(copy), 1024 * 1024);
+    }
+}
+
+TEST(FileCopyTest, AFileWithoutHolesStaysWhole) {
+    // The plain copy still serves a file whose blocks are all there, and a sparse file whose hole
+    // a fault hook meets mid-way fails with nothing left behind.
+    TempFolder dir;
+    testsupport::MakeFolders(dir / "dst");
+    std::string dense(1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < dense.size(); ++i)
+        dense[i] = static_cast<char>(i % 251);
+    WriteFile(dir / "dense.bin", dense);
+    const auto r = CopyFileNoOverwrite(dir / "dense.bin", dir / "dst/dense.bin");
+    ASSERT_EQ(r.status, FileCopyStatus::Copied) << r.error;
+    EXPECT_EQ(r.crc, Crc32Of(dense));
+    EXPECT_EQ(ReadFile(dir / "dst/dense.bin"), dense);
+    EXPECT_GE(copiertest::AllocatedBytes(dir / "dst/dense.bin"),
+              static_cast<int64_t>(dense.size()) / 2);
+
+    const std::string sparse = dir / "sparse.bin";
+    copiertest::MakeSparseFile(sparse, copiertest::kSparseSize, copiertest::SparsePieces());
+    HookReset reset;
+    copier::SetFileCopyFaultHook([](const std::string&, long long copied) {
+        return copied > copiertest::kSparseSize / 2 ? EIO : 0;
+    });
+    const auto failed = CopyFileNoOverwrite(sparse, dir / "dst/sparse.bin");
+    EXPECT_EQ(failed.status, FileCopyStatus::Failed);
+    EXPECT_EQ(failed.error, EIO);
+    EXPECT_EQ(copiertest::NamesIn(dir / "dst"), std::vector<std::string>{"dense.bin"});
 }
 
 } // namespace
