@@ -4,7 +4,9 @@
 # written by make_hostile_fixtures.py --full, each put alone in a folder beside a real picture, and
 # ondrel-cli makes the reduced images with MoreImageTypes=1 on one thread. Prints for each file
 # the CPU time and peak memory of the whole job, and whether the real picture's reduced image was
-# still made.
+# still made. The HEIF files whose item locations ask more than the file holds (extents past the
+# file, extents of length 0 in fields of size 0, thousands of items) and the grid whose tile is an
+# overlay are small already: they are run from the fixtures as they are.
 #
 #   bench/lister/hostile_bench.sh [WORK_FOLDER]
 #
@@ -32,7 +34,11 @@ mkdir -p "$work/files"
 }
 
 printf '%-55s %9s %8s %9s  %s\n' file bytes "cpu s" "peak MB" "real picture"
-for file in "$work"/files/*; do
+heif_fixtures=("$fixtures"/*-extents-adding-up-past-the-file.* \
+    "$fixtures"/*-extents-of-length-0-in-fields-of-size-0.* \
+    "$fixtures"/avif-4000-items-of-16-whole-file-extents.avif \
+    "$fixtures"/avif-grid-first-tile-an-overlay.avif)
+for file in "$work"/files/* "${heif_fixtures[@]}"; do
     name=$(basename "$file")
     run="$work/run-$name"
     rm -rf "$run"
@@ -40,7 +46,8 @@ for file in "$work"/files/*; do
     cp "$file" "$fixtures/png-red-left-blue-right-64x48.png" "$run/src/"
     /usr/bin/time -o "$run/time" -f '%U %S %M' "$cli" --ini "$run/ondrel.INI" \
         --set MakeSmallImage=1 --set MoreImageTypes=1 --jobs 1 "$run/src" > /dev/null 2>&1 || true
-    read -r user system peak < "$run/time"
+    # The last line: GNU time writes "Command exited with non-zero status" first when it did.
+    read -r user system peak < <(tail -n 1 "$run/time")
     made=no
     [ -f "$run/png-red-left-blue-right-64x48.png" ] && made=made
     printf '%-55s %9d %8.2f %9.1f  %s\n' "$name" "$(stat -c %s "$file")" \

@@ -3,8 +3,11 @@
 #include "tests/support/temp_folder.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -44,6 +47,30 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     TempFolder io;
     ProgramRun run;
     run.status = WaitForProgram(StartProgram(program, args, io / "out", io / "err"));
+    run.out = ReadFile(io / "out");
+    run.err = ReadFile(io / "err");
+    return run;
+}
+
+ProgramRun RunProgramWithin(const std::string& program, const std::vector<std::string>& args,
+                            int seconds) {
+    TempFolder io;
+    ProgramRun run;
+    const pid_t pid = StartProgram(program, args, io / "out", io / "err");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    pid_t ended = 0;
+    while (pid > 0 && (ended = waitpid(pid, &status, WNOHANG)) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            run.timedOut = true;
+            kill(pid, SIGKILL);
+            ended = waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended == pid)
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = ReadFile(io / "out");
     run.err = ReadFile(io / "err");
     return run;

@@ -12,6 +12,7 @@ struct ProgramRun {
     int status = -1; // the exit status, or 128 + the signal number when a signal ended it
     std::string out;
     std::string err;
+    bool timedOut = false; // RunProgramWithin ended it when its time was up
 };
 
 // Starts `program` with `args`; its standard output and error go to the two files.
@@ -21,6 +22,10 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 int WaitForProgram(pid_t pid);
 // Runs the program to its end and returns what it printed.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs the program like RunProgram, but ends it (SIGKILL) when it is still running after
+// `seconds`, so that a program that never ends fails its test instead of hanging the run.
+ProgramRun RunProgramWithin(const std::string& program, const std::vector<std::string>& args,
+                            int seconds);
 // Runs a command line through /bin/sh (for tests that need redirections or pipes).
 ProgramRun RunShell(const std::string& commandLine);
 
