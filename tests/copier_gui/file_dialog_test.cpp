@@ -40,6 +40,10 @@ TEST(FileDialogTest, DetailColumnsShowWholeAndTheCompletionPopupClosesWithTheDia
         QApplication::processEvents();
         auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
         ASSERT_NE(details, nullptr);
+        // The dialog's file model reads the folder on a thread of its own: the rows (and with
+        // them the completer's matches and the columns' contents) arrive some time after.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return details->model()->rowCount(details->rootIndex()) >= 2; }, 10000));
         QHeaderView* header = details->header();
         columns = header->count();
         for (int column = 0; column < header->count(); ++column)
@@ -54,7 +58,7 @@ TEST(FileDialogTest, DetailColumnsShowWholeAndTheCompletionPopupClosesWithTheDia
         nameEdit->completer()->setCompletionPrefix(QStringLiteral("fir"));
         nameEdit->completer()->complete();
         popup = nameEdit->completer()->popup();
-        popupShown = popup->isVisible();
+        popupShown = QTest::qWaitFor([&] { return popup->isVisible(); }, 5000);
         nameEdit->setText(QString::fromStdString(folder / "lists/first.FLS"));
         QTest::keyClick(nameEdit, Qt::Key_Return);
     });
