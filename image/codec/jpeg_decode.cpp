@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 #include "image/codec/decode_limits.h"
 #include "image/codec/decode_watch.h"
 #include "image/codec/jpeg_error.h"
 #include "image/codec/resample.h"
+#include "image/codec/source_file.h"
 
 #include <jerror.h>
 
@@ -251,14 +251,11 @@ bool DrawJpeg(RgbImage& target, DecodeWatch& watch, std::FILE* file, const uint8
 
 bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
                   int32_t expectedWidth, int32_t expectedHeight) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    const image::SourceFile source(path);
+    if (source.File() == nullptr)
         return false;
-    struct stat info {};
-    const uint64_t size = fstat(fileno(file), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    const bool ok = DrawJpeg(target, watch, file, nullptr, size, expectedWidth, expectedHeight);
-    std::fclose(file);
-    return ok;
+    return DrawJpeg(target, watch, source.File(), nullptr, source.Size(), expectedWidth,
+                    expectedHeight);
 }
 
 uint64_t JpegDecodeMemory(const shared::ProbeResult& probe) {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <memory>
 #include <png.h>
-#include <sys/stat.h>
 
 #include "image/codec/decode_limits.h"
 #include "image/codec/over_white.h"
+#include "image/codec/source_file.h"
 
 namespace lister {
 
@@ -195,16 +195,12 @@ bool DrawPng(RgbImage& target, DecodeWatch& watch, Source& source, uint64_t data
 
 bool DrawPngFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
                  int32_t expectedWidth, int32_t expectedHeight) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    const image::SourceFile opened(path);
+    if (opened.File() == nullptr)
         return false;
-    struct stat info {};
-    const uint64_t size = fstat(fileno(file), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
     Source source;
-    source.file = file;
-    const bool ok = DrawPng(target, watch, source, size, expectedWidth, expectedHeight);
-    std::fclose(file);
-    return ok;
+    source.file = opened.File();
+    return DrawPng(target, watch, source, opened.Size(), expectedWidth, expectedHeight);
 }
 
 bool DrawPngData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include "image/codec/decode_limits.h"
 #include "image/codec/over_white.h"
+#include "image/codec/source_file.h"
 
 namespace lister {
 
@@ -270,18 +270,11 @@ ScaledSize WebpDecodeSize(int32_t width, int32_t height, int32_t targetWidth,
 
 bool DrawWebpFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
                   int32_t expectedWidth, int32_t expectedHeight) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    const image::SourceFile source(path);
+    if (source.File() == nullptr)
         return false;
-    struct stat info {};
-    const uint64_t size = fstat(fileno(file), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    bool ok = false;
-    {
-        Bytes bytes(file);
-        ok = DrawWebp(bytes, size, target, watch, expectedWidth, expectedHeight);
-    }
-    std::fclose(file);
-    return ok;
+    Bytes bytes(source.File());
+    return DrawWebp(bytes, source.Size(), target, watch, expectedWidth, expectedHeight);
 }
 
 bool DrawWebpData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
