@@ -12,11 +12,11 @@
 
 namespace fuzzsupport {
 
-using DrawData = bool (*)(const uint8_t* data, std::size_t size, lister::RgbImage& target,
-                          lister::DecodeWatch& watch);
+using DrawData = bool (*)(const uint8_t* data, std::size_t size, image::RgbImage& target,
+                          image::DecodeWatch& watch);
 
-inline lister::RgbImage WhiteTarget(int32_t width, int32_t height) {
-    lister::RgbImage image;
+inline image::RgbImage WhiteTarget(int32_t width, int32_t height) {
+    image::RgbImage image;
     image.width = width;
     image.height = height;
     image.pixels.assign(static_cast<std::size_t>(width) * height * 3, 255);
@@ -28,11 +28,11 @@ inline void DrawSmallAndLarge(const uint8_t* data, std::size_t size,
     const int32_t pick = size > 0 ? data[size - 1] : 0;
     const int32_t width = 1 + pick % 97;
     const int32_t height = 1 + (pick / 7) % 61;
-    lister::DecodeWatch watch;
-    lister::RgbImage small = WhiteTarget(width, height);
+    image::DecodeWatch watch;
+    image::RgbImage small = WhiteTarget(width, height);
     for (DrawData draw : readers)
         draw(data, size, small, watch);
-    lister::RgbImage large = WhiteTarget(width * 4, height * 4);
+    image::RgbImage large = WhiteTarget(width * 4, height * 4);
     for (DrawData draw : readers)
         draw(data, size, large, watch);
 }

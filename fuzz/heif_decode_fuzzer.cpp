@@ -8,6 +8,6 @@
 #include "image/codec/heif_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzzsupport::DrawSmallAndLarge(data, size, {lister::DrawHeifData});
+    fuzzsupport::DrawSmallAndLarge(data, size, {image::DrawHeifData});
     return 0;
 }

@@ -5,13 +5,13 @@
 #include "image/probe/heif_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const shared::ProbeResult heif = morefuzz::RunReader(
-        data, size, [](shared::probe::ByteBuffer& bytes, shared::ProbeResult& result) {
-            return shared::probe::ReadHeif(bytes, result);
+    const image::ProbeResult heif = morefuzz::RunReader(
+        data, size, [](image::probe::ByteBuffer& bytes, image::ProbeResult& result) {
+            return image::probe::ReadHeif(bytes, result);
         });
-    if (heif.kind == shared::NotAnImage)
+    if (heif.kind == image::NotAnImage)
         return 0;
-    morefuzz::Check(heif.kind == shared::HeicImage || heif.kind == shared::AvifImage,
+    morefuzz::Check(heif.kind == image::HeicImage || heif.kind == image::AvifImage,
                     "the HEIF reader gave another kind");
     morefuzz::Check(size >= 8 && std::memcmp(data + 4, "ftyp", 4) == 0,
                     "a HEIF file that does not start with ftyp");

@@ -81,14 +81,14 @@ void CheckExifReader(const uint8_t* data, size_t size) {
     const std::unique_ptr<unsigned char[]> block(new unsigned char[blockSize]);
     std::memcpy(block.get(), kIdentifier, sizeof kIdentifier);
     std::memcpy(block.get() + sizeof kIdentifier, data, blockSize - sizeof kIdentifier);
-    const int32_t orientation = shared::ExifOrientation(block.get(), blockSize);
+    const int32_t orientation = image::ExifOrientation(block.get(), blockSize);
     Check(orientation >= 1 && orientation <= 8, "Exif orientation outside 1..8");
 
     // The raw input alone, too: mostly no Exif identifier, which must answer 1.
     const std::unique_ptr<unsigned char[]> raw(new unsigned char[size]);
     if (size > 0)
         std::memcpy(raw.get(), data, size);
-    const int32_t rawOrientation = shared::ExifOrientation(raw.get(), size);
+    const int32_t rawOrientation = image::ExifOrientation(raw.get(), size);
     Check(rawOrientation == 1 || (size >= 6 && std::memcmp(data, kIdentifier, 6) == 0),
           "an orientation without the Exif identifier");
 
@@ -100,8 +100,8 @@ void CheckExifReader(const uint8_t* data, size_t size) {
     jpeg += std::string("\xFF\xC0\x00\x0B\x08\x00\x1E\x00\x28\x01\x01\x11\x00\xFF\xD9", 15);
     if (!WriteBytes(ExifJpegPath(), jpeg.data(), jpeg.size()))
         return;
-    const shared::ProbeResult probed = shared::ProbeImage(ExifJpegPath());
-    Check(probed.kind == shared::JpegImage && probed.width == 40 && probed.height == 30,
+    const image::ProbeResult probed = image::ProbeImage(ExifJpegPath());
+    Check(probed.kind == image::JpegImage && probed.width == 40 && probed.height == 30,
           "an Exif segment changed the probe's answer");
     Check(probed.jpegType == "Exif", "an Exif segment's identifier text changed");
     Check(probed.orientation == orientation, "the probe read another orientation from the file");
@@ -115,8 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!WriteBytes(path, data, size))
         return 0;
 
-    const shared::ProbeResult result = shared::ProbeImage(path);
-    const shared::ImageKind kind = result.kind;
+    const image::ProbeResult result = image::ProbeImage(path);
+    const image::ImageKind kind = result.kind;
     const int32_t width = result.width;
     const int32_t height = result.height;
     Check(WithoutNul(result.jpegType) && WithoutNul(result.gifVersion) &&
@@ -125,18 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(result.jpegType.size() <= 9, "jpegType longer than 8 bytes and a suffix");
     Check(result.gifVersion.size() <= 6, "gifVersion longer than 6 bytes");
     Check(result.orientation >= 1 && result.orientation <= 8, "orientation outside 1..8");
-    Check(kind == shared::JpegImage || result.orientation == 1, "orientation of no JPEG");
+    Check(kind == image::JpegImage || result.orientation == 1, "orientation of no JPEG");
     Check(result.gifAnimation.empty() || result.gifAnimation == "NETSCAPE2.0" ||
               result.gifAnimation == "ANIMEXTS1.0",
           "an animation text that is no identifier searched for");
 
     const bool endsJpeg = size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
     const bool endsGif = size >= 2 && data[size - 2] == 0x00 && data[size - 1] == 0x3B;
-    if (kind == shared::JpegImage) {
+    if (kind == image::JpegImage) {
         Check(endsJpeg && data[0] == 0xFF && data[1] == 0xD8, "JPEG without SOI and EOI");
         Check(width >= 0 && width <= 65535 && height >= 0 && height <= 65535, "JPEG size range");
         Check(result.gifAnimation.empty(), "animation text after a JPEG");
-    } else if (kind == shared::GifImage) {
+    } else if (kind == image::GifImage) {
         Check(size >= 10 && std::memcmp(data, "GIF", 3) == 0 && endsGif, "GIF without its bytes");
         Check(width == data[6] + 256 * data[7] && height == data[8] + 256 * data[9],
               "GIF size is not the logical screen");
@@ -144,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(!(size >= 10 && std::memcmp(data, "GIF", 3) == 0 && endsGif), "a GIF was missed");
     }
 
-    const shared::ProbeResult copier = shared::ProbeImage(path, shared::GifAnimationSearch::Skip);
+    const image::ProbeResult copier = image::ProbeImage(path, image::GifAnimationSearch::Skip);
     Check(copier.kind == kind, "the copier's probe answered differently");
     Check(copier.gifAnimation.empty(), "the copier's probe searched for animation");
-    if (kind != shared::NotAnImage)
+    if (kind != image::NotAnImage)
         Check(copier.width == width && copier.height == height, "the copier's probe size differs");
     Check(copier.orientation == result.orientation, "the copier's probe orientation differs");
     return 0;

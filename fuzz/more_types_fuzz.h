@@ -52,7 +52,7 @@ inline bool WriteBytes(const std::string& path, const uint8_t* data, size_t size
     return std::fclose(file) == 0 && written;
 }
 
-inline bool SameAnswer(const shared::ProbeResult& a, const shared::ProbeResult& b) {
+inline bool SameAnswer(const image::ProbeResult& a, const image::ProbeResult& b) {
     return a.kind == b.kind && a.width == b.width && a.height == b.height &&
            a.animated == b.animated && a.orientation == b.orientation && a.jpegType == b.jpegType &&
            a.gifVersion == b.gifVersion && a.gifAnimation == b.gifAnimation;
@@ -61,51 +61,51 @@ inline bool SameAnswer(const shared::ProbeResult& a, const shared::ProbeResult& 
 // Runs reader over the input and the whole probe over it; returns the reader's answer (kind
 // NotAnImage when it refused) for the target's own checks.
 template <class Reader>
-shared::ProbeResult RunReader(const uint8_t* data, size_t size, Reader reader) {
+image::ProbeResult RunReader(const uint8_t* data, size_t size, Reader reader) {
     // A copy of exactly the input's size, so a read past it is a sanitizer report.
     const std::unique_ptr<unsigned char[]> copy(new unsigned char[size == 0 ? 1 : size]);
     if (size > 0)
         std::memcpy(copy.get(), data, size);
-    shared::probe::ByteBuffer bytes(copy.get(), size);
+    image::probe::ByteBuffer bytes(copy.get(), size);
     // A refusing reader leaves the result alone.
-    shared::ProbeResult direct;
+    image::ProbeResult direct;
     direct.width = -7;
     direct.height = -9;
     direct.animated = true;
     const bool taken = reader(bytes, direct);
     if (!taken) {
-        Check(direct.kind == shared::NotAnImage && direct.width == -7 && direct.height == -9 &&
+        Check(direct.kind == image::NotAnImage && direct.width == -7 && direct.height == -9 &&
                   direct.animated,
               "a reader that refused changed the result");
-        direct = shared::ProbeResult();
+        direct = image::ProbeResult();
     } else {
-        Check(direct.kind >= shared::PngImage && direct.kind <= shared::AvifImage,
+        Check(direct.kind >= image::PngImage && direct.kind <= image::AvifImage,
               "a reader gave a kind of none of the new types");
         Check(direct.width >= 1 && direct.height >= 1, "a size below 1 pixel");
         Check(direct.orientation == 1, "an orientation for a new kind");
     }
 
-    const shared::ProbeResult memory = shared::ProbeImageBytes(
-        copy.get(), size, shared::GifAnimationSearch::Search, shared::ImageTypes::More);
+    const image::ProbeResult memory = image::ProbeImageBytes(
+        copy.get(), size, image::GifAnimationSearch::Search, image::ImageTypes::More);
     // The JPEG and GIF readers come first; what they refuse gets the reader's answer whenever
     // the reader takes it.
-    if (taken && memory.kind != shared::JpegImage && memory.kind != shared::GifImage)
+    if (taken && memory.kind != image::JpegImage && memory.kind != image::GifImage)
         Check(memory.kind == direct.kind && memory.width == direct.width &&
                   memory.height == direct.height && memory.animated == direct.animated,
               "the probe answered otherwise than the reader");
     // The texts of a new kind are the ones the GIF reader left: an animation text only when the
     // file starts as a GIF does.
-    if (memory.kind >= shared::PngImage)
+    if (memory.kind >= image::PngImage)
         Check(memory.gifAnimation.empty() || (size >= 3 && std::memcmp(data, "GIF", 3) == 0),
               "an animation text for a new kind");
-    const shared::ProbeResult plain = shared::ProbeImageBytes(copy.get(), size);
-    Check(plain.kind <= shared::GifImage && !plain.animated, "the default probe took a new kind");
-    if (memory.kind <= shared::GifImage)
+    const image::ProbeResult plain = image::ProbeImageBytes(copy.get(), size);
+    Check(plain.kind <= image::GifImage && !plain.animated, "the default probe took a new kind");
+    if (memory.kind <= image::GifImage)
         Check(SameAnswer(memory, plain), "more types changed a JPEG or GIF answer");
 
     if (WriteBytes(InputPath(), data, size)) {
-        const shared::ProbeResult file = shared::ProbeImage(
-            InputPath(), shared::GifAnimationSearch::Search, shared::ImageTypes::More);
+        const image::ProbeResult file = image::ProbeImage(
+            InputPath(), image::GifAnimationSearch::Search, image::ImageTypes::More);
         Check(SameAnswer(file, memory), "the file and memory answers differ");
     }
     return direct;

@@ -8,6 +8,6 @@
 #include "image/codec/png_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzzsupport::DrawSmallAndLarge(data, size, {lister::DrawPngData});
+    fuzzsupport::DrawSmallAndLarge(data, size, {image::DrawPngData});
     return 0;
 }

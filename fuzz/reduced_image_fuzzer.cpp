@@ -9,6 +9,6 @@
 #include "image/codec/jpeg_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzzsupport::DrawSmallAndLarge(data, size, {lister::DrawJpegData, lister::DrawGifData});
+    fuzzsupport::DrawSmallAndLarge(data, size, {image::DrawJpegData, image::DrawGifData});
     return 0;
 }

@@ -9,6 +9,6 @@
 #include "image/codec/webp_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    fuzzsupport::DrawSmallAndLarge(data, size, {lister::DrawWebpData});
+    fuzzsupport::DrawSmallAndLarge(data, size, {image::DrawWebpData});
     return 0;
 }

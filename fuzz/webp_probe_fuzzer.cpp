@@ -5,16 +5,16 @@
 #include "image/probe/webp_probe.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const shared::ProbeResult webp = morefuzz::RunReader(
-        data, size, [](shared::probe::ByteBuffer& bytes, shared::ProbeResult& result) {
-            return shared::probe::ReadWebp(bytes, result);
+    const image::ProbeResult webp = morefuzz::RunReader(
+        data, size, [](image::probe::ByteBuffer& bytes, image::ProbeResult& result) {
+            return image::probe::ReadWebp(bytes, result);
         });
-    if (webp.kind == shared::NotAnImage)
+    if (webp.kind == image::NotAnImage)
         return 0;
-    morefuzz::Check(webp.kind == shared::WebpImage, "the WebP reader gave another kind");
+    morefuzz::Check(webp.kind == image::WebpImage, "the WebP reader gave another kind");
     morefuzz::Check(size >= 30 && std::memcmp(data, "RIFF", 4) == 0 &&
                         std::memcmp(data + 8, "WEBP", 4) == 0 &&
-                        shared::probe::LittleEndian32(data + 4) + uint64_t{8} == size,
+                        image::probe::LittleEndian32(data + 4) + uint64_t{8} == size,
                     "a WebP whose RIFF chunk does not fill the file");
     morefuzz::Check(webp.width <= (1 << 24) && webp.height <= (1 << 24) &&
                         uint64_t(webp.width) * uint64_t(webp.height) <= 0xFFFFFFFFU,

@@ -79,9 +79,9 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
     FileCheck check;
     if (kind == JobKind::ImageJob) {
         // The copier shows none of the probe's texts, so the animation search is left out.
-        const shared::ProbeResult image =
-            shared::ProbeImage(path, shared::GifAnimationSearch::Skip, ImageTypesOf(settings));
-        if (image.kind == shared::NotAnImage) {
+        const image::ProbeResult image =
+            image::ProbeImage(path, image::GifAnimationSearch::Skip, ImageTypesOf(settings));
+        if (image.kind == image::NotAnImage) {
             // The probe cannot tell a file it could not read from one that is no image; a file
             // that cannot be opened or read (a failing disk) is reported rather than counted as
             // non-image data.
@@ -106,9 +106,9 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
                          const CopySettings& settings, const ChCRC32& crc) {
     FileCheck check;
     if (kind == JobKind::ImageJob) {
-        const shared::ProbeResult image = shared::ProbeImageBytes(
-            file->data.get(), file->size, shared::GifAnimationSearch::Skip, ImageTypesOf(settings));
-        if (image.kind == shared::NotAnImage) {
+        const image::ProbeResult image = image::ProbeImageBytes(
+            file->data.get(), file->size, image::GifAnimationSearch::Skip, ImageTypesOf(settings));
+        if (image.kind == image::NotAnImage) {
             check.verdict = CheckVerdict::NotImage; // it was read, so it is no image
             return check;
         }
@@ -153,13 +153,13 @@ FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& s
 }
 
 CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind,
-                            shared::ImageTypes types) {
+                            image::ImageTypes types) {
     CopyListEntry key{copy.crc, static_cast<uint32_t>(copy.size), 0, 0};
     if (kind == JobKind::ImageJob) {
-        const shared::ProbeResult image =
-            shared::ProbeImage(copyPath, shared::GifAnimationSearch::Skip, types);
-        key.Width = image.kind == shared::NotAnImage ? 0 : image.width;
-        key.Height = image.kind == shared::NotAnImage ? 0 : image.height;
+        const image::ProbeResult image =
+            image::ProbeImage(copyPath, image::GifAnimationSearch::Skip, types);
+        key.Width = image.kind == image::NotAnImage ? 0 : image.width;
+        key.Height = image.kind == image::NotAnImage ? 0 : image.height;
     }
     return key;
 }

@@ -40,8 +40,8 @@ FileDigest DigestFile(const ChCRC32& crc, const std::string& path);
 
 // The kinds the image job takes for images: JPEG and GIF, and with MoreImageTypes also PNG,
 // WebP, HEIC and AVIF.
-inline shared::ImageTypes ImageTypesOf(const CopySettings& settings) {
-    return settings.MoreImageTypes ? shared::ImageTypes::More : shared::ImageTypes::JpegAndGif;
+inline image::ImageTypes ImageTypesOf(const CopySettings& settings) {
+    return settings.MoreImageTypes ? image::ImageTypes::More : image::ImageTypes::JpegAndGif;
 }
 
 enum class CheckVerdict {
@@ -73,7 +73,7 @@ FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& s
 // names, as its source's check did), which no longer changes (0 by 0 when it is no image). A
 // source that changed after its checks gives another key than they did.
 CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind,
-                            shared::ImageTypes types);
+                            image::ImageTypes types);
 
 class FileCheckAhead {
 public:

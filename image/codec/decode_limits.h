@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace lister {
+namespace image {
 
 // The largest source picture decoded: 2^28 pixels (268 megapixels, 16384 x 16384).
 inline constexpr uint64_t kMaxSourcePixels = uint64_t{1} << 28;
@@ -76,4 +76,4 @@ inline constexpr uint64_t PixelsDrawnBudget(uint64_t fileBytes) {
 // order, up to the last row that shows on the logical screen).
 inline constexpr uint64_t kMaxGifPixelsDecoded = kMaxSourcePixels;
 
-} // namespace lister
+} // namespace image

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace lister {
+namespace image {
 
 // Asked while a picture is decoded; true stops the decode, which then draws nothing.
 using AbortCheck = std::function<bool()>;
@@ -61,4 +61,4 @@ private:
     std::chrono::steady_clock::time_point lastAsked_;
 };
 
-} // namespace lister
+} // namespace image

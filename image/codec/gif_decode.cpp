@@ -10,7 +10,7 @@
 #include "image/codec/decode_limits.h"
 #include "image/codec/resample.h"
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -202,4 +202,4 @@ bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, Decode
     return gif.get() != nullptr && DrawFirstFrame(gif.get(), size, target, watch);
 }
 
-} // namespace lister
+} // namespace image

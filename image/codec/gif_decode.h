@@ -11,7 +11,7 @@
 #include "image/codec/decode_watch.h"
 #include "image/codec/rgb_image.h"
 
-namespace lister {
+namespace image {
 
 // Draws the file's logical screen onto the whole of `target` (already sized). False when the
 // file cannot be read, the part of the first frame that shows cannot be decoded completely or
@@ -22,4 +22,4 @@ bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch);
 // The same for GIF data in memory (the fuzz target's entry).
 bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);
 
-} // namespace lister
+} // namespace image

@@ -16,7 +16,7 @@
 #include "image/probe/heif_streams.h"
 #include "image/probe/probe_bytes.h"
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -32,13 +32,13 @@ constexpr uint64_t kHeif444BytesPerPixel = 28;
 constexpr uint64_t kHeifFixedBytes = 4u << 20;
 
 // The bytes a pixel takes for the chroma format of the file's codec configurations.
-uint64_t BytesPerPixel(shared::HeifChroma chroma) {
+uint64_t BytesPerPixel(HeifChroma chroma) {
     switch (chroma) {
-    case shared::HeifChroma::Subsampled420:
+    case HeifChroma::Subsampled420:
         return kHeif420BytesPerPixel;
-    case shared::HeifChroma::Subsampled422:
+    case HeifChroma::Subsampled422:
         return kHeif422BytesPerPixel;
-    case shared::HeifChroma::Full444:
+    case HeifChroma::Full444:
         break;
     }
     return kHeif444BytesPerPixel;
@@ -46,11 +46,10 @@ uint64_t BytesPerPixel(shared::HeifChroma chroma) {
 
 // The largest chroma format of the codec configurations in the file's bytes, read by the probe's
 // box reader; 4:4:4 when the probe does not take the file for a HEIF picture.
-shared::HeifChroma ChromaOf(const uint8_t* data, std::size_t size) {
-    shared::probe::ByteBuffer bytes(data, size);
-    shared::ProbeResult probed;
-    return shared::probe::ReadHeif(bytes, probed) ? probed.layout.heifChroma
-                                                  : shared::HeifChroma::Full444;
+HeifChroma ChromaOf(const uint8_t* data, std::size_t size) {
+    probe::ByteBuffer bytes(data, size);
+    ProbeResult probed;
+    return probe::ReadHeif(bytes, probed) ? probed.layout.heifChroma : HeifChroma::Full444;
 }
 
 // The whole file, or nothing when it cannot be read.
@@ -279,9 +278,9 @@ bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, Decod
     return DrawHeifBytes(data, size, target, watch, 0, 0);
 }
 
-uint64_t HeifDecodeMemory(const shared::ProbeResult& probe) {
+uint64_t HeifDecodeMemory(const ProbeResult& probe) {
     return kHeifFixedBytes + probe.layout.fileBytes +
            Pixels(probe.width, probe.height) * BytesPerPixel(probe.layout.heifChroma);
 }
 
-} // namespace lister
+} // namespace image

@@ -19,7 +19,7 @@
 #include "image/codec/rgb_image.h"
 #include "image/probe/image_probe.h"
 
-namespace lister {
+namespace image {
 
 // Decodes the file's primary picture and draws it onto the whole of `target` (already sized).
 // False when the file cannot be read or decoded, when the picture is beyond the decode limits, or
@@ -36,6 +36,6 @@ bool DrawHeifData(const uint8_t* data, std::size_t size, RgbImage& target, Decod
 // codec's frame and buffers, libheif's planes and the RGB picture made from them, by the chroma
 // format its codec configurations give (4:4:4 costs twice 4:2:0). A picture that would hold more
 // than the decode limits allow is refused.
-uint64_t HeifDecodeMemory(const shared::ProbeResult& probe);
+uint64_t HeifDecodeMemory(const ProbeResult& probe);
 
-} // namespace lister
+} // namespace image

@@ -13,7 +13,7 @@
 
 #include <jerror.h>
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -258,11 +258,11 @@ bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
                     expectedHeight);
 }
 
-uint64_t JpegDecodeMemory(const shared::ProbeResult& probe) {
+uint64_t JpegDecodeMemory(const ProbeResult& probe) {
     const auto ceilDiv = [](uint64_t a, uint64_t b) { return (a + b - 1) / b; };
     const auto width = static_cast<uint64_t>(std::max(probe.width, 0));
     const auto height = static_cast<uint64_t>(std::max(probe.height, 0));
-    const shared::PictureLayout& layout = probe.layout;
+    const PictureLayout& layout = probe.layout;
     uint64_t blocks = 3 * ceilDiv(width, 8) * ceilDiv(height, 8);
     if (layout.jpegComponents > 0) {
         uint64_t hMax = 1, vMax = 1;
@@ -285,4 +285,4 @@ bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target, Decod
     return DrawJpeg(target, watch, nullptr, data, size, 0, 0);
 }
 
-} // namespace lister
+} // namespace image

@@ -12,7 +12,7 @@
 #include "image/codec/rgb_image.h"
 #include "image/probe/image_probe.h"
 
-namespace lister {
+namespace image {
 
 // Decodes the file and draws it onto the whole of `target` (already sized). Greyscale, RGB,
 // YCbCr, CMYK and YCCK sources are drawn in their colours. False, with `target` possibly
@@ -27,9 +27,9 @@ bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
 // (held for a progressive or multi-scan file; counted for every file, since the frame header
 // alone does not tell a multi-scan sequential file), each component's blocks at its own sampling.
 // Three components at full resolution when the probe could not read the sampling.
-uint64_t JpegDecodeMemory(const shared::ProbeResult& probe);
+uint64_t JpegDecodeMemory(const ProbeResult& probe);
 
 // The same for JPEG data in memory (the fuzz target's entry), with no expected size.
 bool DrawJpegData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch);
 
-} // namespace lister
+} // namespace image

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -62,4 +62,4 @@ bool SaveJpegFile(const RgbImage& image, int quality, const std::string& path,
     return writer != nullptr && writer->Commit(shared::Durability::Flush);
 }
 
-} // namespace lister
+} // namespace image

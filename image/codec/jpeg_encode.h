@@ -10,7 +10,7 @@
 #include "image/codec/rgb_image.h"
 #include "shared/atomic_file.h"
 
-namespace lister {
+namespace image {
 
 // What a JPEG file carries besides the picture, and how it meets what stands at its name.
 struct JpegFileOptions {
@@ -30,4 +30,4 @@ std::unique_ptr<shared::AtomicFileWriter> PrepareJpegFile(const RgbImage& image,
                                                           const std::string& path,
                                                           const JpegFileOptions& options = {});
 
-} // namespace lister
+} // namespace image

@@ -1,6 +1,6 @@
 #include "image/codec/jpeg_error.h"
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -25,4 +25,4 @@ jpeg_error_mgr* UseJpegErrorManager(JpegErrorManager& manager) {
     return base;
 }
 
-} // namespace lister
+} // namespace image

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
-namespace lister {
+namespace image {
 
 struct JpegErrorManager {
     jpeg_error_mgr base;
@@ -17,4 +17,4 @@ struct JpegErrorManager {
 // Installs the manager into `cinfo->err` (call before jpeg_create_*).
 jpeg_error_mgr* UseJpegErrorManager(JpegErrorManager& manager);
 
-} // namespace lister
+} // namespace image

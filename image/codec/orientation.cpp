@@ -2,13 +2,13 @@
 
 #include <cstring>
 
-namespace lister {
+namespace image {
 
 bool SwapsSides(int32_t orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
-DisplayedSize DisplayedSizeOf(const shared::ProbeResult& image) {
+DisplayedSize DisplayedSizeOf(const ProbeResult& image) {
     if (SwapsSides(image.orientation))
         return {image.height, image.width};
     return {image.width, image.height};
@@ -67,4 +67,4 @@ RgbImage Upright(const RgbImage& stored, int32_t orientation) {
     return shown;
 }
 
-} // namespace lister
+} // namespace image

@@ -9,7 +9,7 @@
 #include "image/codec/rgb_image.h"
 #include "image/probe/image_probe.h"
 
-namespace lister {
+namespace image {
 
 // True for orientations 5 to 8, which turn the picture by a quarter: the width shown is the
 // stored height.
@@ -22,11 +22,11 @@ struct DisplayedSize {
 
 // The size of the picture as a browser shows it: the probed size, with width and height
 // swapped for orientations 5 to 8.
-DisplayedSize DisplayedSizeOf(const shared::ProbeResult& image);
+DisplayedSize DisplayedSizeOf(const ProbeResult& image);
 
 // The stored picture turned and mirrored as the orientation says (mirror, rotate by a half,
 // transpose, rotate by a quarter, transverse), so that it shows as a browser would show the
 // source. Orientation 1, and any value outside 2..8, gives the picture unchanged.
 RgbImage Upright(const RgbImage& stored, int32_t orientation);
 
-} // namespace lister
+} // namespace image

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace lister {
+namespace image {
 
 // One row of straight (not premultiplied) RGBA, 4 bytes a pixel, into RGB over white.
 inline void StraightRgbaOverWhite(const uint8_t* rgba, uint8_t* rgb, std::size_t width) {
@@ -32,4 +32,4 @@ inline void PremultipliedRgbaOverWhite(const uint8_t* rgba, uint8_t* rgb, std::s
     }
 }
 
-} // namespace lister
+} // namespace image

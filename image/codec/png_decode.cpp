@@ -10,7 +10,7 @@
 #include "image/codec/over_white.h"
 #include "image/codec/source_file.h"
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -210,7 +210,7 @@ bool DrawPngData(const uint8_t* data, std::size_t size, RgbImage& target, Decode
     return DrawPng(target, watch, source, size, 0, 0);
 }
 
-uint64_t PngDecodeMemory(const shared::ProbeResult& probe) {
+uint64_t PngDecodeMemory(const ProbeResult& probe) {
     const uint64_t w = static_cast<uint64_t>(std::max(probe.width, 0));
     const uint64_t h = static_cast<uint64_t>(std::max(probe.height, 0));
     // libpng's row and the row before it (up to 8 bytes a pixel each), the transformed row and
@@ -219,4 +219,4 @@ uint64_t PngDecodeMemory(const shared::ProbeResult& probe) {
     return rows + (probe.layout.pngInterlaced ? (h + 1) / 2 * w * 4 : 0);
 }
 
-} // namespace lister
+} // namespace image

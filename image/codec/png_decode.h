@@ -17,7 +17,7 @@
 #include "image/codec/rgb_image.h"
 #include "image/probe/image_probe.h"
 
-namespace lister {
+namespace image {
 
 // Decodes the file and draws it onto the whole of `target` (already sized). False when the file
 // cannot be read or decoded completely, when the picture is beyond the decode limits (its size,
@@ -32,6 +32,6 @@ bool DrawPngData(const uint8_t* data, std::size_t size, RgbImage& target, Decode
 
 // What decoding the probed picture holds at once: the even rows of an interlaced one, otherwise
 // a few rows.
-uint64_t PngDecodeMemory(const shared::ProbeResult& probe);
+uint64_t PngDecodeMemory(const ProbeResult& probe);
 
-} // namespace lister
+} // namespace image

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -134,4 +134,4 @@ void Resampler::Finish() {
         FinishRow(y);
 }
 
-} // namespace lister
+} // namespace image

@@ -15,7 +15,7 @@
 
 #include "image/codec/rgb_image.h"
 
-namespace lister {
+namespace image {
 
 class Resampler {
 public:
@@ -47,4 +47,4 @@ private:
     std::vector<bool> done_;
 };
 
-} // namespace lister
+} // namespace image

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lister {
+namespace image {
 
 struct RgbImage {
     int32_t width = 0;
@@ -21,4 +21,4 @@ struct RgbImage {
     }
 };
 
-} // namespace lister
+} // namespace image

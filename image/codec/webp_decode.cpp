@@ -11,7 +11,7 @@
 #include "image/codec/over_white.h"
 #include "image/codec/source_file.h"
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -282,8 +282,7 @@ bool DrawWebpData(const uint8_t* data, std::size_t size, RgbImage& target, Decod
     return DrawWebp(bytes, size, target, watch, 0, 0);
 }
 
-uint64_t WebpDecodeMemory(const shared::ProbeResult& probe, int64_t targetWidth,
-                          int64_t targetHeight) {
+uint64_t WebpDecodeMemory(const ProbeResult& probe, int64_t targetWidth, int64_t targetHeight) {
     const int32_t width = std::max(probe.width, 0);
     const int32_t height = std::max(probe.height, 0);
     const auto side = [](int64_t v) {
@@ -297,4 +296,4 @@ uint64_t WebpDecodeMemory(const shared::ProbeResult& probe, int64_t targetWidth,
                         probe.layout.fileBytes);
 }
 
-} // namespace lister
+} // namespace image

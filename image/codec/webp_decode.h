@@ -16,7 +16,7 @@
 #include "image/codec/rgb_image.h"
 #include "image/probe/image_probe.h"
 
-namespace lister {
+namespace image {
 
 // Decodes the file and draws it onto the whole of `target` (already sized). False when the file
 // cannot be read or decoded completely, when the picture is beyond the decode limits, or when the
@@ -42,7 +42,6 @@ ScaledSize WebpDecodeSize(int32_t width, int32_t height, int32_t targetWidth, in
 // What decoding the probed picture holds at once when drawn at targetWidth x targetHeight: the
 // file's data, the picture libwebp decodes into and, for a lossless picture, the whole picture it
 // keeps for its back references.
-uint64_t WebpDecodeMemory(const shared::ProbeResult& probe, int64_t targetWidth,
-                          int64_t targetHeight);
+uint64_t WebpDecodeMemory(const ProbeResult& probe, int64_t targetWidth, int64_t targetHeight);
 
-} // namespace lister
+} // namespace image

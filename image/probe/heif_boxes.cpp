@@ -5,7 +5,7 @@
 
 #include "image/probe/probe_bytes.h"
 
-namespace shared::probe {
+namespace image::probe {
 
 namespace {
 
@@ -342,4 +342,4 @@ bool ReadHeifMeta(Span meta, HeifMeta& out, const uint64_t* fileSize, const BoxA
     return true;
 }
 
-} // namespace shared::probe
+} // namespace image::probe

@@ -14,7 +14,7 @@
 #include <functional>
 #include <vector>
 
-namespace shared::probe {
+namespace image::probe {
 
 // Box types and brands: four ASCII bytes, read as one big-endian number.
 using FourCc = uint32_t;
@@ -109,4 +109,4 @@ bool ReadHeifMeta(Span meta, HeifMeta& out, const uint64_t* fileSize = nullptr,
 // 1 MiB); its payload in `meta`.
 bool FindHeifMeta(const unsigned char* data, size_t size, Span& meta);
 
-} // namespace shared::probe
+} // namespace image::probe

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace shared::probe {
+namespace image::probe {
 
 namespace {
 
@@ -321,4 +321,4 @@ bool FindHeifMeta(const unsigned char* data, size_t size, Span& meta) {
     return true;
 }
 
-} // namespace shared::probe
+} // namespace image::probe

@@ -5,7 +5,7 @@
 #include "image/probe/image_probe.h"
 #include "image/probe/probe_bytes.h"
 
-namespace shared::probe {
+namespace image::probe {
 
 // True when the bytes are a HEIF file whose primary item is an HEVC picture (HEIC), an AV1
 // picture (AVIF), or a grid of either. The file must start with an ftyp box naming a HEIF brand
@@ -20,4 +20,4 @@ namespace shared::probe {
 bool ReadHeif(ByteFile& file, ProbeResult& result);
 bool ReadHeif(ByteBuffer& bytes, ProbeResult& result);
 
-} // namespace shared::probe
+} // namespace image::probe

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -97,10 +97,10 @@ private:
     std::size_t at_ = 0;
 };
 
-using shared::probe::Box;
-using shared::probe::HeifItem;
-using shared::probe::HeifMeta;
-using shared::probe::Tag;
+using probe::Box;
+using probe::HeifItem;
+using probe::HeifMeta;
+using probe::Tag;
 
 // The item's data, its extents one after the other (the box reader has checked that they lie
 // inside the file or idat, and add up to no more than it).
@@ -113,7 +113,7 @@ void ItemData(const HeifItem& item, const HeifMeta& meta, const uint8_t* file,
         return;
     }
     joined.clear();
-    for (const shared::probe::ItemExtent& extent : item.extents)
+    for (const probe::ItemExtent& extent : item.extents)
         joined.insert(joined.end(), base + extent.offset, base + extent.offset + extent.length);
     data = joined.data();
     size = joined.size();
@@ -256,15 +256,15 @@ HeifStreams ReadHeifStreams(const uint8_t* data, std::size_t size,
                             const std::function<bool()>* abort) {
     HeifStreams streams;
     // Only a file the probe takes for a picture: the guard and the probe see the same files.
-    shared::probe::ByteBuffer whole(data, size);
-    shared::ProbeResult probed;
-    if (!shared::probe::ReadHeif(whole, probed))
+    probe::ByteBuffer whole(data, size);
+    ProbeResult probed;
+    if (!probe::ReadHeif(whole, probed))
         return streams;
-    shared::probe::Span metaBox;
+    probe::Span metaBox;
     HeifMeta meta;
     const uint64_t fileSize = size;
-    if (!shared::probe::FindHeifMeta(data, size, metaBox) ||
-        !shared::probe::ReadHeifMeta(metaBox, meta, &fileSize, abort))
+    if (!probe::FindHeifMeta(data, size, metaBox) ||
+        !probe::ReadHeifMeta(metaBox, meta, &fileSize, abort))
         return streams;
     const HeifItem* primary = meta.Item(meta.primary);
     if (primary == nullptr)
@@ -303,7 +303,7 @@ HeifStreams ReadHeifStreams(const uint8_t* data, std::size_t size,
             return streams;
         const uint8_t* itemData = nullptr;
         std::size_t itemSize = 0;
-        for (const shared::probe::ItemExtent& extent : item.extents)
+        for (const probe::ItemExtent& extent : item.extents)
             bytesRead += extent.length;
         if (bytesRead > fileSize + meta.idat.size)
             return streams;
@@ -353,4 +353,4 @@ bool CodedWithinPicture(const HeifStreams& streams) {
            uint64_t{streams.codedHeight} <= uint64_t{streams.primaryHeight} + kCodingMargin;
 }
 
-} // namespace lister
+} // namespace image

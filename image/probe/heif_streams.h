@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace lister {
+namespace image {
 
 struct HeifStreams {
     // The meta box, its items and every stream header could be read.
@@ -38,4 +38,4 @@ HeifStreams ReadHeifStreams(const uint8_t* data, std::size_t size,
 // the coding units a tile or a picture is rounded up to.
 bool CodedWithinPicture(const HeifStreams& streams);
 
-} // namespace lister
+} // namespace image

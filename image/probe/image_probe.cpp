@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace shared {
+namespace image {
 
 namespace {
 
@@ -348,4 +348,4 @@ ProbeResult ProbeImageBytes(const unsigned char* data, size_t size, GifAnimation
     return ChGetImgSize(search, types).ProbeImageBytes(data, size);
 }
 
-} // namespace shared
+} // namespace image

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace shared {
+namespace image {
 
 enum ImageKind : int {
     NotAnImage = 0,
@@ -146,4 +146,4 @@ ProbeResult ProbeImageBytes(const unsigned char* data, size_t size,
                             GifAnimationSearch search = GifAnimationSearch::Search,
                             ImageTypes types = ImageTypes::JpegAndGif);
 
-} // namespace shared
+} // namespace image

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace shared::probe {
+namespace image::probe {
 
 namespace {
 
@@ -134,4 +134,4 @@ bool ReadPng(ByteBuffer& bytes, ProbeResult& result) {
     return Read(bytes, result);
 }
 
-} // namespace shared::probe
+} // namespace image::probe

@@ -5,7 +5,7 @@
 #include "image/probe/image_probe.h"
 #include "image/probe/probe_bytes.h"
 
-namespace shared::probe {
+namespace image::probe {
 
 // True when the bytes are a PNG: they start with the PNG signature and an IHDR chunk of 13
 // bytes with its CRC right, a size of 1 to 2^31-1 each way and a valid bit depth for its colour
@@ -17,4 +17,4 @@ namespace shared::probe {
 bool ReadPng(ByteFile& file, ProbeResult& result);
 bool ReadPng(ByteBuffer& bytes, ProbeResult& result);
 
-} // namespace shared::probe
+} // namespace image::probe

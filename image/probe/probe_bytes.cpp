@@ -14,7 +14,7 @@
 
 static_assert(sizeof(off_t) >= 8, "the probe needs 64-bit file offsets");
 
-namespace shared::probe {
+namespace image::probe {
 
 namespace {
 constexpr int64_t kLargestPosition = std::numeric_limits<int64_t>::max();
@@ -103,4 +103,4 @@ bool ByteBuffer::Skip(int64_t count) {
     return true;
 }
 
-} // namespace shared::probe
+} // namespace image::probe

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace shared::probe {
+namespace image::probe {
 
 // One file opened for reading raw bytes, closed when the object goes out of scope, so every
 // return path of a probe closes it. Each read is one pread at the reader's own position; a seek
@@ -89,4 +89,4 @@ inline uint32_t LittleEndian32(const unsigned char* p) {
     return (LittleEndian16(p + 2) << 16) | LittleEndian16(p);
 }
 
-} // namespace shared::probe
+} // namespace image::probe

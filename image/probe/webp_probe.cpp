@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace shared::probe {
+namespace image::probe {
 
 namespace {
 
@@ -155,4 +155,4 @@ bool ReadWebp(ByteBuffer& bytes, ProbeResult& result) {
     return Read(bytes, result);
 }
 
-} // namespace shared::probe
+} // namespace image::probe

@@ -5,7 +5,7 @@
 #include "image/probe/image_probe.h"
 #include "image/probe/probe_bytes.h"
 
-namespace shared::probe {
+namespace image::probe {
 
 // True when the bytes are a WebP: "RIFF", a size that ends the RIFF chunk exactly at the end of
 // the file (a download cut short, or bytes after it, make it no WebP), "WEBP", then as first
@@ -21,4 +21,4 @@ namespace shared::probe {
 bool ReadWebp(ByteFile& file, ProbeResult& result);
 bool ReadWebp(ByteBuffer& bytes, ProbeResult& result);
 
-} // namespace shared::probe
+} // namespace image::probe

@@ -25,7 +25,7 @@ public:
     void RunStarted() override {}
     void RunFinished() override {}
     void ImageListed(const ListedImage& image) override { fileName_ = image.name; }
-    void PreviewChanged(const RgbImage&) override {}
+    void PreviewChanged(const image::RgbImage&) override {}
     void Progress(int64_t position, int64_t maximum) override;
     void ProcessPendingMessages() override;
     std::string CurrentFolder() override { return folder_; }

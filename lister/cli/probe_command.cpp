@@ -35,9 +35,9 @@ int RunProbeCommand(int argc, char** argv, int first, const std::string& help) {
     // The path and the texts are fields of a tab-separated line: control bytes in them are
     // written as \xNN so that a field never splits the line.
     using shared::cli::EscapeControlBytes;
-    shared::ChGetImgSize probe(shared::GifAnimationSearch::Search, ImageTypesOf(settings));
+    image::ChGetImgSize probe(image::GifAnimationSearch::Search, ImageTypesOf(settings));
     for (const std::string& path : options.operands) {
-        const shared::ProbeResult result = probe.ProbeImage(path);
+        const image::ProbeResult result = probe.ProbeImage(path);
         std::printf("%s\t%d\t%d\t%d\t%s\t%s\t%s\n", EscapeControlBytes(path).c_str(),
                     static_cast<int>(result.kind), result.width, result.height,
                     EscapeControlBytes(result.jpegType).c_str(),

@@ -4,21 +4,21 @@
 
 namespace lister {
 
-std::string CaptionTypeText(const shared::ProbeResult& image) {
+std::string CaptionTypeText(const image::ProbeResult& image) {
     switch (image.kind) {
-    case shared::JpegImage:
+    case image::JpegImage:
         return image.jpegType;
-    case shared::GifImage:
+    case image::GifImage:
         return image.gifVersion;
-    case shared::PngImage:
+    case image::PngImage:
         return "PNG";
-    case shared::WebpImage:
+    case image::WebpImage:
         return "WebP";
-    case shared::HeicImage:
+    case image::HeicImage:
         return "HEIC";
-    case shared::AvifImage:
+    case image::AvifImage:
         return "AVIF";
-    case shared::NotAnImage:
+    case image::NotAnImage:
         break;
     }
     return {};

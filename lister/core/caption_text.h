@@ -11,7 +11,7 @@ namespace lister {
 
 // The caption's type text: the version a GIF names, the type read from a JPEG's segments, the
 // format's own name for the other kinds; empty for what is not an image.
-std::string CaptionTypeText(const shared::ProbeResult& image);
+std::string CaptionTypeText(const image::ProbeResult& image);
 
 // A clock field of the caption's time: two digits, zero-padded.
 std::string TwoDigits(int32_t value);

@@ -14,7 +14,7 @@ namespace lister {
 struct ImageEntry {
     std::string ImageName; // the name as listed, no folder part
     // What the probe found: the kind, the pixel size, and the type texts the caption shows.
-    shared::ProbeResult Probe;
+    image::ProbeResult Probe;
     // The file's size in bytes. Kept in 64 bits so files of 4 GiB and more show their size.
     int64_t FileSize = 0;
     // Last-write time in local time, two-second steps.

@@ -88,7 +88,7 @@ public:
     // The job is writing the cell of this image.
     virtual void ImageListed(const ListedImage& image) = 0;
     // A reduced image has just been drawn (also when saving it then failed).
-    virtual void PreviewChanged(const RgbImage& image) = 0;
+    virtual void PreviewChanged(const image::RgbImage& image) = 0;
     // How far the folder pass is: position out of maximum within the folder's entries.
     virtual void Progress(int64_t position, int64_t maximum) = 0;
     // Lets the program handle what is pending, such as an abort request. The job calls it once

@@ -30,7 +30,7 @@ bool SameFolderOnDisk(const std::string& a, const std::string& b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-static_assert(kLargestReducedLimit == kMaxTargetSide);
+static_assert(kLargestReducedLimit == image::kMaxTargetSide);
 
 // The folders a continuous run has listed or written pages in, by device and inode, so that a
 // numbered folder that leads back to one of them (00003 -> 00001) is never entered: its pass
@@ -87,7 +87,7 @@ bool ReducedFilesReplaceSources(const std::string& folder) {
 
 ListJob::ListJob(ListHost& host, shared::TProfile& profile, ListSettings settings)
     : host_(host), profile_(profile), settings_(std::move(settings)),
-      preview_(std::make_shared<const RgbImage>()),
+      preview_(std::make_shared<const image::RgbImage>()),
       writer_(settings_, state_, host_,
               [this](int32_t, const std::string&, int64_t, int64_t, const std::string& target) {
                   MakeReduced(target);
@@ -276,7 +276,7 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
         PlannedEntry& entry = planned[static_cast<std::size_t>(i)];
         if (!entry.probed)
             ProbeEntry(file, folder, entry);
-        if (entry.entry.Probe.kind == shared::NotAnImage)
+        if (entry.entry.Probe.kind == image::NotAnImage)
             continue;
 
         if (writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit)) {
@@ -337,7 +337,7 @@ void ListJob::SavePassPage(const std::string& pageText, PassResult& result,
             PlannedEntry& entry = planned[static_cast<std::size_t>(same - entries.begin())];
             if (!entry.probed)
                 ProbeEntry(*same, folder, entry);
-            if (entry.entry.Probe.kind != shared::NotAnImage)
+            if (entry.entry.Probe.kind != image::NotAnImage)
                 refused = NotWrittenReason::NamesListedImage;
         }
     }
@@ -374,9 +374,9 @@ void ListJob::ProbeEntry(const shared::FolderEntry& file, const std::string& fol
                          PlannedEntry& planned) const {
     planned.probed = true;
     planned.entry.Probe =
-        shared::ProbeImage(shared::JoinPath(folder, file.name), shared::GifAnimationSearch::Search,
-                           ImageTypesOf(settings_));
-    if (planned.entry.Probe.kind == shared::NotAnImage)
+        image::ProbeImage(shared::JoinPath(folder, file.name), image::GifAnimationSearch::Search,
+                          ImageTypesOf(settings_));
+    if (planned.entry.Probe.kind == image::NotAnImage)
         return;
     planned.entry.ImageName = file.name;
     planned.entry.FileSize = static_cast<int64_t>(file.size);
@@ -396,7 +396,7 @@ void ListJob::PlanAhead(const std::vector<shared::FolderEntry>& files, const std
             continue;
         PlannedEntry& entry = planned[static_cast<std::size_t>(j)];
         ProbeEntry(file, folder, entry);
-        if (entry.entry.Probe.kind == shared::NotAnImage)
+        if (entry.entry.Probe.kind == image::NotAnImage)
             continue;
         // Decided once, here: the cell then makes the request this planned.
         const ReducedImagePlan plan = writer_.PlanReducedImage(entry.entry, folder, limit);
@@ -430,7 +430,7 @@ ReduceOutcome ListJob::AwaitReduced() {
             pool_->Abort();
             return {};
         }
-        if (pool_->WaitForNext(DecodeWatch::kPollInterval))
+        if (pool_->WaitForNext(image::DecodeWatch::kPollInterval))
             return pool_->TakeNext();
     }
 }

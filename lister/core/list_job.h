@@ -105,7 +105,7 @@ public:
     PassResult ListFolder(bool reduced, int32_t columns, int32_t limit);
 
     // The last reduced image drawn (what the window's preview shows).
-    const RgbImage& Preview() const { return *preview_; }
+    const image::RgbImage& Preview() const { return *preview_; }
     // Passes run and reduced files that failed to save since construction (for summaries).
     int64_t PassesRun() const { return passesRun_; }
     int64_t SaveFailures() const { return saveFailures_; }
@@ -145,7 +145,7 @@ private:
     ListHost& host_;
     shared::TProfile& profile_;
     ListSettings settings_;
-    std::shared_ptr<const RgbImage> preview_;
+    std::shared_ptr<const image::RgbImage> preview_;
     // The workers of the reduced pass in progress (none between passes).
     std::unique_ptr<ReducePool> pool_;
     // The last reduced image was not made because the job was aborted: its cell is left out.

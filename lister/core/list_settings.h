@@ -54,8 +54,8 @@ struct ListSettings {
 };
 
 // The kinds the probe is to recognise under these settings.
-inline shared::ImageTypes ImageTypesOf(const ListSettings& settings) {
-    return settings.MoreImageTypes ? shared::ImageTypes::More : shared::ImageTypes::JpegAndGif;
+inline image::ImageTypes ImageTypesOf(const ListSettings& settings) {
+    return settings.MoreImageTypes ? image::ImageTypes::More : image::ImageTypes::JpegAndGif;
 }
 
 // Every setting with its key and default, in the order they are read at start-up, which is also

@@ -156,7 +156,7 @@ ModernPage::ModernPage(const ListSettings& settings, ModernPagePass pass)
     : settings_(settings), pass_(std::move(pass)) {}
 
 void ModernPage::AddImage(const ImageEntry& entry) {
-    const DisplayedSize shown = DisplayedSizeOf(entry.Probe);
+    const image::DisplayedSize shown = image::DisplayedSizeOf(entry.Probe);
     const FittedSize size = FitSize(shown.width, shown.height, pass_.limit, settings_.ZoomImage);
     CellPlan plan;
     plan.entry = entry;
@@ -193,9 +193,9 @@ void ModernPage::MakePictures(ListHost& host, const PictureMaking& making) {
 
     const int64_t limit2 = std::min<int64_t>(2 * static_cast<int64_t>(pass_.limit), INT32_MAX);
     for (CellPlan& plan : cells_) {
-        const DisplayedSize shown = DisplayedSizeOf(plan.entry.Probe);
+        const image::DisplayedSize shown = image::DisplayedSizeOf(plan.entry.Probe);
         // Browsers show every kind but HEIC; a picture that already fits its box is its own 1x.
-        const bool browserShows = plan.entry.Probe.kind != shared::HeicImage;
+        const bool browserShows = plan.entry.Probe.kind != image::HeicImage;
         const FittedSize size =
             FitSize(shown.width, shown.height, pass_.limit, settings_.ZoomImage);
         if ((size.unchanged && browserShows) || size.width <= 0 || size.height <= 0)
@@ -219,8 +219,8 @@ void ModernPage::MakePictures(ListHost& host, const PictureMaking& making) {
 
 std::string ModernPage::Cell(const CellPlan& plan, int64_t number) const {
     const ImageEntry& entry = plan.entry;
-    const shared::ProbeResult& image = entry.Probe;
-    const DisplayedSize shown = DisplayedSizeOf(image);
+    const image::ProbeResult& image = entry.Probe;
+    const image::DisplayedSize shown = image::DisplayedSizeOf(image);
     const std::string name = PercentEncoded(entry.ImageName);
     // On a reduced pass the page lies in the parent beside the reduced files, and the originals
     // in the listed folder below it.
@@ -248,7 +248,7 @@ std::string ModernPage::Cell(const CellPlan& plan, int64_t number) const {
     std::string cell = "<li id=\"p" + std::to_string(number) + "\"><figure>";
     cell += "<a class=\"picture\" href=\"" + original + "\"";
     // The viewer shows a picture the browser cannot show through the largest one made for it.
-    if (image.kind == shared::HeicImage && !large.empty())
+    if (image.kind == image::HeicImage && !large.empty())
         cell += " data-large=\"" + large + "\"";
     cell += "><img src=\"" + source + "\"" + sourceSet + " width=\"" +
             std::to_string(plan.boxWidth) + "\" height=\"" + std::to_string(plan.boxHeight) +

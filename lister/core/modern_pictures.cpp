@@ -107,7 +107,7 @@ void MakeModernPictures(std::vector<ModernPicture>& pictures, bool always, int w
                 pool.Abort();
                 return;
             }
-            if (pool.WaitForNext(DecodeWatch::kPollInterval))
+            if (pool.WaitForNext(image::DecodeWatch::kPollInterval))
                 break;
         }
         ReduceOutcome outcome = pool.TakeNext();

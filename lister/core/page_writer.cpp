@@ -79,10 +79,10 @@ void ListPageWriter::AddFolderLines(TLineListStr& lines, const std::string& fold
 bool ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
                                   const std::string& folder, bool reduced, int32_t columns,
                                   int32_t limit) {
-    const shared::ProbeResult& image = entry.Probe;
+    const image::ProbeResult& image = entry.Probe;
     // Every size shown or fitted is the picture's as a browser shows it (turned by its Exif
     // orientation), so a rotated photograph gets a box of its own shape.
-    const DisplayedSize shown = DisplayedSizeOf(image);
+    const image::DisplayedSize shown = image::DisplayedSizeOf(image);
     host_.ImageListed({entry.ImageName, shown.width, shown.height, entry.FileSize});
 
     // The reduced image first: a cell whose reduced image an abort stopped is left out.
@@ -157,7 +157,7 @@ bool ListPageWriter::AddImageCell(TLineListStr& lines, const ImageEntry& entry,
 
 ReducedImagePlan ListPageWriter::PlanReducedImage(const ImageEntry& entry,
                                                   const std::string& folder, int32_t limit) const {
-    const DisplayedSize shown = DisplayedSizeOf(entry.Probe);
+    const image::DisplayedSize shown = image::DisplayedSizeOf(entry.Probe);
     const FittedSize size = FitSize(shown.width, shown.height, limit, settings_.ZoomImage);
     ReducedImagePlan plan;
     ReducedImageOrder& order = plan.order;

@@ -23,25 +23,25 @@ constexpr uint64_t kReducedBytesPerPixel = 3 + 3 + 12;
 constexpr uint64_t kFixedDecodeBytes = 1 << 20;
 } // namespace
 
-uint64_t EstimateReduceMemory(const shared::ProbeResult& probe, int64_t width, int64_t height) {
+uint64_t EstimateReduceMemory(const image::ProbeResult& probe, int64_t width, int64_t height) {
     const uint64_t reduced =
         width > 0 && height > 0
             ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kReducedBytesPerPixel
             : 0;
     uint64_t decoder = 0;
     switch (probe.kind) {
-    case shared::JpegImage:
-        decoder = JpegDecodeMemory(probe);
+    case image::JpegImage:
+        decoder = image::JpegDecodeMemory(probe);
         break;
-    case shared::PngImage:
-        decoder = PngDecodeMemory(probe);
+    case image::PngImage:
+        decoder = image::PngDecodeMemory(probe);
         break;
-    case shared::WebpImage:
-        decoder = WebpDecodeMemory(probe, width, height);
+    case image::WebpImage:
+        decoder = image::WebpDecodeMemory(probe, width, height);
         break;
-    case shared::HeicImage:
-    case shared::AvifImage:
-        decoder = HeifDecodeMemory(probe);
+    case image::HeicImage:
+    case image::AvifImage:
+        decoder = image::HeifDecodeMemory(probe);
         break;
     default:
         // A decoded row, its colours and the row over white.
@@ -180,16 +180,16 @@ void ReducePool::Work() {
 ReduceOutcome ReducePool::Make(const ReduceRequest& request) {
     ReduceOutcome outcome;
     // The check is an atomic load: asked at every row, so an abort stops the decode at once.
-    DecodeWatch watch(&abortCheck_, std::chrono::milliseconds(0));
+    image::DecodeWatch watch(&abortCheck_, std::chrono::milliseconds(0));
     ReducedDrawing drawing = DrawReducedImage(request.kind, request.sourcePath, request.width,
                                               request.height, watch, &request.probe);
     if (!drawing.Drawn() || aborted_) {
         outcome.result = drawing.Drawn() ? ReducedImageResult::Aborted : drawing.result;
         return outcome;
     }
-    auto picture = std::make_shared<const RgbImage>(std::move(drawing.picture));
+    auto picture = std::make_shared<const image::RgbImage>(std::move(drawing.picture));
     outcome.file =
-        PrepareJpegFile(*picture, kReducedImageQuality, request.targetPath, request.file);
+        image::PrepareJpegFile(*picture, kReducedImageQuality, request.targetPath, request.file);
     outcome.result = outcome.file ? ReducedImageResult::Made : ReducedImageResult::SaveFailed;
     outcome.picture = std::move(picture);
     return outcome;

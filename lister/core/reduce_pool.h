@@ -45,7 +45,7 @@ inline constexpr uint64_t kReducePoolMemory = uint64_t{1} << 30;
 // libheif's whole picture; and for all the reduced picture with its resampling rows. `probe` is
 // the listed file's (size as stored, as displayed for HEIC and AVIF, and the layout it read), so
 // the source is not opened again; width x height the reduced size as shown.
-uint64_t EstimateReduceMemory(const shared::ProbeResult& probe, int64_t width, int64_t height);
+uint64_t EstimateReduceMemory(const image::ProbeResult& probe, int64_t width, int64_t height);
 
 // The number of workers for a Jobs setting: the value itself, or every core the machine has for
 // 0 and below; at most kMaxReduceWorkers.
@@ -53,14 +53,14 @@ inline constexpr int kMaxReduceWorkers = 256;
 int ReduceWorkerCount(int32_t jobs);
 
 struct ReduceRequest {
-    int32_t kind = 0; // shared::ImageKind: 1 JPEG, 2 GIF, 3 PNG, 4 WebP, 5 HEIC, 6 AVIF
+    int32_t kind = 0; // image::ImageKind: 1 JPEG, 2 GIF, 3 PNG, 4 WebP, 5 HEIC, 6 AVIF
     std::string sourcePath;
     int64_t width = 0; // the reduced size as shown
     int64_t height = 0;
     std::string targetPath;
-    shared::ProbeResult probe; // what the job read of the source: the size the page shows
+    image::ProbeResult probe;  // what the job read of the source: the size the page shows
     uint64_t memory = 0;       // EstimateReduceMemory
-    JpegFileOptions file;      // the reduced file's mark and the rule it is put in place by
+    image::JpegFileOptions file; // the reduced file's mark and the rule it is put in place by
 };
 
 struct ReduceOutcome {
@@ -68,7 +68,7 @@ struct ReduceOutcome {
     // not be written; otherwise as ReducedImageMaker says.
     ReducedImageResult result = ReducedImageResult::Aborted;
     // The reduced image, when it was drawn (Made and SaveFailed), for the preview.
-    std::shared_ptr<const RgbImage> picture;
+    std::shared_ptr<const image::RgbImage> picture;
     // The encoded data in its temporary file, for Made: Commit puts it in place.
     std::unique_ptr<shared::AtomicFileWriter> file;
 };
@@ -126,7 +126,7 @@ private:
     int peakRunning_ = 0;
     bool stopping_ = false;
     std::atomic<bool> aborted_{false};
-    AbortCheck abortCheck_;
+    image::AbortCheck abortCheck_;
     std::vector<std::thread> workers_;
 };
 

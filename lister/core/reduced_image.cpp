@@ -15,11 +15,12 @@
 namespace lister {
 
 ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
-                                int64_t height, DecodeWatch& watch,
-                                const shared::ProbeResult* probe) {
+                                int64_t height, image::DecodeWatch& watch,
+                                const image::ProbeResult* probe) {
     ReducedDrawing drawing;
-    if (width <= 0 || height <= 0 || width > kMaxTargetSide || height > kMaxTargetSide ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxTargetPixels) {
+    if (width <= 0 || height <= 0 || width > image::kMaxTargetSide ||
+        height > image::kMaxTargetSide ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > image::kMaxTargetPixels) {
         drawing.result = ReducedImageResult::SizeUnusable;
         return drawing;
     }
@@ -30,20 +31,20 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     // read is never listed, so it is decoded unchecked, as stored, when asked for directly.
     // PNG, WebP, HEIC and AVIF sources are drawn as stored (HEIC and AVIF turned by libheif as
     // their own properties say, which the probe's size already shows): orientation 1.
-    shared::ProbeResult probed;
-    if (kind == shared::JpegImage)
-        probed = probe != nullptr ? *probe : shared::ChGetImgSize().GetJpegSize(sourcePath);
-    else if (kind >= shared::PngImage && kind <= shared::AvifImage && probe != nullptr &&
+    image::ProbeResult probed;
+    if (kind == image::JpegImage)
+        probed = probe != nullptr ? *probe : image::ChGetImgSize().GetJpegSize(sourcePath);
+    else if (kind >= image::PngImage && kind <= image::AvifImage && probe != nullptr &&
              probe->kind == kind)
         probed = *probe;
-    const bool sized = probed.kind != shared::NotAnImage;
-    drawing.orientation = sized && kind == shared::JpegImage ? probed.orientation : 1;
-    const bool turned = SwapsSides(drawing.orientation);
+    const bool sized = probed.kind != image::NotAnImage;
+    drawing.orientation = sized && kind == image::JpegImage ? probed.orientation : 1;
+    const bool turned = image::SwapsSides(drawing.orientation);
     const auto targetWidth = static_cast<int32_t>(width);
     const auto targetHeight = static_cast<int32_t>(height);
 
     // The canvas is as the source stores it; white, so that a row no decoder reached stays white.
-    RgbImage canvas;
+    image::RgbImage canvas;
     canvas.width = turned ? targetHeight : targetWidth;
     canvas.height = turned ? targetWidth : targetHeight;
     canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height * 3, 255);
@@ -51,21 +52,21 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     const int32_t expectedHeight = sized ? probed.height : 0;
     bool drawn = false;
     switch (kind) {
-    case shared::JpegImage:
-        drawn = DrawJpegFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
+    case image::JpegImage:
+        drawn = image::DrawJpegFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
-    case shared::GifImage:
-        drawn = DrawGifFile(sourcePath, canvas, watch);
+    case image::GifImage:
+        drawn = image::DrawGifFile(sourcePath, canvas, watch);
         break;
-    case shared::PngImage:
-        drawn = DrawPngFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
+    case image::PngImage:
+        drawn = image::DrawPngFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
-    case shared::WebpImage:
-        drawn = DrawWebpFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
+    case image::WebpImage:
+        drawn = image::DrawWebpFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
-    case shared::HeicImage:
-    case shared::AvifImage:
-        drawn = DrawHeifFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
+    case image::HeicImage:
+    case image::AvifImage:
+        drawn = image::DrawHeifFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
     default:
         break;
@@ -79,21 +80,21 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
         return drawing;
     // Turning costs one pass over the small picture, never the source.
     drawing.picture =
-        drawing.orientation == 1 ? std::move(canvas) : Upright(canvas, drawing.orientation);
+        drawing.orientation == 1 ? std::move(canvas) : image::Upright(canvas, drawing.orientation);
     return drawing;
 }
 
 ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::string& sourcePath,
                                                        int64_t width, int64_t height,
                                                        const std::string& targetPath) {
-    DecodeWatch watch(&abortCheck_);
+    image::DecodeWatch watch(&abortCheck_);
     ReducedDrawing drawing = DrawReducedImage(kind, sourcePath, width, height, watch);
     lastDecode_ = drawing.work;
     if (!drawing.Drawn())
         return drawing.result;
     // A source that fails part way leaves the preview as it was.
     preview_ = std::move(drawing.picture);
-    return SaveJpegFile(preview_, kReducedImageQuality, targetPath)
+    return image::SaveJpegFile(preview_, kReducedImageQuality, targetPath)
                ? ReducedImageResult::Made
                : ReducedImageResult::SaveFailed;
 }

@@ -30,9 +30,9 @@ enum class ReducedImageResult {
 struct ReducedDrawing {
     // Made when drawn (nothing is saved yet); otherwise why there is no picture.
     ReducedImageResult result = ReducedImageResult::SourceUnusable;
-    RgbImage picture;        // upright, at the reduced size as shown
+    image::RgbImage picture; // upright, at the reduced size as shown
     int32_t orientation = 1; // the Exif orientation the picture was turned by
-    DecodeWork work;         // what the decode did
+    image::DecodeWork work;  // what the decode did
 
     bool Drawn() const { return result == ReducedImageResult::Made; }
 };
@@ -44,8 +44,8 @@ struct ReducedDrawing {
 // Without it a JPEG's header is read here; the other kinds are then drawn at whatever size they
 // have.
 ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
-                                int64_t height, DecodeWatch& watch,
-                                const shared::ProbeResult* probe = nullptr);
+                                int64_t height, image::DecodeWatch& watch,
+                                const image::ProbeResult* probe = nullptr);
 
 class ReducedImageMaker {
 public:
@@ -58,17 +58,17 @@ public:
     // Asked while a source is decoded (on the first chance, then every few tens of
     // milliseconds); once it returns true the decode stops and MakeReducedImage returns Aborted
     // without writing the file.
-    void SetAbortCheck(AbortCheck check) { abortCheck_ = std::move(check); }
+    void SetAbortCheck(image::AbortCheck check) { abortCheck_ = std::move(check); }
 
     // The last reduced image drawn (what the window's preview shows).
-    const RgbImage& Preview() const { return preview_; }
+    const image::RgbImage& Preview() const { return preview_; }
     // What the last source's decode did (scans, blocks, pixels), to show the bounds held.
-    const DecodeWork& LastDecode() const { return lastDecode_; }
+    const image::DecodeWork& LastDecode() const { return lastDecode_; }
 
 private:
-    RgbImage preview_;
-    AbortCheck abortCheck_;
-    DecodeWork lastDecode_;
+    image::RgbImage preview_;
+    image::AbortCheck abortCheck_;
+    image::DecodeWork lastDecode_;
 };
 
 } // namespace lister

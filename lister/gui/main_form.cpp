@@ -702,7 +702,7 @@ void TMainForm::ImageListed(const ListedImage& image) {
     imageNameStrip_->repaint();
 }
 
-void TMainForm::PreviewChanged(const RgbImage& image) {
+void TMainForm::PreviewChanged(const image::RgbImage& image) {
     if (image.Empty() ||
         image.pixels.size() < image.RowBytes() * static_cast<std::size_t>(image.height)) {
         previewImage_->SetPicture(QImage());

@@ -62,7 +62,7 @@ public:
     void RunStarted() override;
     void RunFinished() override;
     void ImageListed(const ListedImage& image) override;
-    void PreviewChanged(const RgbImage& image) override;
+    void PreviewChanged(const image::RgbImage& image) override;
     void Progress(int64_t position, int64_t maximum) override;
     void ProcessPendingMessages() override;
     std::string CurrentFolder() override;

@@ -8,27 +8,27 @@
 
 namespace lister::gui {
 
-QImage SharpPreview(const std::string& sourcePath, shared::ImageTypes types, int width, int height,
+QImage SharpPreview(const std::string& sourcePath, image::ImageTypes types, int width, int height,
                     qreal ratio) {
     if (ratio <= 1.0 || width <= 0 || height <= 0 || sourcePath.empty())
         return {};
     const int deviceWidth = static_cast<int>(std::lround(width * ratio));
     const int deviceHeight = static_cast<int>(std::lround(height * ratio));
-    const shared::ProbeResult probe =
-        shared::ProbeImage(sourcePath, shared::GifAnimationSearch::Search, types);
-    if (probe.kind == shared::NotAnImage)
+    const image::ProbeResult probe =
+        image::ProbeImage(sourcePath, image::GifAnimationSearch::Search, types);
+    if (probe.kind == image::NotAnImage)
         return {};
     // Only a source with the pixels: a small one enlarged gains nothing over the reduced image.
-    const DisplayedSize shown = DisplayedSizeOf(probe);
+    const image::DisplayedSize shown = image::DisplayedSizeOf(probe);
     if (shown.width < deviceWidth || shown.height < deviceHeight)
         return {};
-    DecodeWatch watch;
+    image::DecodeWatch watch;
     ReducedDrawing drawing =
         DrawReducedImage(probe.kind, sourcePath, deviceWidth, deviceHeight, watch, &probe);
     if (!drawing.Drawn())
         return {};
     // Drawn over white and turned upright, as the reduced file is.
-    const RgbImage& picture = drawing.picture;
+    const image::RgbImage& picture = drawing.picture;
     if (picture.Empty() || picture.pixels.size() < picture.RowBytes() * picture.height)
         return {};
     QImage image = QImage(picture.pixels.data(), picture.width, picture.height,

@@ -15,7 +15,7 @@ namespace lister::gui {
 // device pixels per point, marked with that ratio. A null image when the ratio is 1 or less,
 // when the source is smaller than that, or when it cannot be drawn: the reduced image then
 // serves as it is.
-QImage SharpPreview(const std::string& sourcePath, shared::ImageTypes types, int width, int height,
+QImage SharpPreview(const std::string& sourcePath, image::ImageTypes types, int width, int height,
                     qreal ratio);
 
 } // namespace lister::gui

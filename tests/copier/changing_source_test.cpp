@@ -39,8 +39,8 @@ CopyListEntry KeyOf(const std::string& path, JobKind kind) {
                                                   static_cast<uInt>(bytes.size()))),
                       static_cast<uint32_t>(bytes.size()), 0, 0};
     if (kind == JobKind::ImageJob) {
-        const shared::ProbeResult image = shared::ProbeImage(path);
-        if (image.kind != shared::NotAnImage) {
+        const image::ProbeResult image = image::ProbeImage(path);
+        if (image.kind != image::NotAnImage) {
             key.Width = image.width;
             key.Height = image.height;
         }

@@ -38,7 +38,7 @@ uint32_t ZlibCrc(const std::string& bytes) {
         crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
-std::string Describe(const shared::ProbeResult& r) {
+std::string Describe(const image::ProbeResult& r) {
     return std::to_string(r.kind) + " " + std::to_string(r.width) + "x" + std::to_string(r.height) +
            " [" + r.jpegType + "] [" + r.gifVersion + "] [" + r.gifAnimation + "] " +
            std::to_string(r.orientation);
@@ -48,9 +48,9 @@ std::string Describe(const shared::ProbeResult& r) {
 void ExpectSameProbe(const std::string& path) {
     const std::string bytes = ReadFile(path);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    for (const auto search : {shared::GifAnimationSearch::Search, shared::GifAnimationSearch::Skip})
-        EXPECT_EQ(Describe(shared::ProbeImage(path, search)),
-                  Describe(shared::ProbeImageBytes(data, bytes.size(), search)))
+    for (const auto search : {image::GifAnimationSearch::Search, image::GifAnimationSearch::Skip})
+        EXPECT_EQ(Describe(image::ProbeImage(path, search)),
+                  Describe(image::ProbeImageBytes(data, bytes.size(), search)))
             << path;
 }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 using namespace lister;
+using namespace image;
 
 namespace {
 
@@ -33,8 +34,8 @@ constexpr long kPeakLimitKb = 512L * 1024;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
         if (!entry.is_regular_file())
             continue;
-        const shared::ProbeResult image = shared::ProbeImage(entry.path().string());
-        if (image.kind == shared::NotAnImage)
+        const image::ProbeResult image = image::ProbeImage(entry.path().string());
+        if (image.kind == image::NotAnImage)
             continue;
         ++images;
         for (const int32_t limit : {200, 1024}) {
@@ -98,8 +99,8 @@ TEST(ReducedImageCorpus, PhotographsOfEveryOrientationComeOutUpright) {
         for (const int value : {1, 0, 2, 3, 4, 5, 6, 7, 8}) {
             const std::string path = folder + "/" + shape + "_" + std::to_string(value) + ".jpg";
             SCOPED_TRACE(path);
-            const shared::ProbeResult image = shared::ProbeImage(path);
-            ASSERT_EQ(image.kind, shared::JpegImage);
+            const image::ProbeResult image = image::ProbeImage(path);
+            ASSERT_EQ(image.kind, image::JpegImage);
             EXPECT_EQ(image.orientation, value == 0 ? 1 : value);
             const DisplayedSize shown = DisplayedSizeOf(image);
             EXPECT_EQ(shown.width, portrait ? 1200 : 1800);

@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 
 using namespace lister;
+using namespace image;
 using listertest::FixturePath;
 using testsupport::Exists;
 using testsupport::TempFolder;

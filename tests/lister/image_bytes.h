@@ -19,8 +19,8 @@ inline std::string Fixture(const std::string& name) {
 }
 
 // A picture of one colour, as a preview or a source to draw.
-inline lister::RgbImage Solid(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
-    lister::RgbImage image;
+inline image::RgbImage Solid(int32_t width, int32_t height, uint8_t r, uint8_t g, uint8_t b) {
+    image::RgbImage image;
     image.width = width;
     image.height = height;
     for (int32_t i = 0; i < width * height; ++i)

@@ -26,6 +26,7 @@
 #include <tuple>
 
 using namespace lister;
+using namespace image;
 using listertest::FixturePath;
 using listertest::Solid;
 using testsupport::Exists;
@@ -35,9 +36,9 @@ using testsupport::TempFolder;
 namespace {
 
 // What the list job's probe reads of a source: its kind and its size as displayed.
-shared::ProbeResult Probed(int32_t kind, int32_t width, int32_t height) {
-    shared::ProbeResult probe;
-    probe.kind = static_cast<shared::ImageKind>(kind);
+image::ProbeResult Probed(int32_t kind, int32_t width, int32_t height) {
+    image::ProbeResult probe;
+    probe.kind = static_cast<image::ImageKind>(kind);
     probe.width = width;
     probe.height = height;
     return probe;
@@ -45,11 +46,11 @@ shared::ProbeResult Probed(int32_t kind, int32_t width, int32_t height) {
 
 // What the list job's probe reads of a fixture (its layout among it), with the kind and size
 // given: a hostile fixture's claimed size, or the size a test checks against.
-shared::ProbeResult ProbedFile(const std::string& fixture, int32_t kind, int32_t width,
-                               int32_t height) {
-    shared::ProbeResult probe = shared::ProbeImage(
-        FixturePath(fixture), shared::GifAnimationSearch::Skip, shared::ImageTypes::More);
-    probe.kind = static_cast<shared::ImageKind>(kind);
+image::ProbeResult ProbedFile(const std::string& fixture, int32_t kind, int32_t width,
+                              int32_t height) {
+    image::ProbeResult probe = image::ProbeImage(
+        FixturePath(fixture), image::GifAnimationSearch::Skip, image::ImageTypes::More);
+    probe.kind = static_cast<image::ImageKind>(kind);
     probe.width = width;
     probe.height = height;
     return probe;
@@ -190,7 +191,7 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.fixture) + " at " + std::to_string(c.targetWidth);
-        const shared::ProbeResult probe = Probed(c.kind, c.width, c.height);
+        const image::ProbeResult probe = Probed(c.kind, c.width, c.height);
         DecodeWatch watch;
         ReducedDrawing drawing = DrawReducedImage(c.kind, FixturePath(c.fixture), c.targetWidth,
                                                   c.targetHeight, watch, &probe);
@@ -277,7 +278,7 @@ TEST(MoreTypesDecode, ASourceOfAnotherSizeThanProbedIsNotDrawn) {
         for (const auto& [w, h, drawn] : {std::tuple{c.width, c.height, true},
                                           {c.height, c.width, false},
                                           {c.width + 1, c.height, false}}) {
-            const shared::ProbeResult probe = Probed(c.kind, w, h);
+            const image::ProbeResult probe = Probed(c.kind, w, h);
             DecodeWatch watch;
             const ReducedDrawing drawing =
                 DrawReducedImage(c.kind, FixturePath(c.fixture), 16, 16, watch, &probe);
@@ -452,7 +453,7 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
         {"avif-grid-2x2-red-left-blue-right-128x128.avif", 6, 128, 128, 64, 64},
     };
     for (const Case& c : cases) {
-        const shared::ProbeResult probe = ProbedFile(c.fixture, c.kind, c.width, c.height);
+        const image::ProbeResult probe = ProbedFile(c.fixture, c.kind, c.width, c.height);
         DecodeWatch watch;
         const ReducedDrawing drawing = DrawReducedImage(
             c.kind, FixturePath(c.fixture), c.targetWidth, c.targetHeight, watch, &probe);

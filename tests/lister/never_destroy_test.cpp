@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using namespace lister;
+using namespace image;
 using listertest::Fixture;
 using listertest::IdentityOf;
 using listertest::RecordingHost;

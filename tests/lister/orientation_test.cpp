@@ -19,6 +19,7 @@
 #include <map>
 
 using namespace lister;
+using namespace image;
 using listertest::Fixture;
 using listertest::FixturePath;
 using listertest::InspectJpeg;
@@ -145,8 +146,8 @@ TEST(Orientation, ReducedImagesAreUprightAtTheShownSize) {
     ReducedImageMaker maker;
     for (const auto& f : kFixtures) {
         SCOPED_TRACE(f.name);
-        const shared::ProbeResult probed = shared::ProbeImage(FixturePath(f.name));
-        ASSERT_EQ(probed.kind, shared::JpegImage);
+        const image::ProbeResult probed = image::ProbeImage(FixturePath(f.name));
+        ASSERT_EQ(probed.kind, image::JpegImage);
         EXPECT_EQ(probed.orientation, f.orientation);
         EXPECT_EQ(probed.width, 80); // the stored size: what the copier keeps
         EXPECT_EQ(probed.height, 48);

@@ -18,6 +18,7 @@
 #include <tuple>
 
 using namespace lister;
+using namespace image;
 using listertest::RecordingHost;
 using listertest::Solid;
 using testsupport::TempFolder;
@@ -50,7 +51,7 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
 ImageEntry Image(const std::string& name, int32_t kind, int32_t width, int32_t height) {
     ImageEntry entry;
     entry.ImageName = name;
-    entry.Probe.kind = static_cast<shared::ImageKind>(kind);
+    entry.Probe.kind = static_cast<image::ImageKind>(kind);
     entry.Probe.width = width;
     entry.Probe.height = height;
     entry.FileSize = 1234567;
@@ -542,14 +543,14 @@ TEST(PageWriter, PngWebpHeicAndAvifCaptionTheirTypeAndAnimation) {
         std::vector<std::string> caption; // the lines before the image line
     };
     const Case cases[] = {
-        {shared::PngImage, false, true, {"(1) PNG"}},
-        {shared::PngImage, true, true, {"(1) PNG", "<br>Animation"}},
-        {shared::WebpImage, false, true, {"(1) WebP"}},
-        {shared::WebpImage, true, true, {"(1) WebP", "<br>Animation"}},
-        {shared::HeicImage, false, true, {"(1) HEIC"}},
-        {shared::AvifImage, false, true, {"(1) AVIF"}},
-        {shared::WebpImage, true, false, {"(1) "}}, // ImageInfo off: neither type nor mark
-        {shared::AvifImage, false, false, {"(1) "}},
+        {image::PngImage, false, true, {"(1) PNG"}},
+        {image::PngImage, true, true, {"(1) PNG", "<br>Animation"}},
+        {image::WebpImage, false, true, {"(1) WebP"}},
+        {image::WebpImage, true, true, {"(1) WebP", "<br>Animation"}},
+        {image::HeicImage, false, true, {"(1) HEIC"}},
+        {image::AvifImage, false, true, {"(1) AVIF"}},
+        {image::WebpImage, true, false, {"(1) "}}, // ImageInfo off: neither type nor mark
+        {image::AvifImage, false, false, {"(1) "}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.kind) + (c.animated ? " animated" : "") +

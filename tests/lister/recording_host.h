@@ -52,7 +52,7 @@ public:
         Log("image " + image.name + " " + std::to_string(image.width) + " " +
             std::to_string(image.height) + " " + std::to_string(image.fileSize));
     }
-    void PreviewChanged(const lister::RgbImage& image) override {
+    void PreviewChanged(const image::RgbImage& image) override {
         previews.push_back(image);
         Log("preview " + std::to_string(image.width) + "x" + std::to_string(image.height));
     }
@@ -86,7 +86,7 @@ public:
     // Each RunDir the job wrote, in order.
     std::vector<std::string> runFolders;
     std::vector<lister::ListedImage> images;
-    std::vector<lister::RgbImage> previews;
+    std::vector<image::RgbImage> previews;
     int pumps = 0;
     // Called on every pump with the count so far (for example to request an abort).
     std::function<void(int)> onPump;

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using namespace lister;
+using namespace image;
 using listertest::Fixture;
 using listertest::RecordingHost;
 using listertest::WithoutComments;
@@ -194,7 +195,7 @@ TEST(ReducePool, SeveralWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite) {
         if (one.files.count("src/" + image.name) == 0)
             break; // the second pass lists the same images again
         const std::string source = root + "/src/" + image.name;
-        const shared::ProbeResult probe = shared::ProbeImage(source);
+        const image::ProbeResult probe = image::ProbeImage(source);
         const FittedSize size = FitSize(static_cast<int32_t>(image.width),
                                         static_cast<int32_t>(image.height), 100, false);
         const std::string target = reference / image.name;
@@ -309,7 +310,7 @@ TEST(ReducePool, EstimatesInFlightStayWithinTheBudget) {
     // blocks at once (768 MB), a 4:4:4 one twice that, beyond the whole budget.
     const auto estimate = [](const std::string& fixture) {
         const std::string path = std::string(TEST_SOURCE_DIR) + "/fixtures/" + fixture;
-        return EstimateReduceMemory(shared::ProbeImage(path), 200, 200);
+        return EstimateReduceMemory(image::ProbeImage(path), 200, 200);
     };
     const uint64_t yuv420 = estimate("jpeg-progressive-420-16000x16000-tiny.jpg");
     const uint64_t yuv444 = estimate("jpeg-progressive-444-16000x16000.jpg");
@@ -414,7 +415,7 @@ TEST(ReducePool, TransparentAndUncoveredGifPixelsAreWhiteAfterAPhotograph) {
             ReduceRequest request;
             request.kind = sources[i].kind;
             request.sourcePath = tmp / sources[i].name;
-            request.probe = shared::ProbeImage(request.sourcePath);
+            request.probe = image::ProbeImage(request.sourcePath);
             request.width = 60;
             request.height = 45;
             request.targetPath = tmp / ("r" + std::to_string(workers) + sources[i].name);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using namespace lister;
+using namespace image;
 using listertest::Fixture;
 using listertest::JpegClaiming;
 using listertest::Solid;

@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace lister;
+using namespace image;
 using listertest::FixturePath;
 using listertest::InspectJpeg;
 using listertest::JpegFacts;

@@ -204,7 +204,7 @@ TEST_F(MainFormTest, MenusToolbarAndStatusBarAreThoseOfTheForm) {
 TEST_F(MainFormTest, PreviewShowsTheJobsPictureWithRowsOfAnyWidth) {
     auto& window = Open();
     // 13 pixels make rows of 39 bytes: no row starts on a 4-byte boundary after the first.
-    lister::RgbImage picture;
+    image::RgbImage picture;
     picture.width = 13;
     picture.height = 3;
     for (int y = 0; y < 3; ++y)
@@ -217,7 +217,7 @@ TEST_F(MainFormTest, PreviewShowsTheJobsPictureWithRowsOfAnyWidth) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 13; ++x)
             EXPECT_EQ(shown.pixelColor(x, y), QColor(x * 19, y * 100, 255 - x)) << x << "," << y;
-    window.PreviewChanged(lister::RgbImage{});
+    window.PreviewChanged(image::RgbImage{});
     EXPECT_TRUE(Child<lister::gui::TImage>("Image1")->Picture().isNull());
 }
 

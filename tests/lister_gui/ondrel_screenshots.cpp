@@ -31,7 +31,7 @@ public:
     ShotForm(lister::gui::MainFormSetup setup, QString target, int afterPreviews)
         : TMainForm(std::move(setup)), target_(std::move(target)), afterPreviews_(afterPreviews) {}
 
-    void PreviewChanged(const lister::RgbImage& image) override {
+    void PreviewChanged(const image::RgbImage& image) override {
         TMainForm::PreviewChanged(image);
         if (++previews_ == afterPreviews_) {
             // At the job's next message pump, when the gauge has moved on for this image.

@@ -19,7 +19,7 @@ TEST(SharpPreviewTest, DrawnAtTheScreensDensityWhereTheSourceHasThePixels) {
     const std::string small = folder / "small.jpg";
     guitest::WriteJpeg(big, 800, 600, 1);
     guitest::WriteJpeg(small, 250, 190, 2);
-    const auto types = shared::ImageTypes::JpegAndGif;
+    const auto types = image::ImageTypes::JpegAndGif;
 
     // A 200 x 150 reduced image on a screen of ratio 2: 400 x 300 pixels, 200 x 150 points.
     const QImage sharp = SharpPreview(big, types, 200, 150, 2.0);
@@ -40,7 +40,7 @@ TEST(SharpPreviewTest, TheViewShowsADensePictureAtItsSizeInPointsWithEveryPixel)
     testsupport::TempFolder folder;
     const std::string big = folder / "big.jpg";
     guitest::WriteJpeg(big, 800, 600, 3);
-    const QImage sharp = SharpPreview(big, shared::ImageTypes::JpegAndGif, 200, 150, 2.0);
+    const QImage sharp = SharpPreview(big, image::ImageTypes::JpegAndGif, 200, 150, 2.0);
     ASSERT_FALSE(sharp.isNull());
 
     lister::gui::TImage view;

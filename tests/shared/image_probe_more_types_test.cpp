@@ -17,16 +17,16 @@
 
 namespace {
 
-using shared::AvifImage;
-using shared::ChGetImgSize;
-using shared::GifAnimationSearch;
-using shared::HeicImage;
-using shared::ImageKind;
-using shared::ImageTypes;
-using shared::NotAnImage;
-using shared::PngImage;
-using shared::ProbeResult;
-using shared::WebpImage;
+using image::AvifImage;
+using image::ChGetImgSize;
+using image::GifAnimationSearch;
+using image::HeicImage;
+using image::ImageKind;
+using image::ImageTypes;
+using image::NotAnImage;
+using image::PngImage;
+using image::ProbeResult;
+using image::WebpImage;
 using testsupport::TempFolder;
 
 std::string FixtureFolder(const std::string& name) {
@@ -136,7 +136,7 @@ TEST(ImageProbeMoreTypes, FilesFromRealEncodersAndDamagedOnes) {
         const std::string path = MoreTypesPath(c.name);
         ASSERT_TRUE(testsupport::Exists(path));
         for (const auto search : {GifAnimationSearch::Search, GifAnimationSearch::Skip}) {
-            const ProbeResult answer = shared::ProbeImage(path, search, ImageTypes::More);
+            const ProbeResult answer = image::ProbeImage(path, search, ImageTypes::More);
             EXPECT_EQ(answer.kind, c.kind);
             EXPECT_EQ(answer.width, c.width);
             EXPECT_EQ(answer.height, c.height);
@@ -166,12 +166,12 @@ TEST(ImageProbeMoreTypes, DefaultProbeTakesNoneOfThem) {
         SCOPED_TRACE(name);
         const std::string path = MoreTypesPath(name);
         for (const auto search : {GifAnimationSearch::Search, GifAnimationSearch::Skip}) {
-            const ProbeResult answer = shared::ProbeImage(path, search);
+            const ProbeResult answer = image::ProbeImage(path, search);
             EXPECT_EQ(answer.kind, NotAnImage);
             EXPECT_EQ(answer.width, 0);
             EXPECT_EQ(answer.height, 0);
             EXPECT_FALSE(answer.animated);
-            ExpectSameAnswer(answer, shared::ProbeImage(path, search, ImageTypes::JpegAndGif));
+            ExpectSameAnswer(answer, image::ProbeImage(path, search, ImageTypes::JpegAndGif));
             ExpectSameAnswer(answer, ChGetImgSize(search).ProbeImage(path));
         }
     }
@@ -183,10 +183,10 @@ TEST(ImageProbeMoreTypes, JpegAndGifAnswersUnchanged) {
     for (const std::string& name : FilesIn(FixtureFolder("probe"))) {
         SCOPED_TRACE(name);
         const std::string path = FixtureFolder("probe") + "/" + name;
-        ExpectSameAnswer(shared::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More),
-                         shared::ProbeImage(path));
-        ExpectSameAnswer(shared::ProbeImage(path, GifAnimationSearch::Skip, ImageTypes::More),
-                         shared::ProbeImage(path, GifAnimationSearch::Skip));
+        ExpectSameAnswer(image::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More),
+                         image::ProbeImage(path));
+        ExpectSameAnswer(image::ProbeImage(path, GifAnimationSearch::Skip, ImageTypes::More),
+                         image::ProbeImage(path, GifAnimationSearch::Skip));
     }
 }
 
@@ -199,8 +199,8 @@ TEST(ImageProbeMoreTypes, BytesInMemoryGiveTheFileAnswers) {
             const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
             for (const auto types : {ImageTypes::More, ImageTypes::JpegAndGif}) {
                 ExpectSameAnswer(
-                    shared::ProbeImageBytes(data, bytes.size(), GifAnimationSearch::Search, types),
-                    shared::ProbeImage(path, GifAnimationSearch::Search, types));
+                    image::ProbeImageBytes(data, bytes.size(), GifAnimationSearch::Search, types),
+                    image::ProbeImage(path, GifAnimationSearch::Search, types));
             }
         }
     }
@@ -212,7 +212,7 @@ TEST(ImageProbeMoreTypes, HeldTextsStayOverTheNewKinds) {
     ChGetImgSize probe(GifAnimationSearch::Search, ImageTypes::More);
     const ProbeResult gif =
         probe.ProbeImage(FixtureFolder("probe") + "/imagemagick-animated-netscape.gif");
-    ASSERT_EQ(gif.kind, shared::GifImage);
+    ASSERT_EQ(gif.kind, image::GifImage);
     ASSERT_EQ(gif.gifAnimation, "NETSCAPE2.0");
     EXPECT_FALSE(gif.animated);
     const ProbeResult png = probe.ProbeImage(MoreTypesPath("apng-animated-64x48.png"));
@@ -266,11 +266,11 @@ TEST(ImageProbeMoreTypes, MetaBoxLargerThanOneMebibyteIsRefused) {
         const std::string path = folder / "big-meta.heic";
         testsupport::WriteFile(path, bytes);
         const ProbeResult file =
-            shared::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More);
+            image::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More);
         EXPECT_EQ(file.kind, c.kind);
         const ProbeResult memory =
-            shared::ProbeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                    bytes.size(), GifAnimationSearch::Search, ImageTypes::More);
+            image::ProbeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   bytes.size(), GifAnimationSearch::Search, ImageTypes::More);
         EXPECT_EQ(memory.kind, c.kind);
         if (c.kind != NotAnImage) {
             EXPECT_EQ(file.width, 64);
@@ -287,7 +287,7 @@ std::string BigEndian(uint64_t value, int bytes) {
 }
 
 ProbeResult ProbeMore(const std::string& path) {
-    return shared::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More);
+    return image::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More);
 }
 
 // The walks over chunks and boxes stop at a bound that real files stay far below, so a file

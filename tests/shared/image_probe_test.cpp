@@ -15,13 +15,13 @@
 
 namespace {
 
-using shared::ChGetImgSize;
-using shared::GifAnimationSearch;
-using shared::GifImage;
-using shared::ImageKind;
-using shared::JpegImage;
-using shared::NotAnImage;
-using shared::ProbeResult;
+using image::ChGetImgSize;
+using image::GifAnimationSearch;
+using image::GifImage;
+using image::ImageKind;
+using image::JpegImage;
+using image::NotAnImage;
+using image::ProbeResult;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
@@ -72,7 +72,7 @@ TEST(ImageProbe, FilesFromRealEncoders) {
         SCOPED_TRACE(c.name);
         const std::string path = FixturePath(c.name);
         ASSERT_TRUE(testsupport::Exists(path));
-        const ProbeResult answer = shared::ProbeImage(path);
+        const ProbeResult answer = image::ProbeImage(path);
         EXPECT_EQ(answer.kind, c.kind);
         if (c.kind != NotAnImage) {
             EXPECT_EQ(answer.width, c.width);
@@ -87,7 +87,7 @@ TEST(ImageProbe, FilesFromRealEncoders) {
         EXPECT_EQ(answer.gifAnimation, c.gifAnimation);
 
         // The copier's probe gives the same answer and never looks for the animation.
-        const ProbeResult copierAnswer = shared::ProbeImage(path, GifAnimationSearch::Skip);
+        const ProbeResult copierAnswer = image::ProbeImage(path, GifAnimationSearch::Skip);
         EXPECT_EQ(copierAnswer.kind, answer.kind);
         if (c.kind != NotAnImage) {
             EXPECT_EQ(copierAnswer.width, answer.width);
@@ -106,7 +106,7 @@ TEST(ImageProbe, TruncatedGifKeepsItsHeaderTextsButIsNoImage) {
     EXPECT_EQ(gif.gifAnimation, "NETSCAPE2.0");
     EXPECT_EQ(gif.width, 32);
     EXPECT_EQ(gif.height, 24);
-    const ProbeResult probed = shared::ProbeImage(FixturePath("animated-truncated-download.gif"));
+    const ProbeResult probed = image::ProbeImage(FixturePath("animated-truncated-download.gif"));
     EXPECT_EQ(probed.kind, NotAnImage);
     EXPECT_EQ(probed.width, 32);
     EXPECT_EQ(probed.height, 24);
@@ -127,7 +127,7 @@ TEST(ImageProbe, ExifOrientationFromRealWriters) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProbeResult probed = shared::ProbeImage(FixturePath(c.name));
+        const ProbeResult probed = image::ProbeImage(FixturePath(c.name));
         ASSERT_NE(probed.kind, NotAnImage);
         EXPECT_EQ(probed.orientation, c.orientation);
         if (probed.kind == JpegImage && c.orientation != 1) {
@@ -378,7 +378,7 @@ TEST(ImageProbe, TextsClearedOnlyWhereTheRulesSay) {
     EXPECT_EQ(held.jpegType, "JFIF");
     EXPECT_EQ(held.gifVersion, "GIF87a");
     // Probed on its own, the same file carries no JPEG type.
-    EXPECT_EQ(shared::ProbeImage(gif87).jpegType, "");
+    EXPECT_EQ(image::ProbeImage(gif87).jpegType, "");
 
     // A file with JPEG start and end is walked, so the type is cleared, then set by its APP0,
     // though the answer is no.
@@ -442,8 +442,8 @@ TEST(ImageProbe, FolderAndFifoAreNoImages) {
     const std::string fifo = folder / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // A FIFO without a writer must not block the probe.
-    EXPECT_EQ(shared::ProbeImage(fifo).kind, NotAnImage);
-    EXPECT_EQ(shared::ProbeImage(folder.Path()).kind, NotAnImage);
+    EXPECT_EQ(image::ProbeImage(fifo).kind, NotAnImage);
+    EXPECT_EQ(image::ProbeImage(folder.Path()).kind, NotAnImage);
 }
 
 // Segments of the largest length, written sparsely, carry the frame header past 4 GiB: the
@@ -471,7 +471,7 @@ TEST(ImageProbe, FrameHeaderBeyondFourGibibytes) {
     if (!written)
         GTEST_SKIP() << "cannot write a sparse file this large here";
 
-    const ProbeResult jpeg = shared::ProbeImage(path);
+    const ProbeResult jpeg = image::ProbeImage(path);
     EXPECT_EQ(jpeg.kind, JpegImage);
     EXPECT_EQ(jpeg.width, 4321);
     EXPECT_EQ(jpeg.height, 1234);
@@ -596,11 +596,11 @@ TEST(ImageProbe, ExifOrientationAndDamagedBlocks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<unsigned char> exact(c.block.begin(), c.block.end());
-        EXPECT_EQ(shared::ExifOrientation(exact.data(), exact.size()), c.orientation);
+        EXPECT_EQ(image::ExifOrientation(exact.data(), exact.size()), c.orientation);
 
         const std::string path = folder / "photo.jpg";
         WriteFile(path, kSoi + kJfif + Segment(0xE1, c.block) + Frame(0xC0, 40, 30) + kEoi);
-        const ProbeResult probed = shared::ProbeImage(path);
+        const ProbeResult probed = image::ProbeImage(path);
         ASSERT_EQ(probed.kind, JpegImage);
         EXPECT_EQ(probed.orientation, c.orientation);
         EXPECT_EQ(probed.width, 40);
@@ -608,7 +608,7 @@ TEST(ImageProbe, ExifOrientationAndDamagedBlocks) {
         if (c.block.rfind("Exif", 0) == 0) {
             EXPECT_EQ(probed.jpegType, "Exif");
         }
-        EXPECT_EQ(shared::ProbeImage(path, GifAnimationSearch::Skip).orientation, c.orientation);
+        EXPECT_EQ(image::ProbeImage(path, GifAnimationSearch::Skip).orientation, c.orientation);
     }
 }
 
@@ -655,7 +655,7 @@ TEST(ImageProbe, ExifOrientationReadsOnlyInsideTheFirstExifSegment) {
         SCOPED_TRACE(c.what);
         const std::string path = folder / "photo.jpg";
         WriteFile(path, c.bytes);
-        const ProbeResult probed = shared::ProbeImage(path);
+        const ProbeResult probed = image::ProbeImage(path);
         EXPECT_EQ(probed.kind != NotAnImage, c.isJpeg || c.bytes.rfind("GIF", 0) == 0);
         EXPECT_EQ(probed.orientation, c.orientation);
     }
