@@ -9,9 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         data, size, [](image::probe::ByteBuffer& bytes, image::ProbeResult& result) {
             return image::probe::ReadHeif(bytes, result);
         });
-    if (heif.kind == image::NotAnImage)
+    if (heif.kind == image::ImageKind::NotAnImage)
         return 0;
-    morefuzz::Check(heif.kind == image::HeicImage || heif.kind == image::AvifImage,
+    morefuzz::Check(heif.kind == image::ImageKind::Heic || heif.kind == image::ImageKind::Avif,
                     "the HEIF reader gave another kind");
     morefuzz::Check(size >= 8 && std::memcmp(data + 4, "ftyp", 4) == 0,
                     "a HEIF file that does not start with ftyp");

@@ -101,7 +101,7 @@ void CheckExifReader(const uint8_t* data, size_t size) {
     if (!WriteBytes(ExifJpegPath(), jpeg.data(), jpeg.size()))
         return;
     const image::ProbeResult probed = image::ProbeImage(ExifJpegPath());
-    Check(probed.kind == image::JpegImage && probed.width == 40 && probed.height == 30,
+    Check(probed.kind == image::ImageKind::Jpeg && probed.width == 40 && probed.height == 30,
           "an Exif segment changed the probe's answer");
     Check(probed.jpegType == "Exif", "an Exif segment's identifier text changed");
     Check(probed.orientation == orientation, "the probe read another orientation from the file");
@@ -125,18 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(result.jpegType.size() <= 9, "jpegType longer than 8 bytes and a suffix");
     Check(result.gifVersion.size() <= 6, "gifVersion longer than 6 bytes");
     Check(result.orientation >= 1 && result.orientation <= 8, "orientation outside 1..8");
-    Check(kind == image::JpegImage || result.orientation == 1, "orientation of no JPEG");
+    Check(kind == image::ImageKind::Jpeg || result.orientation == 1, "orientation of no JPEG");
     Check(result.gifAnimation.empty() || result.gifAnimation == "NETSCAPE2.0" ||
               result.gifAnimation == "ANIMEXTS1.0",
           "an animation text that is no identifier searched for");
 
     const bool endsJpeg = size >= 2 && data[size - 2] == 0xFF && data[size - 1] == 0xD9;
     const bool endsGif = size >= 2 && data[size - 2] == 0x00 && data[size - 1] == 0x3B;
-    if (kind == image::JpegImage) {
+    if (kind == image::ImageKind::Jpeg) {
         Check(endsJpeg && data[0] == 0xFF && data[1] == 0xD8, "JPEG without SOI and EOI");
         Check(width >= 0 && width <= 65535 && height >= 0 && height <= 65535, "JPEG size range");
         Check(result.gifAnimation.empty(), "animation text after a JPEG");
-    } else if (kind == image::GifImage) {
+    } else if (kind == image::ImageKind::Gif) {
         Check(size >= 10 && std::memcmp(data, "GIF", 3) == 0 && endsGif, "GIF without its bytes");
         Check(width == data[6] + 256 * data[7] && height == data[8] + 256 * data[9],
               "GIF size is not the logical screen");
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const image::ProbeResult copier = image::ProbeImage(path, image::GifAnimationSearch::Skip);
     Check(copier.kind == kind, "the copier's probe answered differently");
     Check(copier.gifAnimation.empty(), "the copier's probe searched for animation");
-    if (kind != image::NotAnImage)
+    if (kind != image::ImageKind::NotAnImage)
         Check(copier.width == width && copier.height == height, "the copier's probe size differs");
     Check(copier.orientation == result.orientation, "the copier's probe orientation differs");
     return 0;

@@ -74,12 +74,12 @@ image::ProbeResult RunReader(const uint8_t* data, size_t size, Reader reader) {
     direct.animated = true;
     const bool taken = reader(bytes, direct);
     if (!taken) {
-        Check(direct.kind == image::NotAnImage && direct.width == -7 && direct.height == -9 &&
-                  direct.animated,
+        Check(direct.kind == image::ImageKind::NotAnImage && direct.width == -7 &&
+                  direct.height == -9 && direct.animated,
               "a reader that refused changed the result");
         direct = image::ProbeResult();
     } else {
-        Check(direct.kind >= image::PngImage && direct.kind <= image::AvifImage,
+        Check(direct.kind >= image::ImageKind::Png && direct.kind <= image::ImageKind::Avif,
               "a reader gave a kind of none of the new types");
         Check(direct.width >= 1 && direct.height >= 1, "a size below 1 pixel");
         Check(direct.orientation == 1, "an orientation for a new kind");
@@ -89,18 +89,19 @@ image::ProbeResult RunReader(const uint8_t* data, size_t size, Reader reader) {
         copy.get(), size, image::GifAnimationSearch::Search, image::ImageTypes::More);
     // The JPEG and GIF readers come first; what they refuse gets the reader's answer whenever
     // the reader takes it.
-    if (taken && memory.kind != image::JpegImage && memory.kind != image::GifImage)
+    if (taken && memory.kind != image::ImageKind::Jpeg && memory.kind != image::ImageKind::Gif)
         Check(memory.kind == direct.kind && memory.width == direct.width &&
                   memory.height == direct.height && memory.animated == direct.animated,
               "the probe answered otherwise than the reader");
     // The texts of a new kind are the ones the GIF reader left: an animation text only when the
     // file starts as a GIF does.
-    if (memory.kind >= image::PngImage)
+    if (memory.kind >= image::ImageKind::Png)
         Check(memory.gifAnimation.empty() || (size >= 3 && std::memcmp(data, "GIF", 3) == 0),
               "an animation text for a new kind");
     const image::ProbeResult plain = image::ProbeImageBytes(copy.get(), size);
-    Check(plain.kind <= image::GifImage && !plain.animated, "the default probe took a new kind");
-    if (memory.kind <= image::GifImage)
+    Check(plain.kind <= image::ImageKind::Gif && !plain.animated,
+          "the default probe took a new kind");
+    if (memory.kind <= image::ImageKind::Gif)
         Check(SameAnswer(memory, plain), "more types changed a JPEG or GIF answer");
 
     if (WriteBytes(InputPath(), data, size)) {

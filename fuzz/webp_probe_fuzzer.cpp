@@ -9,9 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         data, size, [](image::probe::ByteBuffer& bytes, image::ProbeResult& result) {
             return image::probe::ReadWebp(bytes, result);
         });
-    if (webp.kind == image::NotAnImage)
+    if (webp.kind == image::ImageKind::NotAnImage)
         return 0;
-    morefuzz::Check(webp.kind == image::WebpImage, "the WebP reader gave another kind");
+    morefuzz::Check(webp.kind == image::ImageKind::Webp, "the WebP reader gave another kind");
     morefuzz::Check(size >= 30 && std::memcmp(data, "RIFF", 4) == 0 &&
                         std::memcmp(data + 8, "WEBP", 4) == 0 &&
                         image::probe::LittleEndian32(data + 4) + uint64_t{8} == size,

@@ -81,7 +81,7 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
         // The copier shows none of the probe's texts, so the animation search is left out.
         const image::ProbeResult image =
             image::ProbeImage(path, image::GifAnimationSearch::Skip, ImageTypesOf(settings));
-        if (image.kind == image::NotAnImage) {
+        if (image.kind == image::ImageKind::NotAnImage) {
             // The probe cannot tell a file it could not read from one that is no image; a file
             // that cannot be opened or read (a failing disk) is reported rather than counted as
             // non-image data.
@@ -108,7 +108,7 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
     if (kind == JobKind::ImageJob) {
         const image::ProbeResult image = image::ProbeImageBytes(
             file->data.get(), file->size, image::GifAnimationSearch::Skip, ImageTypesOf(settings));
-        if (image.kind == image::NotAnImage) {
+        if (image.kind == image::ImageKind::NotAnImage) {
             check.verdict = CheckVerdict::NotImage; // it was read, so it is no image
             return check;
         }
@@ -158,8 +158,8 @@ CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyP
     if (kind == JobKind::ImageJob) {
         const image::ProbeResult image =
             image::ProbeImage(copyPath, image::GifAnimationSearch::Skip, types);
-        key.Width = image.kind == image::NotAnImage ? 0 : image.width;
-        key.Height = image.kind == image::NotAnImage ? 0 : image.height;
+        key.Width = image.kind == image::ImageKind::NotAnImage ? 0 : image.width;
+        key.Height = image.kind == image::ImageKind::NotAnImage ? 0 : image.height;
     }
     return key;
 }

@@ -159,17 +159,17 @@ HeifChroma LargestChroma(const std::vector<Box>& properties) {
 // The kind of the primary item, from its type, its tiles' types or the file's brands.
 ImageKind KindOf(const Primary& primary, FourCc majorBrand, const std::vector<FourCc>& brands) {
     if (primary.type == Tag("hvc1"))
-        return HeicImage;
+        return ImageKind::Heic;
     if (primary.type == Tag("av01"))
-        return AvifImage;
+        return ImageKind::Avif;
     if (primary.type != Tag("grid"))
-        return NotAnImage;
+        return ImageKind::NotAnImage;
     if (primary.otherTile || (primary.hevcTile && primary.av1Tile))
-        return NotAnImage;
+        return ImageKind::NotAnImage;
     if (primary.hevcTile)
-        return HeicImage;
+        return ImageKind::Heic;
     if (primary.av1Tile)
-        return AvifImage;
+        return ImageKind::Avif;
     // The tiles cannot be told: the major brand, else the one family the other brands name.
     Family family = BrandFamily(majorBrand);
     if (family == Family::None) {
@@ -179,7 +179,9 @@ ImageKind KindOf(const Primary& primary, FourCc majorBrand, const std::vector<Fo
                                       [](FourCc b) { return BrandFamily(b) == Family::Avif; });
         family = heic == avif ? Family::None : heic ? Family::Heic : Family::Avif;
     }
-    return family == Family::Heic ? HeicImage : family == Family::Avif ? AvifImage : NotAnImage;
+    return family == Family::Heic   ? ImageKind::Heic
+           : family == Family::Avif ? ImageKind::Avif
+                                    : ImageKind::NotAnImage;
 }
 
 // Reads the meta box's contents (after its version and flags) for the primary item.
@@ -207,7 +209,7 @@ bool ReadMeta(Span metaBox, FourCc majorBrand, const std::vector<FourCc>& brands
     const ImageKind kind = KindOf(primary, majorBrand, brands);
     uint32_t width = 0;
     uint32_t height = 0;
-    if (kind == NotAnImage || !ShownSize(primary, meta.properties, width, height))
+    if (kind == ImageKind::NotAnImage || !ShownSize(primary, meta.properties, width, height))
         return false;
     result.kind = kind;
     result.width = static_cast<int32_t>(width);

@@ -291,11 +291,11 @@ ProbeResult ChGetImgSize::ProbeImageBytes(const unsigned char* data, size_t size
     gifAnimation_.clear();
     ByteBuffer jpeg(data, size);
     if (WalkJpeg(jpeg, result)) {
-        result.kind = JpegImage;
+        result.kind = ImageKind::Jpeg;
     } else {
         ByteBuffer gif(data, size);
         if (WalkGif(gif, result)) {
-            result.kind = GifImage;
+            result.kind = ImageKind::Gif;
         } else if (moreTypes_) {
             ByteBuffer more(data, size);
             ReadMoreTypes(more, result);
@@ -314,23 +314,23 @@ ProbeResult ChGetImgSize::WithHeldTexts(ProbeResult result) const {
 ProbeResult ChGetImgSize::GetJpegSize(const std::string& path) {
     ProbeResult result;
     if (ReadJpeg(path, result))
-        result.kind = JpegImage;
+        result.kind = ImageKind::Jpeg;
     return WithHeldTexts(std::move(result));
 }
 
 ProbeResult ChGetImgSize::GetGifSize(const std::string& path) {
     ProbeResult result;
     if (ReadGif(path, result))
-        result.kind = GifImage;
+        result.kind = ImageKind::Gif;
     return WithHeldTexts(std::move(result));
 }
 
 ProbeResult ChGetImgSize::ProbeImage(const std::string& path) {
     ProbeResult result;
     if (ReadJpeg(path, result)) {
-        result.kind = JpegImage;
+        result.kind = ImageKind::Jpeg;
     } else if (ReadGif(path, result)) {
-        result.kind = GifImage;
+        result.kind = ImageKind::Gif;
     } else if (moreTypes_) {
         ByteFile file(path);
         if (file.IsOpen())

@@ -9,15 +9,23 @@
 
 namespace image {
 
-enum ImageKind : int {
+// What the probe recognised a file as. Each kind keeps its number for good: the number is what
+// `ondrel-cli probe` prints, and every place that shows or stores a kind goes through
+// ImageKindNumber.
+enum class ImageKind : int32_t {
     NotAnImage = 0,
-    JpegImage = 1,
-    GifImage = 2,
-    PngImage = 3,
-    WebpImage = 4,
-    HeicImage = 5,
-    AvifImage = 6
+    Jpeg = 1,
+    Gif = 2,
+    Png = 3,
+    Webp = 4,
+    Heic = 5,
+    Avif = 6
 };
+
+// The kind's number: 0 not an image, 1 JPEG, 2 GIF, 3 PNG, 4 WebP, 5 HEIC, 6 AVIF.
+constexpr int32_t ImageKindNumber(ImageKind kind) {
+    return static_cast<int32_t>(kind);
+}
 
 // Which kinds a probe recognises: JPEG and GIF only (as always), or those and PNG, WebP, HEIC,
 // AVIF.
@@ -55,7 +63,7 @@ struct PictureLayout {
 // after it for an SOF1 or SOF2 frame, gifVersion the file's first six bytes ("GIF89a"),
 // gifAnimation the identifier of its first animation extension ("NETSCAPE2.0", "ANIMEXTS1.0").
 struct ProbeResult {
-    ImageKind kind = NotAnImage;
+    ImageKind kind = ImageKind::NotAnImage;
     // Set for every kind of image: for a PNG, WebP, HEIC or AVIF the size as shown (a HEIC or
     // AVIF after its clean aperture and rotation). For NotAnImage they are 0, or the logical
     // screen size of a file whose GIF header was read before it failed the trailer test.
@@ -97,9 +105,9 @@ public:
         : searchGifAnimation_(search == GifAnimationSearch::Search),
           moreTypes_(types == ImageTypes::More) {}
 
-    // Kind JpegImage when the file is a JPEG whose frame header was found, else NotAnImage.
+    // Kind Jpeg when the file is a JPEG whose frame header was found, else NotAnImage.
     ProbeResult GetJpegSize(const std::string& path);
-    // Kind GifImage when the file is a GIF (signature at the start, 00 3B at the end), else
+    // Kind Gif when the file is a GIF (signature at the start, 00 3B at the end), else
     // NotAnImage.
     ProbeResult GetGifSize(const std::string& path);
     // The JPEG reader first, then the GIF reader when the file is no JPEG; with more types,

@@ -102,7 +102,7 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
             length > chunksEnd - position - kChunkOverhead)
             return false;
         if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
-            result.kind = PngImage;
+            result.kind = ImageKind::Png;
             result.width = static_cast<int32_t>(width);
             result.height = static_cast<int32_t>(height);
             result.animated = animated;

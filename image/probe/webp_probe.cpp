@@ -136,7 +136,7 @@ template <class Bytes> bool Read(Bytes& file, ProbeResult& result) {
         return false;
     }
 
-    result.kind = WebpImage;
+    result.kind = ImageKind::Webp;
     result.width = static_cast<int32_t>(size.width);
     result.height = static_cast<int32_t>(size.height);
     result.animated = animated;

@@ -39,7 +39,7 @@ int RunProbeCommand(int argc, char** argv, int first, const std::string& help) {
     for (const std::string& path : options.operands) {
         const image::ProbeResult result = probe.ProbeImage(path);
         std::printf("%s\t%d\t%d\t%d\t%s\t%s\t%s\n", EscapeControlBytes(path).c_str(),
-                    static_cast<int>(result.kind), result.width, result.height,
+                    image::ImageKindNumber(result.kind), result.width, result.height,
                     EscapeControlBytes(result.jpegType).c_str(),
                     EscapeControlBytes(result.gifVersion).c_str(),
                     EscapeControlBytes(result.gifAnimation).c_str());

@@ -6,19 +6,19 @@ namespace lister {
 
 std::string CaptionTypeText(const image::ProbeResult& image) {
     switch (image.kind) {
-    case image::JpegImage:
+    case image::ImageKind::Jpeg:
         return image.jpegType;
-    case image::GifImage:
+    case image::ImageKind::Gif:
         return image.gifVersion;
-    case image::PngImage:
+    case image::ImageKind::Png:
         return "PNG";
-    case image::WebpImage:
+    case image::ImageKind::Webp:
         return "WebP";
-    case image::HeicImage:
+    case image::ImageKind::Heic:
         return "HEIC";
-    case image::AvifImage:
+    case image::ImageKind::Avif:
         return "AVIF";
-    case image::NotAnImage:
+    case image::ImageKind::NotAnImage:
         break;
     }
     return {};

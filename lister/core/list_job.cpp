@@ -89,9 +89,8 @@ ListJob::ListJob(ListHost& host, shared::TProfile& profile, ListSettings setting
     : host_(host), profile_(profile), settings_(std::move(settings)),
       preview_(std::make_shared<const image::RgbImage>()),
       writer_(settings_, state_, host_,
-              [this](int32_t, const std::string&, int64_t, int64_t, const std::string& target) {
-                  MakeReduced(target);
-              }) {
+              [this](image::ImageKind, const std::string&, int64_t, int64_t,
+                     const std::string& target) { MakeReduced(target); }) {
     writer_.SetCellCheck([this] { return !reducedAborted_; });
 }
 
@@ -276,7 +275,7 @@ PassResult ListJob::ListFolder(bool reduced, int32_t columns, int32_t limit) {
         PlannedEntry& entry = planned[static_cast<std::size_t>(i)];
         if (!entry.probed)
             ProbeEntry(file, folder, entry);
-        if (entry.entry.Probe.kind == image::NotAnImage)
+        if (entry.entry.Probe.kind == image::ImageKind::NotAnImage)
             continue;
 
         if (writer_.AddImageCell(lines, entry.entry, folder, reduced, columns, limit)) {
@@ -337,7 +336,7 @@ void ListJob::SavePassPage(const std::string& pageText, PassResult& result,
             PlannedEntry& entry = planned[static_cast<std::size_t>(same - entries.begin())];
             if (!entry.probed)
                 ProbeEntry(*same, folder, entry);
-            if (entry.entry.Probe.kind != image::NotAnImage)
+            if (entry.entry.Probe.kind != image::ImageKind::NotAnImage)
                 refused = NotWrittenReason::NamesListedImage;
         }
     }
@@ -376,7 +375,7 @@ void ListJob::ProbeEntry(const shared::FolderEntry& file, const std::string& fol
     planned.entry.Probe =
         image::ProbeImage(shared::JoinPath(folder, file.name), image::GifAnimationSearch::Search,
                           ImageTypesOf(settings_));
-    if (planned.entry.Probe.kind == image::NotAnImage)
+    if (planned.entry.Probe.kind == image::ImageKind::NotAnImage)
         return;
     planned.entry.ImageName = file.name;
     planned.entry.FileSize = static_cast<int64_t>(file.size);
@@ -396,7 +395,7 @@ void ListJob::PlanAhead(const std::vector<shared::FolderEntry>& files, const std
             continue;
         PlannedEntry& entry = planned[static_cast<std::size_t>(j)];
         ProbeEntry(file, folder, entry);
-        if (entry.entry.Probe.kind == image::NotAnImage)
+        if (entry.entry.Probe.kind == image::ImageKind::NotAnImage)
             continue;
         // Decided once, here: the cell then makes the request this planned.
         const ReducedImagePlan plan = writer_.PlanReducedImage(entry.entry, folder, limit);

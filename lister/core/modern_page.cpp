@@ -195,7 +195,7 @@ void ModernPage::MakePictures(ListHost& host, const PictureMaking& making) {
     for (CellPlan& plan : cells_) {
         const image::DisplayedSize shown = image::DisplayedSizeOf(plan.entry.Probe);
         // Browsers show every kind but HEIC; a picture that already fits its box is its own 1x.
-        const bool browserShows = plan.entry.Probe.kind != image::HeicImage;
+        const bool browserShows = plan.entry.Probe.kind != image::ImageKind::Heic;
         const FittedSize size =
             FitSize(shown.width, shown.height, pass_.limit, settings_.ZoomImage);
         if ((size.unchanged && browserShows) || size.width <= 0 || size.height <= 0)
@@ -248,7 +248,7 @@ std::string ModernPage::Cell(const CellPlan& plan, int64_t number) const {
     std::string cell = "<li id=\"p" + std::to_string(number) + "\"><figure>";
     cell += "<a class=\"picture\" href=\"" + original + "\"";
     // The viewer shows a picture the browser cannot show through the largest one made for it.
-    if (image.kind == image::HeicImage && !large.empty())
+    if (image.kind == image::ImageKind::Heic && !large.empty())
         cell += " data-large=\"" + large + "\"";
     cell += "><img src=\"" + source + "\"" + sourceSet + " width=\"" +
             std::to_string(plan.boxWidth) + "\" height=\"" + std::to_string(plan.boxHeight) +

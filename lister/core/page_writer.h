@@ -27,12 +27,12 @@ struct PageRunState {
 // A reduced-image request: kind, source path, width and height (as the picture shows, turned by
 // its Exif orientation), target path.
 using ReducedImageRequest =
-    std::function<void(int32_t kind, const std::string& sourcePath, int64_t width, int64_t height,
-                       const std::string& targetPath)>;
+    std::function<void(image::ImageKind kind, const std::string& sourcePath, int64_t width,
+                       int64_t height, const std::string& targetPath)>;
 
 // The arguments of one reduced-image request.
 struct ReducedImageOrder {
-    int32_t kind = 0;
+    image::ImageKind kind = image::ImageKind::NotAnImage;
     std::string sourcePath;
     int64_t width = 0;
     int64_t height = 0;

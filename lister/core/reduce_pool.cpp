@@ -30,17 +30,17 @@ uint64_t EstimateReduceMemory(const image::ProbeResult& probe, int64_t width, in
             : 0;
     uint64_t decoder = 0;
     switch (probe.kind) {
-    case image::JpegImage:
+    case image::ImageKind::Jpeg:
         decoder = image::JpegDecodeMemory(probe);
         break;
-    case image::PngImage:
+    case image::ImageKind::Png:
         decoder = image::PngDecodeMemory(probe);
         break;
-    case image::WebpImage:
+    case image::ImageKind::Webp:
         decoder = image::WebpDecodeMemory(probe, width, height);
         break;
-    case image::HeicImage:
-    case image::AvifImage:
+    case image::ImageKind::Heic:
+    case image::ImageKind::Avif:
         decoder = image::HeifDecodeMemory(probe);
         break;
     default:

@@ -53,7 +53,7 @@ inline constexpr int kMaxReduceWorkers = 256;
 int ReduceWorkerCount(int32_t jobs);
 
 struct ReduceRequest {
-    int32_t kind = 0; // image::ImageKind: 1 JPEG, 2 GIF, 3 PNG, 4 WebP, 5 HEIC, 6 AVIF
+    image::ImageKind kind = image::ImageKind::NotAnImage;
     std::string sourcePath;
     int64_t width = 0; // the reduced size as shown
     int64_t height = 0;

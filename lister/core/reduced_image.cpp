@@ -14,7 +14,7 @@
 
 namespace lister {
 
-ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
+ReducedDrawing DrawReducedImage(image::ImageKind kind, const std::string& sourcePath, int64_t width,
                                 int64_t height, image::DecodeWatch& watch,
                                 const image::ProbeResult* probe) {
     ReducedDrawing drawing;
@@ -32,13 +32,13 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     // PNG, WebP, HEIC and AVIF sources are drawn as stored (HEIC and AVIF turned by libheif as
     // their own properties say, which the probe's size already shows): orientation 1.
     image::ProbeResult probed;
-    if (kind == image::JpegImage)
+    if (kind == image::ImageKind::Jpeg)
         probed = probe != nullptr ? *probe : image::ChGetImgSize().GetJpegSize(sourcePath);
-    else if (kind >= image::PngImage && kind <= image::AvifImage && probe != nullptr &&
+    else if (kind >= image::ImageKind::Png && kind <= image::ImageKind::Avif && probe != nullptr &&
              probe->kind == kind)
         probed = *probe;
-    const bool sized = probed.kind != image::NotAnImage;
-    drawing.orientation = sized && kind == image::JpegImage ? probed.orientation : 1;
+    const bool sized = probed.kind != image::ImageKind::NotAnImage;
+    drawing.orientation = sized && kind == image::ImageKind::Jpeg ? probed.orientation : 1;
     const bool turned = image::SwapsSides(drawing.orientation);
     const auto targetWidth = static_cast<int32_t>(width);
     const auto targetHeight = static_cast<int32_t>(height);
@@ -52,20 +52,20 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     const int32_t expectedHeight = sized ? probed.height : 0;
     bool drawn = false;
     switch (kind) {
-    case image::JpegImage:
+    case image::ImageKind::Jpeg:
         drawn = image::DrawJpegFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
-    case image::GifImage:
+    case image::ImageKind::Gif:
         drawn = image::DrawGifFile(sourcePath, canvas, watch);
         break;
-    case image::PngImage:
+    case image::ImageKind::Png:
         drawn = image::DrawPngFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
-    case image::WebpImage:
+    case image::ImageKind::Webp:
         drawn = image::DrawWebpFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
-    case image::HeicImage:
-    case image::AvifImage:
+    case image::ImageKind::Heic:
+    case image::ImageKind::Avif:
         drawn = image::DrawHeifFile(sourcePath, canvas, watch, expectedWidth, expectedHeight);
         break;
     default:
@@ -84,8 +84,9 @@ ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int
     return drawing;
 }
 
-ReducedImageResult ReducedImageMaker::MakeReducedImage(int32_t kind, const std::string& sourcePath,
-                                                       int64_t width, int64_t height,
+ReducedImageResult ReducedImageMaker::MakeReducedImage(image::ImageKind kind,
+                                                       const std::string& sourcePath, int64_t width,
+                                                       int64_t height,
                                                        const std::string& targetPath) {
     image::DecodeWatch watch(&abortCheck_);
     ReducedDrawing drawing = DrawReducedImage(kind, sourcePath, width, height, watch);

@@ -37,13 +37,12 @@ struct ReducedDrawing {
     bool Drawn() const { return result == ReducedImageResult::Made; }
 };
 
-// Draws the source (kind 1 = JPEG, 2 = GIF, 3 = PNG, 4 = WebP, 5 = HEIC, 6 = AVIF; an animation
-// by its first frame) for a reduced image of width x height as shown, over white, and turns it
-// upright. The watch's abort check can stop the decode (result Aborted). `probe` is what the
-// list job read of the source (its size and orientation): a source of another size is not drawn.
-// Without it a JPEG's header is read here; the other kinds are then drawn at whatever size they
-// have.
-ReducedDrawing DrawReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
+// Draws the source (an animation by its first frame) for a reduced image of width x height as
+// shown, over white, and turns it upright. The watch's abort check can stop the decode (result
+// Aborted). `probe` is what the list job read of the source (its size and orientation): a source of
+// another size is not drawn. Without it a JPEG's header is read here; the other kinds are then
+// drawn at whatever size they have.
+ReducedDrawing DrawReducedImage(image::ImageKind kind, const std::string& sourcePath, int64_t width,
                                 int64_t height, image::DecodeWatch& watch,
                                 const image::ProbeResult* probe = nullptr);
 
@@ -52,8 +51,9 @@ public:
     // kind as for DrawReducedImage. width x height is the size of the picture as shown: a JPEG
     // is drawn at the transposed size when its Exif orientation turns it by a quarter, then
     // turned upright. The reduced file replaces an existing one atomically.
-    ReducedImageResult MakeReducedImage(int32_t kind, const std::string& sourcePath, int64_t width,
-                                        int64_t height, const std::string& targetPath);
+    ReducedImageResult MakeReducedImage(image::ImageKind kind, const std::string& sourcePath,
+                                        int64_t width, int64_t height,
+                                        const std::string& targetPath);
 
     // Asked while a source is decoded (on the first chance, then every few tens of
     // milliseconds); once it returns true the decode stops and MakeReducedImage returns Aborted

@@ -16,7 +16,7 @@ QImage SharpPreview(const std::string& sourcePath, image::ImageTypes types, int 
     const int deviceHeight = static_cast<int>(std::lround(height * ratio));
     const image::ProbeResult probe =
         image::ProbeImage(sourcePath, image::GifAnimationSearch::Search, types);
-    if (probe.kind == image::NotAnImage)
+    if (probe.kind == image::ImageKind::NotAnImage)
         return {};
     // Only a source with the pixels: a small one enlarged gains nothing over the reduced image.
     const image::DisplayedSize shown = image::DisplayedSizeOf(probe);

@@ -40,7 +40,7 @@ CopyListEntry KeyOf(const std::string& path, JobKind kind) {
                       static_cast<uint32_t>(bytes.size()), 0, 0};
     if (kind == JobKind::ImageJob) {
         const image::ProbeResult image = image::ProbeImage(path);
-        if (image.kind != image::NotAnImage) {
+        if (image.kind != image::ImageKind::NotAnImage) {
             key.Width = image.width;
             key.Height = image.height;
         }

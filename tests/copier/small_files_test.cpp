@@ -39,9 +39,9 @@ uint32_t ZlibCrc(const std::string& bytes) {
 }
 
 std::string Describe(const image::ProbeResult& r) {
-    return std::to_string(r.kind) + " " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-           " [" + r.jpegType + "] [" + r.gifVersion + "] [" + r.gifAnimation + "] " +
-           std::to_string(r.orientation);
+    return std::to_string(image::ImageKindNumber(r.kind)) + " " + std::to_string(r.width) + "x" +
+           std::to_string(r.height) + " [" + r.jpegType + "] [" + r.gifVersion + "] [" +
+           r.gifAnimation + "] " + std::to_string(r.orientation);
 }
 
 // Every answer and text of the probe, from the file and from its bytes in memory.

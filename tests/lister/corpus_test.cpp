@@ -35,7 +35,7 @@ constexpr long kPeakLimitKb = 512L * 1024;
         if (!entry.is_regular_file())
             continue;
         const image::ProbeResult image = image::ProbeImage(entry.path().string());
-        if (image.kind == image::NotAnImage)
+        if (image.kind == image::ImageKind::NotAnImage)
             continue;
         ++images;
         for (const int32_t limit : {200, 1024}) {
@@ -100,7 +100,7 @@ TEST(ReducedImageCorpus, PhotographsOfEveryOrientationComeOutUpright) {
             const std::string path = folder + "/" + shape + "_" + std::to_string(value) + ".jpg";
             SCOPED_TRACE(path);
             const image::ProbeResult image = image::ProbeImage(path);
-            ASSERT_EQ(image.kind, image::JpegImage);
+            ASSERT_EQ(image.kind, image::ImageKind::Jpeg);
             EXPECT_EQ(image.orientation, value == 0 ? 1 : value);
             const DisplayedSize shown = DisplayedSizeOf(image);
             EXPECT_EQ(shown.width, portrait ? 1200 : 1800);
@@ -108,7 +108,8 @@ TEST(ReducedImageCorpus, PhotographsOfEveryOrientationComeOutUpright) {
 
             const FittedSize size = FitSize(shown.width, shown.height, 120, false);
             ReducedImageMaker maker;
-            ASSERT_EQ(maker.MakeReducedImage(1, path, size.width, size.height, tmp / "r.jpg"),
+            ASSERT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, path, size.width, size.height,
+                                             tmp / "r.jpg"),
                       ReducedImageResult::Made);
             const RgbImage& made = maker.Preview();
             // 79 for the shorter side: the ratio of ten-thousandths truncates.

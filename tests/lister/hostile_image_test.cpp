@@ -67,7 +67,7 @@ TEST(HostileImage, RefusedOrDrawnFromWhatShowsWithBoundedWork) {
     enum class Outcome { Refused, Made };
     struct Case {
         const char* fixture;
-        int32_t kind;
+        ImageKind kind;
         int32_t width, height; // the reduced size asked for
         Outcome outcome;
         uint64_t maxBlockDecodes; // JPEG blocks decoded over all scans
@@ -84,19 +84,23 @@ TEST(HostileImage, RefusedOrDrawnFromWhatShowsWithBoundedWork) {
     const Case cases[] = {
         // 5000 scans of one byte, each over 262144 blocks: 1.3 billion block decodes, read
         // through jpeg_consume_input at 1/8 scale. Stopped within the file's budget.
-        {hufScans, 1, 200, 150, Outcome::Refused, budget(hufScans), 262144, 0},
-        {hufScans, 1, 1000, 1000, Outcome::Refused, budget(hufScans), 262144, 0}, // full decode
-        {arithScans, 1, 200, 150, Outcome::Refused, budget(arithScans), 262144, 0},
-        {arithScans, 1, 1000, 1000, Outcome::Refused, budget(arithScans), 262144, 0},
+        {hufScans, ImageKind::Jpeg, 200, 150, Outcome::Refused, budget(hufScans), 262144, 0},
+        {hufScans, ImageKind::Jpeg, 1000, 1000, Outcome::Refused, budget(hufScans), 262144,
+         0}, // full decode
+        {arithScans, ImageKind::Jpeg, 200, 150, Outcome::Refused, budget(arithScans), 262144, 0},
+        {arithScans, ImageKind::Jpeg, 1000, 1000, Outcome::Refused, budget(arithScans), 262144, 0},
         // 786 MB of coefficients from 106 bytes: refused before anything is held or decoded.
-        {"jpeg-arithmetic-progressive-16000x16384-tiny.jpg", 1, 200, 205, Outcome::Refused, 0, 0,
-         0},
+        {"jpeg-arithmetic-progressive-16000x16384-tiny.jpg", ImageKind::Jpeg, 200, 205,
+         Outcome::Refused, 0, 0, 0},
         // The probe reads 300 x 300, the decoder's frame is 2000 x 2000: refused unread.
-        {"jpeg-sof10-2000x2000-probed-as-sof0-300x300.jpg", 1, 150, 150, Outcome::Refused, 0, 0, 0},
+        {"jpeg-sof10-2000x2000-probed-as-sof0-300x300.jpg", ImageKind::Jpeg, 150, 150,
+         Outcome::Refused, 0, 0, 0},
         // One row of the 65535 x 65535 frame shows on the 1 x 1 screen: that row is decoded.
-        {"gif-frame-65535x65535-on-1x1-screen.gif", 2, 1, 1, Outcome::Made, 0, 0, 65535},
+        {"gif-frame-65535x65535-on-1x1-screen.gif", ImageKind::Gif, 1, 1, Outcome::Made, 0, 0,
+         65535},
         // Interlaced, the second row of the screen is the frame's 32769th row in the file.
-        {"gif-interlaced-frame-65535x65535-on-1x2-screen.gif", 2, 1, 2, Outcome::Refused, 0, 0, 0},
+        {"gif-interlaced-frame-65535x65535-on-1x2-screen.gif", ImageKind::Gif, 1, 2,
+         Outcome::Refused, 0, 0, 0},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -130,17 +134,18 @@ TEST(HostileImage, PixelsDrawnAreBoundedByTheFileSize) {
     enum class Outcome { Refused, Made };
     struct Case {
         const char* fixture;
-        int32_t kind;
+        ImageKind kind;
         Outcome outcome;
         uint64_t pixelsDecoded;
     };
     const Case cases[] = {
-        {"png-interlaced-grey16-8192x8192-zeros.png", 3, Outcome::Refused, 0},
-        {"png-grey-16384x4096-zeros.png", 3, Outcome::Refused, 0},
-        {"gif-65535x1024-one-colour.gif", 2, Outcome::Refused, 0},
-        {"webp-animated-1x1-frame-on-16383x16383-canvas.webp", 4, Outcome::Refused, 0},
-        {"png-grey-4096x4096-zeros.png", 3, Outcome::Made, 4096 * 4096},
-        {"gif-4096x4096-one-colour.gif", 2, Outcome::Made, 4096 * 4096},
+        {"png-interlaced-grey16-8192x8192-zeros.png", ImageKind::Png, Outcome::Refused, 0},
+        {"png-grey-16384x4096-zeros.png", ImageKind::Png, Outcome::Refused, 0},
+        {"gif-65535x1024-one-colour.gif", ImageKind::Gif, Outcome::Refused, 0},
+        {"webp-animated-1x1-frame-on-16383x16383-canvas.webp", ImageKind::Webp, Outcome::Refused,
+         0},
+        {"png-grey-4096x4096-zeros.png", ImageKind::Png, Outcome::Made, 4096 * 4096},
+        {"gif-4096x4096-one-colour.gif", ImageKind::Gif, Outcome::Made, 4096 * 4096},
     };
     for (const Case& c : cases) {
         const uint64_t bytes = std::filesystem::file_size(FixturePath(c.fixture));
@@ -184,8 +189,9 @@ TEST(HostileImage, RealArithmeticFilesOfFlatPicturesAreNotRefused) {
         ASSERT_LT(std::filesystem::file_size(tmp / "flat.jpg"), 1000u) << progressive;
         for (const auto& [w, h] : {std::pair{200, 150}, {1000, 750}}) { // DC only, and 2/8
             ReducedImageMaker maker;
-            ASSERT_EQ(maker.MakeReducedImage(1, tmp / "flat.jpg", w, h, tmp / "out.jpg"),
-                      ReducedImageResult::Made)
+            ASSERT_EQ(
+                maker.MakeReducedImage(ImageKind::Jpeg, tmp / "flat.jpg", w, h, tmp / "out.jpg"),
+                ReducedImageResult::Made)
                 << progressive << " " << w;
             const uint8_t* p = maker.Preview().Row(h / 2) + w / 2 * 3;
             EXPECT_NEAR(p[0], 90, 3) << progressive;
@@ -235,13 +241,13 @@ TEST(HostileImage, AnAbortStopsADecodeAtEachOfItsTestPoints) {
 TEST(HostileImage, AnAbortedReducedImageWritesNothingAndKeepsThePreview) {
     TempFolder tmp;
     ReducedImageMaker maker;
-    ASSERT_EQ(
-        maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), 40, 30, tmp / "before.jpg"),
-        ReducedImageResult::Made);
+    ASSERT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, FixturePath("baseline-160x120.jpg"), 40, 30,
+                                     tmp / "before.jpg"),
+              ReducedImageResult::Made);
     bool abort = true;
     maker.SetAbortCheck([&] { return abort; });
-    for (const auto& [kind, fixture] :
-         {std::pair{1, "progressive-160x120.jpg"}, {2, "gif-interlaced-120x90.gif"}}) {
+    for (const auto& [kind, fixture] : {std::pair{ImageKind::Jpeg, "progressive-160x120.jpg"},
+                                        {ImageKind::Gif, "gif-interlaced-120x90.gif"}}) {
         EXPECT_EQ(maker.MakeReducedImage(kind, FixturePath(fixture), 80, 60, tmp / "out.jpg"),
                   ReducedImageResult::Aborted)
             << fixture;
@@ -250,7 +256,7 @@ TEST(HostileImage, AnAbortedReducedImageWritesNothingAndKeepsThePreview) {
         EXPECT_EQ(maker.Preview().width, 40) << fixture;
     }
     abort = false;
-    EXPECT_EQ(
-        maker.MakeReducedImage(1, FixturePath("progressive-160x120.jpg"), 80, 60, tmp / "out.jpg"),
-        ReducedImageResult::Made);
+    EXPECT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, FixturePath("progressive-160x120.jpg"), 80,
+                                     60, tmp / "out.jpg"),
+              ReducedImageResult::Made);
 }

@@ -36,9 +36,9 @@ using testsupport::TempFolder;
 namespace {
 
 // What the list job's probe reads of a source: its kind and its size as displayed.
-image::ProbeResult Probed(int32_t kind, int32_t width, int32_t height) {
+image::ProbeResult Probed(image::ImageKind kind, int32_t width, int32_t height) {
     image::ProbeResult probe;
-    probe.kind = static_cast<image::ImageKind>(kind);
+    probe.kind = kind;
     probe.width = width;
     probe.height = height;
     return probe;
@@ -46,11 +46,11 @@ image::ProbeResult Probed(int32_t kind, int32_t width, int32_t height) {
 
 // What the list job's probe reads of a fixture (its layout among it), with the kind and size
 // given: a hostile fixture's claimed size, or the size a test checks against.
-image::ProbeResult ProbedFile(const std::string& fixture, int32_t kind, int32_t width,
+image::ProbeResult ProbedFile(const std::string& fixture, image::ImageKind kind, int32_t width,
                               int32_t height) {
     image::ProbeResult probe = image::ProbeImage(
         FixturePath(fixture), image::GifAnimationSearch::Skip, image::ImageTypes::More);
-    probe.kind = static_cast<image::ImageKind>(kind);
+    probe.kind = kind;
     probe.width = width;
     probe.height = height;
     return probe;
@@ -87,7 +87,7 @@ struct Sample {
 TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
     struct Case {
         const char* fixture;
-        int32_t kind;
+        ImageKind kind;
         int32_t width, height;             // as displayed (the probe's size)
         int32_t targetWidth, targetHeight; // as FitSize gives it
         int tolerance;                     // lossy codecs move colours a little
@@ -96,15 +96,16 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
     const std::vector<Sample> redBlue = {{0.25, 0.5, kRed}, {0.75, 0.5, kBlue}};
     const std::vector<Sample> redHalfNavy = {{0.25, 0.5, kRed}, {0.75, 0.5, kHalfNavyOverWhite}};
     const Case cases[] = {
-        {"png-red-left-blue-right-64x48.png", 3, 64, 48, 32, 24, 1, redBlue},
-        {"png-red-left-blue-right-64x48.png", 3, 64, 48, 128, 96, 1, redBlue},
-        {"png-rgba-red-left-clear-navy-right-64x48.png", 3, 64, 48, 32, 24, 1, redHalfNavy},
-        {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", 3, 63, 47, 63, 47, 1,
+        {"png-red-left-blue-right-64x48.png", ImageKind::Png, 64, 48, 32, 24, 1, redBlue},
+        {"png-red-left-blue-right-64x48.png", ImageKind::Png, 64, 48, 128, 96, 1, redBlue},
+        {"png-rgba-red-left-clear-navy-right-64x48.png", ImageKind::Png, 64, 48, 32, 24, 1,
          redHalfNavy},
-        {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", 3, 63, 47, 20, 15, 1,
-         redHalfNavy},
+        {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", ImageKind::Png, 63, 47, 63,
+         47, 1, redHalfNavy},
+        {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", ImageKind::Png, 63, 47, 20,
+         15, 1, redHalfNavy},
         {"png-palette-trns-red-left-clear-right-64x48.png",
-         3,
+         ImageKind::Png,
          64,
          48,
          32,
@@ -112,7 +113,7 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
          1,
          {{0.25, 0.5, kRed}, {0.75, 0.5, kWhite}}},
         {"png-grey16-dark-left-light-right-64x48.png",
-         3,
+         ImageKind::Png,
          64,
          48,
          32,
@@ -120,18 +121,22 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
          1,
          {{0.25, 0.5, {64, 64, 64}}, {0.75, 0.5, {191, 191, 191}}}},
         // The default image, not the green second frame.
-        {"png-animated-red-left-blue-right-then-green-64x48.png", 3, 64, 48, 32, 24, 1, redBlue},
-        {"webp-lossy-red-left-blue-right-64x48.webp", 4, 64, 48, 32, 24, 12, redBlue},
-        {"webp-lossless-red-left-blue-right-64x48.webp", 4, 64, 48, 32, 24, 1, redBlue},
-        {"webp-lossless-alpha-red-left-clear-navy-right-64x48.webp", 4, 64, 48, 32, 24, 1,
-         redHalfNavy},
-        {"webp-lossy-alpha-red-left-clear-navy-right-64x48.webp", 4, 64, 48, 32, 24, 12,
-         redHalfNavy},
-        {"webp-lossy-red-left-blue-right-1600x1200.webp", 4, 1600, 1200, 200, 150, 12, redBlue},
-        {"webp-animated-red-left-blue-right-then-green-64x48.webp", 4, 64, 48, 32, 24, 1, redBlue},
+        {"png-animated-red-left-blue-right-then-green-64x48.png", ImageKind::Png, 64, 48, 32, 24, 1,
+         redBlue},
+        {"webp-lossy-red-left-blue-right-64x48.webp", ImageKind::Webp, 64, 48, 32, 24, 12, redBlue},
+        {"webp-lossless-red-left-blue-right-64x48.webp", ImageKind::Webp, 64, 48, 32, 24, 1,
+         redBlue},
+        {"webp-lossless-alpha-red-left-clear-navy-right-64x48.webp", ImageKind::Webp, 64, 48, 32,
+         24, 1, redHalfNavy},
+        {"webp-lossy-alpha-red-left-clear-navy-right-64x48.webp", ImageKind::Webp, 64, 48, 32, 24,
+         12, redHalfNavy},
+        {"webp-lossy-red-left-blue-right-1600x1200.webp", ImageKind::Webp, 1600, 1200, 200, 150, 12,
+         redBlue},
+        {"webp-animated-red-left-blue-right-then-green-64x48.webp", ImageKind::Webp, 64, 48, 32, 24,
+         1, redBlue},
         // The first frame covers a red block in the middle; the canvas around it is white.
         {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp",
-         4,
+         ImageKind::Webp,
          64,
          48,
          64,
@@ -139,32 +144,34 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
          1,
          {{0.5, 0.5, kRed}, {0.1, 0.1, kWhite}, {0.9, 0.9, kWhite}}},
         {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp",
-         4,
+         ImageKind::Webp,
          64,
          48,
          32,
          24,
          1,
          {{0.5, 0.5, kRed}, {0.05, 0.05, kWhite}, {0.95, 0.95, kWhite}}},
-        {"heic-red-left-blue-right-64x48.heic", 5, 64, 48, 32, 24, 16, redBlue},
-        {"heic-alpha-red-left-clear-navy-right-64x48.heic", 5, 64, 48, 32, 24, 16, redHalfNavy},
+        {"heic-red-left-blue-right-64x48.heic", ImageKind::Heic, 64, 48, 32, 24, 16, redBlue},
+        {"heic-alpha-red-left-clear-navy-right-64x48.heic", ImageKind::Heic, 64, 48, 32, 24, 16,
+         redHalfNavy},
         // Stored 64x48 with the red half on the left; irot turns it a quarter clockwise.
         {"heic-irot-red-top-blue-bottom-shows-48x64.heic",
-         5,
+         ImageKind::Heic,
          48,
          64,
          24,
          32,
          16,
          {{0.5, 0.25, kRed}, {0.5, 0.75, kBlue}}},
-        {"avif-red-left-blue-right-64x48.avif", 6, 64, 48, 32, 24, 16, redBlue},
-        {"avif-10bit-red-left-blue-right-64x48.avif", 6, 64, 48, 32, 24, 16, redBlue},
-        {"avif-alpha-red-left-clear-navy-right-64x48.avif", 6, 64, 48, 32, 24, 16, redHalfNavy},
-        {"avif-premultiplied-red-left-clear-navy-right-64x48.avif", 6, 64, 48, 32, 24, 16,
+        {"avif-red-left-blue-right-64x48.avif", ImageKind::Avif, 64, 48, 32, 24, 16, redBlue},
+        {"avif-10bit-red-left-blue-right-64x48.avif", ImageKind::Avif, 64, 48, 32, 24, 16, redBlue},
+        {"avif-alpha-red-left-clear-navy-right-64x48.avif", ImageKind::Avif, 64, 48, 32, 24, 16,
          redHalfNavy},
+        {"avif-premultiplied-red-left-clear-navy-right-64x48.avif", ImageKind::Avif, 64, 48, 32, 24,
+         16, redHalfNavy},
         // A quarter anticlockwise: the red half shows at the bottom.
         {"avif-irot-blue-top-red-bottom-shows-48x64.avif",
-         6,
+         ImageKind::Avif,
          48,
          64,
          24,
@@ -173,7 +180,7 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
          {{0.5, 0.25, kBlue}, {0.5, 0.75, kRed}}},
         // clap keeps the blue half.
         {"avif-clap-blue-shows-32x48.avif",
-         6,
+         ImageKind::Avif,
          32,
          48,
          16,
@@ -181,7 +188,7 @@ TEST(MoreTypesDecode, EachKindDrawsItsColoursOverWhiteAtTheTargetSize) {
          16,
          {{0.1, 0.5, kBlue}, {0.9, 0.5, kBlue}}},
         {"avif-grid-2x2-red-left-blue-right-128x128.avif",
-         6,
+         ImageKind::Avif,
          128,
          128,
          64,
@@ -265,14 +272,15 @@ TEST(MoreTypesDecode, AHeifThumbnailIsDrawnOnlyWhereItCoversTheTarget) {
 TEST(MoreTypesDecode, ASourceOfAnotherSizeThanProbedIsNotDrawn) {
     struct Case {
         const char* fixture;
-        int32_t kind, width, height;
+        ImageKind kind;
+        int32_t width, height;
     };
     const Case cases[] = {
-        {"png-red-left-blue-right-64x48.png", 3, 64, 48},
-        {"webp-lossless-red-left-blue-right-64x48.webp", 4, 64, 48},
-        {"webp-animated-red-left-blue-right-then-green-64x48.webp", 4, 64, 48},
-        {"heic-irot-red-top-blue-bottom-shows-48x64.heic", 5, 48, 64},
-        {"avif-clap-blue-shows-32x48.avif", 6, 32, 48},
+        {"png-red-left-blue-right-64x48.png", ImageKind::Png, 64, 48},
+        {"webp-lossless-red-left-blue-right-64x48.webp", ImageKind::Webp, 64, 48},
+        {"webp-animated-red-left-blue-right-then-green-64x48.webp", ImageKind::Webp, 64, 48},
+        {"heic-irot-red-top-blue-bottom-shows-48x64.heic", ImageKind::Heic, 48, 64},
+        {"avif-clap-blue-shows-32x48.avif", ImageKind::Avif, 32, 48},
     };
     for (const Case& c : cases) {
         for (const auto& [w, h, drawn] : {std::tuple{c.width, c.height, true},
@@ -293,34 +301,34 @@ TEST(MoreTypesDecode, ASourceOfAnotherSizeThanProbedIsNotDrawn) {
 TEST(MoreTypesDecode, HostileFilesAreRefusedWithBoundedWork) {
     struct Case {
         const char* fixture;
-        int32_t kind;
+        ImageKind kind;
         uint64_t maxPixelsDecoded;
         uint64_t maxPictureBytes;
     };
     const Case cases[] = {
         // Refused on the header: nothing decoded, nothing held.
-        {"png-claims-100000x100000.png", 3, 0, 0},
-        {"png-claims-70000x1.png", 3, 0, 0},
+        {"png-claims-100000x100000.png", ImageKind::Png, 0, 0},
+        {"png-claims-70000x1.png", ImageKind::Png, 0, 0},
         // Too little data for its size: refused before the 512 MiB of even rows are held.
-        {"png-interlaced-claims-16384x16384-tiny.png", 3, 0, 0},
-        {"png-cut-short-in-idat.png", 3, 64 * 48, 0},
+        {"png-interlaced-claims-16384x16384-tiny.png", ImageKind::Png, 0, 0},
+        {"png-cut-short-in-idat.png", ImageKind::Png, 64 * 48, 0},
         // The lossless picture would keep 1 GiB: refused before decoding.
-        {"webp-lossless-claims-16383x16383.webp", 4, 0, 0},
+        {"webp-lossless-claims-16383x16383.webp", ImageKind::Webp, 0, 0},
         // Scaled to 410x410 while decoded, then out of data.
-        {"webp-lossy-claims-16383x16383.webp", 4, 410 * 410, 410 * 410 * 3},
-        {"webp-cut-short.webp", 4, 400 * 300, 400 * 300 * 3},
+        {"webp-lossy-claims-16383x16383.webp", ImageKind::Webp, 410 * 410, 410 * 410 * 3},
+        {"webp-cut-short.webp", ImageKind::Webp, 400 * 300, 400 * 300 * 3},
         // Stream headers declaring a frame far beyond the picture: the codec would allocate
         // for it (1.1 GB and 20 seconds with libde265; 2.4 GB with dav1d), so they are refused
         // before it sees them (see the next test).
-        {"heic-sps-claims-16000x16000-ispe-64x48.heic", 5, 0, 0},
-        {"avif-sequence-header-claims-20000x20000-ispe-64x48.avif", 6, 0, 0},
-        {"heic-claims-100000x100000.heic", 5, 0, 0},
-        {"heic-claims-16000x16000.heic", 5, 0, 0},
-        {"heic-claims-32x24-codes-64x48.heic", 5, 0, 64 * 48 * 3 + 64 * 8},
-        {"heic-cut-short.heic", 5, 0, 64 * 48 * 3 + 64 * 8},
+        {"heic-sps-claims-16000x16000-ispe-64x48.heic", ImageKind::Heic, 0, 0},
+        {"avif-sequence-header-claims-20000x20000-ispe-64x48.avif", ImageKind::Avif, 0, 0},
+        {"heic-claims-100000x100000.heic", ImageKind::Heic, 0, 0},
+        {"heic-claims-16000x16000.heic", ImageKind::Heic, 0, 0},
+        {"heic-claims-32x24-codes-64x48.heic", ImageKind::Heic, 0, 64 * 48 * 3 + 64 * 8},
+        {"heic-cut-short.heic", ImageKind::Heic, 0, 64 * 48 * 3 + 64 * 8},
         // A grid whose first tile is an overlay: libheif would compose the overlay's canvas, of
         // any size it claims, for the tile. The decoder refuses it without the probe's word.
-        {"avif-grid-first-tile-an-overlay.avif", 6, 0, 0},
+        {"avif-grid-first-tile-an-overlay.avif", ImageKind::Avif, 0, 0},
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -441,16 +449,20 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
     // What each drawn fixture held of a whole picture is within the pool's estimate for it.
     struct Case {
         const char* fixture;
-        int32_t kind, width, height, targetWidth, targetHeight;
+        ImageKind kind;
+        int32_t width, height, targetWidth, targetHeight;
     };
     const Case cases[] = {
-        {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", 3, 63, 47, 20, 15},
-        {"webp-lossy-red-left-blue-right-1600x1200.webp", 4, 1600, 1200, 200, 150},
-        {"webp-lossy-red-left-blue-right-1600x1200.webp", 4, 1600, 1200, 800, 600},
-        {"webp-lossless-alpha-red-left-clear-navy-right-64x48.webp", 4, 64, 48, 32, 24},
-        {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp", 4, 64, 48, 32, 24},
-        {"heic-alpha-red-left-clear-navy-right-64x48.heic", 5, 64, 48, 32, 24},
-        {"avif-grid-2x2-red-left-blue-right-128x128.avif", 6, 128, 128, 64, 64},
+        {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", ImageKind::Png, 63, 47, 20,
+         15},
+        {"webp-lossy-red-left-blue-right-1600x1200.webp", ImageKind::Webp, 1600, 1200, 200, 150},
+        {"webp-lossy-red-left-blue-right-1600x1200.webp", ImageKind::Webp, 1600, 1200, 800, 600},
+        {"webp-lossless-alpha-red-left-clear-navy-right-64x48.webp", ImageKind::Webp, 64, 48, 32,
+         24},
+        {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp", ImageKind::Webp, 64, 48, 32,
+         24},
+        {"heic-alpha-red-left-clear-navy-right-64x48.heic", ImageKind::Heic, 64, 48, 32, 24},
+        {"avif-grid-2x2-red-left-blue-right-128x128.avif", ImageKind::Avif, 128, 128, 64, 64},
     };
     for (const Case& c : cases) {
         const image::ProbeResult probe = ProbedFile(c.fixture, c.kind, c.width, c.height);
@@ -464,22 +476,26 @@ TEST(MoreTypesDecode, EstimatesCoverWhatTheDecodersHold) {
             << c.fixture;
     }
     // A picture held whole counts whole; rows that stream do not.
-    const auto estimate = [](const char* fixture, int32_t kind, int32_t width, int32_t height) {
+    const auto estimate = [](const char* fixture, ImageKind kind, int32_t width, int32_t height) {
         return EstimateReduceMemory(ProbedFile(fixture, kind, width, height), 200, 200);
     };
-    EXPECT_GE(estimate("png-interlaced-claims-16384x16384-tiny.png", 3, 16384, 16384),
+    EXPECT_GE(estimate("png-interlaced-claims-16384x16384-tiny.png", ImageKind::Png, 16384, 16384),
               8192u * 16384u * 4u);
-    EXPECT_LT(estimate("png-claims-70000x1.png", 3, 16384, 16384), 16u << 20);
-    EXPECT_GT(estimate("webp-lossless-claims-16383x16383.webp", 4, 16383, 16383),
+    EXPECT_LT(estimate("png-claims-70000x1.png", ImageKind::Png, 16384, 16384), 16u << 20);
+    EXPECT_GT(estimate("webp-lossless-claims-16383x16383.webp", ImageKind::Webp, 16383, 16383),
               kReducePoolMemory);
-    EXPECT_LT(estimate("webp-lossy-claims-16383x16383.webp", 4, 16383, 16383), 16u << 20);
-    EXPECT_GT(estimate("heic-claims-16000x16000.heic", 5, 16000, 16000), kReducePoolMemory);
+    EXPECT_LT(estimate("webp-lossy-claims-16383x16383.webp", ImageKind::Webp, 16383, 16383),
+              16u << 20);
+    EXPECT_GT(estimate("heic-claims-16000x16000.heic", ImageKind::Heic, 16000, 16000),
+              kReducePoolMemory);
     // libheif's cost follows the chroma format its codec configuration gives: a 48-megapixel
     // phone photograph in 4:2:0 (heif-enc's default) is decoded, in 4:4:4 (avifenc's default
     // for a PNG) it would take more than a picture may hold.
-    EXPECT_LE(HeifDecodeMemory(ProbedFile("heic-red-left-blue-right-64x48.heic", 5, 8064, 6048)),
+    EXPECT_LE(HeifDecodeMemory(
+                  ProbedFile("heic-red-left-blue-right-64x48.heic", ImageKind::Heic, 8064, 6048)),
               kMaxPictureMemory);
-    EXPECT_GT(HeifDecodeMemory(ProbedFile("avif-red-left-blue-right-64x48.avif", 6, 8064, 6048)),
+    EXPECT_GT(HeifDecodeMemory(
+                  ProbedFile("avif-red-left-blue-right-64x48.avif", ImageKind::Avif, 8064, 6048)),
               kMaxPictureMemory);
 }
 
@@ -488,24 +504,25 @@ TEST(MoreTypesDecode, SeveralPoolWorkersWriteWhatOneWorkerAndAOneByOneMakerWrite
     // sources that cannot be drawn between them.
     struct Source {
         const char* fixture;
-        int32_t kind, width, height;
+        ImageKind kind;
+        int32_t width, height;
     };
     const Source sources[] = {
-        {"png-rgba-red-left-clear-navy-right-64x48.png", 3, 64, 48},
-        {"gif-transparent-corner-120x90.gif", 2, 120, 90},
-        {"webp-lossy-alpha-red-left-clear-navy-right-64x48.webp", 4, 64, 48},
-        {"gif-transparent-corner-120x90.gif", 2, 120, 90},
-        {"heic-irot-red-top-blue-bottom-shows-48x64.heic", 5, 48, 64},
-        {"png-cut-short-in-idat.png", 3, 64, 48},
-        {"gif-transparent-corner-120x90.gif", 2, 120, 90},
-        {"avif-alpha-red-left-clear-navy-right-64x48.avif", 6, 64, 48},
-        {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp", 4, 64, 48},
-        {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", 3, 63, 47},
-        {"heic-cut-short.heic", 5, 64, 48},
-        {"webp-lossy-red-left-blue-right-1600x1200.webp", 4, 1600, 1200},
-        {"gif-transparent-corner-120x90.gif", 2, 120, 90},
-        {"avif-grid-2x2-red-left-blue-right-128x128.avif", 6, 128, 128},
-        {"png-grey16-dark-left-light-right-64x48.png", 3, 64, 48},
+        {"png-rgba-red-left-clear-navy-right-64x48.png", ImageKind::Png, 64, 48},
+        {"gif-transparent-corner-120x90.gif", ImageKind::Gif, 120, 90},
+        {"webp-lossy-alpha-red-left-clear-navy-right-64x48.webp", ImageKind::Webp, 64, 48},
+        {"gif-transparent-corner-120x90.gif", ImageKind::Gif, 120, 90},
+        {"heic-irot-red-top-blue-bottom-shows-48x64.heic", ImageKind::Heic, 48, 64},
+        {"png-cut-short-in-idat.png", ImageKind::Png, 64, 48},
+        {"gif-transparent-corner-120x90.gif", ImageKind::Gif, 120, 90},
+        {"avif-alpha-red-left-clear-navy-right-64x48.avif", ImageKind::Avif, 64, 48},
+        {"webp-animated-first-frame-red-32x24-at-16x12-on-64x48.webp", ImageKind::Webp, 64, 48},
+        {"png-interlaced-rgba16-red-left-clear-navy-right-63x47.png", ImageKind::Png, 63, 47},
+        {"heic-cut-short.heic", ImageKind::Heic, 64, 48},
+        {"webp-lossy-red-left-blue-right-1600x1200.webp", ImageKind::Webp, 1600, 1200},
+        {"gif-transparent-corner-120x90.gif", ImageKind::Gif, 120, 90},
+        {"avif-grid-2x2-red-left-blue-right-128x128.avif", ImageKind::Avif, 128, 128},
+        {"png-grey16-dark-left-light-right-64x48.png", ImageKind::Png, 64, 48},
     };
     const std::size_t count = std::size(sources);
     // A reduced size per source that differs from the source's, shrinking or growing.

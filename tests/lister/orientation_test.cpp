@@ -147,7 +147,7 @@ TEST(Orientation, ReducedImagesAreUprightAtTheShownSize) {
     for (const auto& f : kFixtures) {
         SCOPED_TRACE(f.name);
         const image::ProbeResult probed = image::ProbeImage(FixturePath(f.name));
-        ASSERT_EQ(probed.kind, image::JpegImage);
+        ASSERT_EQ(probed.kind, image::ImageKind::Jpeg);
         EXPECT_EQ(probed.orientation, f.orientation);
         EXPECT_EQ(probed.width, 80); // the stored size: what the copier keeps
         EXPECT_EQ(probed.height, 48);
@@ -157,7 +157,8 @@ TEST(Orientation, ReducedImagesAreUprightAtTheShownSize) {
 
         const FittedSize size = FitSize(shown.width, shown.height, 40, false);
         const std::string target = tmp / f.name;
-        ASSERT_EQ(maker.MakeReducedImage(1, FixturePath(f.name), size.width, size.height, target),
+        ASSERT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, FixturePath(f.name), size.width,
+                                         size.height, target),
                   ReducedImageResult::Made);
         JpegFacts facts = InspectJpeg(target);
         ASSERT_TRUE(facts.ok);

@@ -48,10 +48,10 @@ std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> 
     return all;
 }
 
-ImageEntry Image(const std::string& name, int32_t kind, int32_t width, int32_t height) {
+ImageEntry Image(const std::string& name, image::ImageKind kind, int32_t width, int32_t height) {
     ImageEntry entry;
     entry.ImageName = name;
-    entry.Probe.kind = static_cast<image::ImageKind>(kind);
+    entry.Probe.kind = kind;
     entry.Probe.width = width;
     entry.Probe.height = height;
     entry.FileSize = 1234567;
@@ -65,11 +65,11 @@ struct Page {
     ListSettings settings;
     PageRunState state;
     RecordingHost host;
-    std::vector<std::tuple<int32_t, std::string, int64_t, int64_t, std::string>> requests;
+    std::vector<std::tuple<image::ImageKind, std::string, int64_t, int64_t, std::string>> requests;
     TLineListStr lines;
     ListPageWriter writer{
         settings, state, host,
-        [this](int32_t kind, const std::string& source, int64_t w, int64_t h,
+        [this](image::ImageKind kind, const std::string& source, int64_t w, int64_t h,
                const std::string& target) { requests.emplace_back(kind, source, w, h, target); }};
 };
 
@@ -229,7 +229,8 @@ TEST(PageWriter, TheWorkedExampleLineByLine) {
     Page page(settings);
     page.writer.StartPage(page.lines);
     page.writer.AddFolderLines(page.lines, "/pics/00012", false);
-    page.writer.AddImageCell(page.lines, Image("A.JPG", 1, 640, 480), "/pics/00012", false, 2, 200);
+    page.writer.AddImageCell(page.lines, Image("A.JPG", image::ImageKind::Jpeg, 640, 480),
+                             "/pics/00012", false, 2, 200);
     const std::string link = "<br><a href=\"../00011/index.html\">Prev</a> / "
                              "<a href=\"../00013/index.html\">Next</a>";
     EXPECT_EQ(
@@ -428,24 +429,24 @@ TEST(PageWriter, CellLinesForEachSetting) {
     const Case cases[] = {
         {"GIF with animation and ImageInfo",
          info,
-         Image("anim.gif", 2, 120, 90),
+         Image("anim.gif", image::ImageKind::Gif, 120, 90),
          false,
          {"(1) GIF89a", "<br>Animation", "<br><img SRC=\"anim.gif\" NOSAVE>",
           "<br><a href=\"anim.gif\">anim.gif</a>", "<br>(120x90)"}},
         {"JPEG with ImageInfo",
          info,
-         Image("P.JPG", 1, 100, 80),
+         Image("P.JPG", image::ImageKind::Jpeg, 100, 80),
          false,
          {"(1) JFIF2", "<br>Animation", "<br><img SRC=\"P.JPG\" NOSAVE>",
           "<br><a href=\"P.JPG\">p.jpg</a>", "<br>(100x80)"}},
         {"no info shown",
          [](ListSettings& s) { s.DisplayImageSize = false; },
-         Image("a.jpg", 1, 100, 80),
+         Image("a.jpg", image::ImageKind::Jpeg, 100, 80),
          false,
          {"(1) ", "<br><img SRC=\"a.jpg\" NOSAVE>", "<br><a href=\"a.jpg\">a.jpg</a>"}},
         {"zoomed",
          [](ListSettings& s) { s.ZoomImage = true; },
-         Image("a.jpg", 1, 100, 80),
+         Image("a.jpg", image::ImageKind::Jpeg, 100, 80),
          false,
          {"(1) ", "<br><img SRC=\"a.jpg\" NOSAVE height=160 width=200>",
           "<br><a href=\"a.jpg\">a.jpg</a>", "<br>(100x80)"}},
@@ -456,7 +457,7 @@ TEST(PageWriter, CellLinesForEachSetting) {
              s.DisplayDateTime = true;
              s.DisplayTime = true;
          },
-         Image("a.jpg", 1, 100, 80),
+         Image("a.jpg", image::ImageKind::Jpeg, 100, 80),
          false,
          {"(1) ", "<br><img SRC=\"a.jpg\" NOSAVE>", "<br><a href=\"a.jpg\">a.jpg</a>",
           "<br>1,234,567Byte", "<br>2000/1/5<br>09:03:08"}},
@@ -465,19 +466,19 @@ TEST(PageWriter, CellLinesForEachSetting) {
              s.DisplayImageSize = false;
              s.DisplayDateTime = true;
          },
-         Image("a.jpg", 1, 100, 80),
+         Image("a.jpg", image::ImageKind::Jpeg, 100, 80),
          false,
          {"(1) ", "<br><img SRC=\"a.jpg\" NOSAVE>", "<br><a href=\"a.jpg\">a.jpg</a>",
           "<br>2000/1/5"}},
         {"reduced pass",
          [](ListSettings&) {},
-         Image("BIG.JPG", 1, 1600, 1200),
+         Image("BIG.JPG", image::ImageKind::Jpeg, 1600, 1200),
          true,
          {"(1) ", "<br><img SRC=\"BIG.JPG\" NOSAVE>", "<br><a href=\"00007/BIG.JPG\">big.jpg</a>",
           "<br>(1600x1200)"}},
         {"name that needs escaping",
          [](ListSettings&) {},
-         Image("Ab 日本 & <\"x\">#%+.JPG", 1, 100, 80),
+         Image("Ab 日本 & <\"x\">#%+.JPG", image::ImageKind::Jpeg, 100, 80),
          false,
          {"(1) ",
           "<br><img SRC=\"Ab%20%E6%97%A5%E6%9C%AC%20%26%20%3C%22x%22%3E%23%25%2B.JPG\" NOSAVE>",
@@ -525,7 +526,7 @@ TEST(PageWriter, ReducedPassRequestsOnlyMissingFilesUnlessSurelyCreate) {
             EXPECT_EQ(source, tmp / "sub/" + target.substr(tmp.Path().size() + 1));
             EXPECT_EQ(w, 200);
             EXPECT_EQ(h, 150);
-            EXPECT_EQ(kind, 1);
+            EXPECT_EQ(kind, image::ImageKind::Jpeg);
         }
         if (surely)
             EXPECT_EQ(targets, (std::vector<std::string>{tmp / "new.jpg", tmp / "old.jpg",
@@ -537,24 +538,24 @@ TEST(PageWriter, ReducedPassRequestsOnlyMissingFilesUnlessSurelyCreate) {
 
 TEST(PageWriter, PngWebpHeicAndAvifCaptionTheirTypeAndAnimation) {
     struct Case {
-        int32_t kind;
+        image::ImageKind kind;
         bool animated;
         bool info;
         std::vector<std::string> caption; // the lines before the image line
     };
     const Case cases[] = {
-        {image::PngImage, false, true, {"(1) PNG"}},
-        {image::PngImage, true, true, {"(1) PNG", "<br>Animation"}},
-        {image::WebpImage, false, true, {"(1) WebP"}},
-        {image::WebpImage, true, true, {"(1) WebP", "<br>Animation"}},
-        {image::HeicImage, false, true, {"(1) HEIC"}},
-        {image::AvifImage, false, true, {"(1) AVIF"}},
-        {image::WebpImage, true, false, {"(1) "}}, // ImageInfo off: neither type nor mark
-        {image::AvifImage, false, false, {"(1) "}},
+        {image::ImageKind::Png, false, true, {"(1) PNG"}},
+        {image::ImageKind::Png, true, true, {"(1) PNG", "<br>Animation"}},
+        {image::ImageKind::Webp, false, true, {"(1) WebP"}},
+        {image::ImageKind::Webp, true, true, {"(1) WebP", "<br>Animation"}},
+        {image::ImageKind::Heic, false, true, {"(1) HEIC"}},
+        {image::ImageKind::Avif, false, true, {"(1) AVIF"}},
+        {image::ImageKind::Webp, true, false, {"(1) "}}, // ImageInfo off: neither type nor mark
+        {image::ImageKind::Avif, false, false, {"(1) "}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.kind) + (c.animated ? " animated" : "") +
-                     (c.info ? " info" : ""));
+        SCOPED_TRACE(std::to_string(image::ImageKindNumber(c.kind)) +
+                     (c.animated ? " animated" : "") + (c.info ? " info" : ""));
         // A reduced pass: the request of each kind is for JPEG data under the image's own name
         // in the parent folder, as for a GIF.
         Page page;

@@ -277,7 +277,7 @@ TEST(ReducePool, EstimatesInFlightStayWithinTheBudget) {
         ReducePool pool(workers, budget);
         for (int i = 0; i < 8; ++i) {
             ReduceRequest request;
-            request.kind = 1;
+            request.kind = ImageKind::Jpeg;
             request.sourcePath = tmp / ("s" + std::to_string(i) + ".jpg");
             request.width = 60;
             request.height = 45;
@@ -353,7 +353,7 @@ TEST(ReducePool, AWorkerHeldByASlowSourceDoesNotHoldUpTheOthers) {
     ReducePool pool(2, kReducePoolMemory);
     for (int i = 0; i < 3; ++i) {
         ReduceRequest request;
-        request.kind = 2;
+        request.kind = ImageKind::Gif;
         request.sourcePath = fifos[static_cast<std::size_t>(i)];
         request.width = 60;
         request.height = 45;
@@ -379,7 +379,8 @@ TEST(ReducePool, AWorkerHeldByASlowSourceDoesNotHoldUpTheOthers) {
         ASSERT_EQ(outcome.result, ReducedImageResult::Made) << i;
         ASSERT_TRUE(outcome.file->Commit());
         const std::string reference = tmp / ("m" + std::to_string(i) + ".jpg");
-        ASSERT_EQ(maker.MakeReducedImage(2, plain, 60, 45, reference), ReducedImageResult::Made);
+        ASSERT_EQ(maker.MakeReducedImage(ImageKind::Gif, plain, 60, 45, reference),
+                  ReducedImageResult::Made);
         EXPECT_EQ(ReadFile(tmp / ("r" + std::to_string(i) + ".jpg")), ReadFile(reference)) << i;
     }
 }
@@ -394,8 +395,11 @@ TEST(ReducePool, TransparentAndUncoveredGifPixelsAreWhiteAfterAPhotograph) {
     WriteFile(tmp / "partial.gif", Fixture("gif-partial-frame-40x30-at-60x40-on-120x90.gif"));
     const struct {
         const char* name;
-        int32_t kind;
-    } sources[] = {{"photo1.jpg", 1}, {"corner.gif", 2}, {"photo2.jpg", 1}, {"partial.gif", 2}};
+        ImageKind kind;
+    } sources[] = {{"photo1.jpg", ImageKind::Jpeg},
+                   {"corner.gif", ImageKind::Gif},
+                   {"photo2.jpg", ImageKind::Jpeg},
+                   {"partial.gif", ImageKind::Gif}};
     struct Pixel {
         int32_t x, y;
         std::array<int, 3> colour;

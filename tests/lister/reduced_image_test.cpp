@@ -55,7 +55,7 @@ TEST(ReducedImage, WritesTheTargetSizeAsDefaultJpegAtQuality75) {
     TempFolder tmp;
     ASSERT_TRUE(SaveJpegFile(Ramp(1600, 1200), 95, tmp / "big.jpg"));
     ReducedImageMaker maker;
-    ASSERT_EQ(maker.MakeReducedImage(1, tmp / "big.jpg", 200, 150, tmp / "small.jpg"),
+    ASSERT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, tmp / "big.jpg", 200, 150, tmp / "small.jpg"),
               ReducedImageResult::Made);
     JpegFacts facts = InspectJpeg(tmp / "small.jpg");
     ASSERT_TRUE(facts.ok);
@@ -82,18 +82,25 @@ TEST(ReducedImage, WritesTheTargetSizeAsDefaultJpegAtQuality75) {
 TEST(ReducedImage, EachKindOfSourceComesOutInItsColours) {
     struct Case {
         const char* fixture;
-        int32_t kind, width, height;
+        ImageKind kind;
+        int32_t width, height;
         int top[3];    // colour near the top left
         int bottom[3]; // colour near the bottom right
     };
     const Case cases[] = {
-        {"baseline-160x120.jpg", 1, 80, 60, {255, 0, 0}, {0, 0, 255}},
-        {"progressive-160x120.jpg", 1, 80, 60, {255, 0, 0}, {0, 0, 255}},
-        {"grey-160x120.jpg", 1, 50, 37, {255, 255, 255}, {0, 0, 0}},
-        {"cmyk-adobe-cyan-64x48.jpg", 1, 32, 24, {0, 255, 255}, {0, 255, 255}},
-        {"gif-interlaced-120x90.gif", 2, 60, 45, {255, 255, 0}, {0, 0, 255}},
-        {"gif-interlaced-120x90.gif", 2, 200, 150, {255, 255, 0}, {0, 0, 255}}, // zoomed
-        {"jpeg-truncated.jpg", 1, 80, 60, {255, 0, 0}, {128, 128, 128}},        // the rest is grey
+        {"baseline-160x120.jpg", ImageKind::Jpeg, 80, 60, {255, 0, 0}, {0, 0, 255}},
+        {"progressive-160x120.jpg", ImageKind::Jpeg, 80, 60, {255, 0, 0}, {0, 0, 255}},
+        {"grey-160x120.jpg", ImageKind::Jpeg, 50, 37, {255, 255, 255}, {0, 0, 0}},
+        {"cmyk-adobe-cyan-64x48.jpg", ImageKind::Jpeg, 32, 24, {0, 255, 255}, {0, 255, 255}},
+        {"gif-interlaced-120x90.gif", ImageKind::Gif, 60, 45, {255, 255, 0}, {0, 0, 255}},
+        {"gif-interlaced-120x90.gif",
+         ImageKind::Gif,
+         200,
+         150,
+         {255, 255, 0},
+         {0, 0, 255}},                                                                 // zoomed
+        {"jpeg-truncated.jpg", ImageKind::Jpeg, 80, 60, {255, 0, 0}, {128, 128, 128}}, // the rest
+                                                                                       // is grey
     };
     for (const Case& c : cases) {
         TempFolder tmp;
@@ -119,11 +126,12 @@ TEST(ReducedImage, ProgressiveFilesGiveTheSamePictureAsBaselineAtEveryScale) {
     for (const auto& [w, h] : {std::pair{20, 15}, {19, 14}, {40, 30}, {160, 120}, {7, 5}}) {
         TempFolder tmp;
         ReducedImageMaker baseline, progressive;
-        ASSERT_EQ(
-            baseline.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), w, h, tmp / "b.jpg"),
-            ReducedImageResult::Made);
-        ASSERT_EQ(progressive.MakeReducedImage(
-                      1, FixturePath("progressive-from-baseline-160x120.jpg"), w, h, tmp / "p.jpg"),
+        ASSERT_EQ(baseline.MakeReducedImage(ImageKind::Jpeg, FixturePath("baseline-160x120.jpg"), w,
+                                            h, tmp / "b.jpg"),
+                  ReducedImageResult::Made);
+        ASSERT_EQ(progressive.MakeReducedImage(ImageKind::Jpeg,
+                                               FixturePath("progressive-from-baseline-160x120.jpg"),
+                                               w, h, tmp / "p.jpg"),
                   ReducedImageResult::Made);
         EXPECT_EQ(baseline.Preview().pixels, progressive.Preview().pixels) << w << "x" << h;
     }
@@ -133,9 +141,10 @@ TEST(ReducedImage, GifTransparencyShowsWhiteWhateverWasDrawnBefore) {
     TempFolder tmp;
     ASSERT_TRUE(SaveJpegFile(Solid(120, 90, 0, 0, 255), 95, tmp / "blue.jpg"));
     ReducedImageMaker maker;
-    ASSERT_EQ(maker.MakeReducedImage(1, tmp / "blue.jpg", 120, 90, tmp / "first.jpg"),
+    ASSERT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, tmp / "blue.jpg", 120, 90, tmp / "first.jpg"),
               ReducedImageResult::Made);
-    ASSERT_EQ(maker.MakeReducedImage(2, FixturePath("gif-transparent-corner-120x90.gif"), 120, 90,
+    ASSERT_EQ(maker.MakeReducedImage(ImageKind::Gif,
+                                     FixturePath("gif-transparent-corner-120x90.gif"), 120, 90,
                                      tmp / "corner.gif"),
               ReducedImageResult::Made);
     JpegFacts facts = InspectJpeg(tmp / "corner.gif"); // JPEG data under the GIF's name
@@ -145,7 +154,8 @@ TEST(ReducedImage, GifTransparencyShowsWhiteWhateverWasDrawnBefore) {
 
     // With nothing drawn before, the corner is the same white.
     ReducedImageMaker fresh;
-    ASSERT_EQ(fresh.MakeReducedImage(2, FixturePath("gif-transparent-corner-120x90.gif"), 60, 45,
+    ASSERT_EQ(fresh.MakeReducedImage(ImageKind::Gif,
+                                     FixturePath("gif-transparent-corner-120x90.gif"), 60, 45,
                                      tmp / "fresh.gif"),
               ReducedImageResult::Made);
     JpegFacts white = InspectJpeg(tmp / "fresh.gif");
@@ -167,18 +177,20 @@ TEST(ReducedImage, SourcesThatCannotBeDecodedMakeNothing) {
     for (const char* fixture : fixtures) {
         TempFolder tmp;
         ReducedImageMaker maker;
-        ASSERT_EQ(maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), 40, 30,
-                                         tmp / "before.jpg"),
+        ASSERT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, FixturePath("baseline-160x120.jpg"), 40,
+                                         30, tmp / "before.jpg"),
                   ReducedImageResult::Made);
         const std::string name(fixture);
-        const int32_t kind = name.substr(name.size() - 3) == "gif" ? 2 : 1;
+        const ImageKind kind =
+            name.substr(name.size() - 3) == "gif" ? ImageKind::Gif : ImageKind::Jpeg;
         EXPECT_EQ(maker.MakeReducedImage(kind, FixturePath(fixture), 200, 150, tmp / "out.jpg"),
                   ReducedImageResult::SourceUnusable)
             << fixture;
         EXPECT_FALSE(Exists(tmp / "out.jpg")) << fixture;
         EXPECT_EQ(maker.Preview().width, 40) << fixture; // the preview keeps the last picture
         // The wrong decoder for the data is a failure too, never a crash.
-        EXPECT_EQ(maker.MakeReducedImage(3 - kind, FixturePath(fixture), 20, 20, tmp / "x.jpg"),
+        EXPECT_EQ(maker.MakeReducedImage(kind == ImageKind::Gif ? ImageKind::Jpeg : ImageKind::Gif,
+                                         FixturePath(fixture), 20, 20, tmp / "x.jpg"),
                   ReducedImageResult::SourceUnusable)
             << fixture;
     }
@@ -190,9 +202,9 @@ TEST(ReducedImage, SizesThatCannotBeMadeAreSkipped) {
                                                  {70000, 10}, {10, 70000}, {60000, 60000}};
     for (const auto& [w, h] : sizes) {
         ReducedImageMaker maker;
-        EXPECT_EQ(
-            maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), w, h, tmp / "out.jpg"),
-            ReducedImageResult::SizeUnusable)
+        EXPECT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, FixturePath("baseline-160x120.jpg"), w, h,
+                                         tmp / "out.jpg"),
+                  ReducedImageResult::SizeUnusable)
             << w << "x" << h;
         EXPECT_FALSE(Exists(tmp / "out.jpg"));
     }
@@ -202,17 +214,17 @@ TEST(ReducedImage, UnwritableTargetsFailWithoutLeftoversAndExistingFilesAreRepla
     TempFolder tmp;
     WriteFile(tmp / "plain", "a file, not a folder");
     ReducedImageMaker maker;
-    EXPECT_EQ(maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), 40, 30,
+    EXPECT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, FixturePath("baseline-160x120.jpg"), 40, 30,
                                      tmp / "plain/out.jpg"),
               ReducedImageResult::SaveFailed);
     testsupport::MakeFolders(tmp / "folder.jpg");
-    EXPECT_EQ(
-        maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), 40, 30, tmp / "folder.jpg"),
-        ReducedImageResult::SaveFailed);
+    EXPECT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, FixturePath("baseline-160x120.jpg"), 40, 30,
+                                     tmp / "folder.jpg"),
+              ReducedImageResult::SaveFailed);
     WriteFile(tmp / "old.jpg", "old contents");
-    EXPECT_EQ(
-        maker.MakeReducedImage(1, FixturePath("baseline-160x120.jpg"), 40, 30, tmp / "old.jpg"),
-        ReducedImageResult::Made);
+    EXPECT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, FixturePath("baseline-160x120.jpg"), 40, 30,
+                                     tmp / "old.jpg"),
+              ReducedImageResult::Made);
     EXPECT_EQ(InspectJpeg(tmp / "old.jpg").width, 40);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
@@ -306,8 +318,8 @@ TEST(Panorama, A300MegapixelJpegIsReducedFromItsPictureDecodedAtOneEighth) {
     // 200 x 150 is covered by the picture at 1/8: 2500 x 1875 pixels decoded, one row at a time.
     constexpr int32_t kReducedWidth = 200, kReducedHeight = 150;
     ReducedImageMaker maker;
-    ASSERT_EQ(maker.MakeReducedImage(1, tmp / "panorama.jpg", kReducedWidth, kReducedHeight,
-                                     tmp / "out.jpg"),
+    ASSERT_EQ(maker.MakeReducedImage(ImageKind::Jpeg, tmp / "panorama.jpg", kReducedWidth,
+                                     kReducedHeight, tmp / "out.jpg"),
               ReducedImageResult::Made);
     const DecodeWork& work = maker.LastDecode();
     EXPECT_EQ(work.pixelsDecoded, uint64_t{2500} * 1875);

@@ -37,7 +37,7 @@ std::string Hex(const std::string& bytes, size_t from, size_t count) {
 
 // What the rules give for one file, read from memory.
 struct Expected {
-    ImageKind kind = image::NotAnImage;
+    ImageKind kind = image::ImageKind::NotAnImage;
     int32_t width = 0;
     int32_t height = 0;
     bool jpegWalked = false; // the start and end test passed, so JpegType was cleared and set
@@ -113,11 +113,11 @@ bool ReadGif(const std::string& b, Expected& e) {
 Expected ReadByRules(const std::string& bytes) {
     Expected e;
     if (ReadJpeg(bytes, e)) {
-        e.kind = image::JpegImage;
+        e.kind = image::ImageKind::Jpeg;
         return e;
     }
     if (ReadGif(bytes, e))
-        e.kind = image::GifImage;
+        e.kind = image::ImageKind::Gif;
     return e;
 }
 
@@ -188,19 +188,19 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
         const int32_t width = result.width;
         const int32_t height = result.height;
         ASSERT_EQ(kind, expected.kind);
-        if (kind != image::NotAnImage) {
+        if (kind != image::ImageKind::NotAnImage) {
             EXPECT_EQ(width, expected.width);
             EXPECT_EQ(height, expected.height);
         }
         EXPECT_EQ(result.jpegType, expected.jpegWalked ? expected.jpegType : "unset");
         EXPECT_EQ(result.gifVersion, expected.gifHeaderRead ? expected.gifVersion : "GIFset");
         // After a JPEG answer the GIF step never ran, so no animation text.
-        EXPECT_EQ(result.gifAnimation, kind == image::JpegImage ? "" : expected.gifAnimation);
+        EXPECT_EQ(result.gifAnimation, kind == image::ImageKind::Jpeg ? "" : expected.gifAnimation);
 
         const ProbeResult copier = image::ProbeImage(path, image::GifAnimationSearch::Skip);
         EXPECT_EQ(copier.kind, kind);
         EXPECT_EQ(copier.gifAnimation, "");
-        if (kind != image::NotAnImage) {
+        if (kind != image::ImageKind::NotAnImage) {
             EXPECT_EQ(copier.width, width);
             EXPECT_EQ(copier.height, height);
         }
@@ -210,16 +210,16 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
         // checked against identify below.
         const ProbeResult more =
             image::ProbeImage(path, image::GifAnimationSearch::Search, image::ImageTypes::More);
-        if (kind != image::NotAnImage || more.kind == image::NotAnImage) {
+        if (kind != image::ImageKind::NotAnImage || more.kind == image::ImageKind::NotAnImage) {
             EXPECT_EQ(more.kind, kind);
             EXPECT_EQ(more.width, width);
             EXPECT_EQ(more.height, height);
             EXPECT_FALSE(more.animated);
         }
 
-        jpegs += kind == image::JpegImage;
-        gifs += kind == image::GifImage;
-        animated += !expected.gifAnimation.empty() && kind == image::GifImage;
+        jpegs += kind == image::ImageKind::Jpeg;
+        gifs += kind == image::ImageKind::Gif;
+        animated += !expected.gifAnimation.empty() && kind == image::ImageKind::Gif;
 
         // The manifest was written by other tools from the same files.
         const std::string relative = fs::relative(entry.path(), folder.parent_path()).string();
@@ -231,24 +231,24 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
         const auto& identify = row->second.identify;
         if (identify.size() != 6 || identify[1] == "0")
             continue; // identify could not read the file
-        if (kind == image::GifImage && identify[0] == "GIF") {
+        if (kind == image::ImageKind::Gif && identify[0] == "GIF") {
             // The probe gives the logical screen, identify's page size.
             EXPECT_EQ(std::to_string(width), identify[4]);
             EXPECT_EQ(std::to_string(height), identify[5]);
             ++sizeChecked;
         }
-        if (kind == image::NotAnImage && more.kind != image::NotAnImage) {
-            const std::map<std::string, ImageKind> kinds = {{"PNG", image::PngImage},
-                                                            {"WEBP", image::WebpImage},
-                                                            {"HEIC", image::HeicImage},
-                                                            {"AVIF", image::AvifImage}};
+        if (kind == image::ImageKind::NotAnImage && more.kind != image::ImageKind::NotAnImage) {
+            const std::map<std::string, ImageKind> kinds = {{"PNG", image::ImageKind::Png},
+                                                            {"WEBP", image::ImageKind::Webp},
+                                                            {"HEIC", image::ImageKind::Heic},
+                                                            {"AVIF", image::ImageKind::Avif}};
             const auto named = kinds.find(identify[0]);
             EXPECT_TRUE(named != kinds.end() && named->second == more.kind) << identify[0];
             EXPECT_EQ(std::to_string(more.width), identify[1]);
             EXPECT_EQ(std::to_string(more.height), identify[2]);
             ++moreTypes;
         }
-        if (kind == image::JpegImage && (identify[0] == "JPEG" || identify[0] == "JPG")) {
+        if (kind == image::ImageKind::Jpeg && (identify[0] == "JPEG" || identify[0] == "JPG")) {
             EXPECT_EQ(std::to_string(width), identify[1]);
             EXPECT_EQ(std::to_string(height), identify[2]);
             ++sizeChecked;

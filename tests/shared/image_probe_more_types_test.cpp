@@ -17,16 +17,11 @@
 
 namespace {
 
-using image::AvifImage;
 using image::ChGetImgSize;
 using image::GifAnimationSearch;
-using image::HeicImage;
 using image::ImageKind;
 using image::ImageTypes;
-using image::NotAnImage;
-using image::PngImage;
 using image::ProbeResult;
-using image::WebpImage;
 using testsupport::TempFolder;
 
 std::string FixtureFolder(const std::string& name) {
@@ -62,61 +57,61 @@ struct MoreTypeCase {
 
 // Every file of more_types/ with its answer from a probe asked for more types.
 const MoreTypeCase kCases[] = {
-    {"png-rgb-64x48.png", PngImage, 64, 48, false},
-    {"png-palette-64x48.png", PngImage, 64, 48, false},
-    {"png-grey-16bit-64x48.png", PngImage, 64, 48, false},
-    {"png-interlaced-64x48.png", PngImage, 64, 48, false},
-    {"png-rgba-64x48.png", PngImage, 64, 48, false},
-    {"apng-animated-64x48.png", PngImage, 64, 48, true},
-    {"png-actl-after-idat-still-64x48.png", PngImage, 64, 48, false},
+    {"png-rgb-64x48.png", ImageKind::Png, 64, 48, false},
+    {"png-palette-64x48.png", ImageKind::Png, 64, 48, false},
+    {"png-grey-16bit-64x48.png", ImageKind::Png, 64, 48, false},
+    {"png-interlaced-64x48.png", ImageKind::Png, 64, 48, false},
+    {"png-rgba-64x48.png", ImageKind::Png, 64, 48, false},
+    {"apng-animated-64x48.png", ImageKind::Png, 64, 48, true},
+    {"png-actl-after-idat-still-64x48.png", ImageKind::Png, 64, 48, false},
     // The header's size as it stands: the probe never reads the picture data that would show
     // the claim false. The readers that draw the picture bound what they take on.
-    {"png-claims-100000x100000.png", PngImage, 100000, 100000, false},
-    {"png-cut-short.png", NotAnImage, 0, 0, false},
-    {"png-ihdr-bad-crc.png", NotAnImage, 0, 0, false},
-    {"png-rgb-bit-depth-4-invalid.png", NotAnImage, 0, 0, false},
-    {"png-width-zero.png", NotAnImage, 0, 0, false},
+    {"png-claims-100000x100000.png", ImageKind::Png, 100000, 100000, false},
+    {"png-cut-short.png", ImageKind::NotAnImage, 0, 0, false},
+    {"png-ihdr-bad-crc.png", ImageKind::NotAnImage, 0, 0, false},
+    {"png-rgb-bit-depth-4-invalid.png", ImageKind::NotAnImage, 0, 0, false},
+    {"png-width-zero.png", ImageKind::NotAnImage, 0, 0, false},
 
-    {"webp-lossy-64x48.webp", WebpImage, 64, 48, false},
-    {"webp-lossy-63x47.webp", WebpImage, 63, 47, false},
-    {"webp-lossy-alpha-64x48.webp", WebpImage, 64, 48, false},
-    {"webp-lossless-alpha-64x48.webp", WebpImage, 64, 48, false},
-    {"webp-lossless-63x47.webp", WebpImage, 63, 47, false},
-    {"webp-animated-64x48.webp", WebpImage, 64, 48, true},
-    {"webp-animated-from-gif-64x48.webp", WebpImage, 64, 48, true},
-    {"webp-cut-short.webp", NotAnImage, 0, 0, false},
-    {"webp-trailing-bytes-after-riff.webp", NotAnImage, 0, 0, false},
-    {"webp-canvas-not-frame-size.webp", NotAnImage, 0, 0, false},
+    {"webp-lossy-64x48.webp", ImageKind::Webp, 64, 48, false},
+    {"webp-lossy-63x47.webp", ImageKind::Webp, 63, 47, false},
+    {"webp-lossy-alpha-64x48.webp", ImageKind::Webp, 64, 48, false},
+    {"webp-lossless-alpha-64x48.webp", ImageKind::Webp, 64, 48, false},
+    {"webp-lossless-63x47.webp", ImageKind::Webp, 63, 47, false},
+    {"webp-animated-64x48.webp", ImageKind::Webp, 64, 48, true},
+    {"webp-animated-from-gif-64x48.webp", ImageKind::Webp, 64, 48, true},
+    {"webp-cut-short.webp", ImageKind::NotAnImage, 0, 0, false},
+    {"webp-trailing-bytes-after-riff.webp", ImageKind::NotAnImage, 0, 0, false},
+    {"webp-canvas-not-frame-size.webp", ImageKind::NotAnImage, 0, 0, false},
 
     // heif-enc writes this one as a one-tile grid; the tile is 64x64.
-    {"heic-64x48.heic", HeicImage, 64, 48, false},
-    {"heic-single-item-64x64.heic", HeicImage, 64, 64, false},
-    {"heic-with-thumbnail-128x96.heic", HeicImage, 128, 96, false},
-    {"heic-alpha-64x64.heic", HeicImage, 64, 64, false},
-    {"heic-exif-orientation-6-shows-64x48.heic", HeicImage, 64, 48, false},
-    {"heic-irot90-shows-48x64.heic", HeicImage, 48, 64, false},
-    {"heic-irot270-shows-64x64.heic", HeicImage, 64, 64, false},
-    {"heic-irot90-shows-96x128.heic", HeicImage, 96, 128, false},
-    {"heic-clap-100x60-then-irot90-shows-60x100.heic", HeicImage, 60, 100, false},
-    {"heic-meta-after-mdat-64x64.heic", HeicImage, 64, 64, false},
-    {"heic-cut-short.heic", NotAnImage, 0, 0, false},
+    {"heic-64x48.heic", ImageKind::Heic, 64, 48, false},
+    {"heic-single-item-64x64.heic", ImageKind::Heic, 64, 64, false},
+    {"heic-with-thumbnail-128x96.heic", ImageKind::Heic, 128, 96, false},
+    {"heic-alpha-64x64.heic", ImageKind::Heic, 64, 64, false},
+    {"heic-exif-orientation-6-shows-64x48.heic", ImageKind::Heic, 64, 48, false},
+    {"heic-irot90-shows-48x64.heic", ImageKind::Heic, 48, 64, false},
+    {"heic-irot270-shows-64x64.heic", ImageKind::Heic, 64, 64, false},
+    {"heic-irot90-shows-96x128.heic", ImageKind::Heic, 96, 128, false},
+    {"heic-clap-100x60-then-irot90-shows-60x100.heic", ImageKind::Heic, 60, 100, false},
+    {"heic-meta-after-mdat-64x64.heic", ImageKind::Heic, 64, 64, false},
+    {"heic-cut-short.heic", ImageKind::NotAnImage, 0, 0, false},
 
-    {"avif-64x48.avif", AvifImage, 64, 48, false},
-    {"avif-alpha-64x48.avif", AvifImage, 64, 48, false},
-    {"avif-irot90-shows-48x64.avif", AvifImage, 48, 64, false},
-    {"avif-irot180-shows-64x48.avif", AvifImage, 64, 48, false},
-    {"avif-imir-shows-64x48.avif", AvifImage, 64, 48, false},
-    {"avif-clap-shows-40x30.avif", AvifImage, 40, 30, false},
-    {"avif-clap-then-irot270-shows-30x40.avif", AvifImage, 30, 40, false},
-    {"avif-grid-2x2-128x128.avif", AvifImage, 128, 128, false},
-    {"avif-grid-no-tile-references-brand-avif-128x128.avif", AvifImage, 128, 128, false},
+    {"avif-64x48.avif", ImageKind::Avif, 64, 48, false},
+    {"avif-alpha-64x48.avif", ImageKind::Avif, 64, 48, false},
+    {"avif-irot90-shows-48x64.avif", ImageKind::Avif, 48, 64, false},
+    {"avif-irot180-shows-64x48.avif", ImageKind::Avif, 64, 48, false},
+    {"avif-imir-shows-64x48.avif", ImageKind::Avif, 64, 48, false},
+    {"avif-clap-shows-40x30.avif", ImageKind::Avif, 40, 30, false},
+    {"avif-clap-then-irot270-shows-30x40.avif", ImageKind::Avif, 30, 40, false},
+    {"avif-grid-2x2-128x128.avif", ImageKind::Avif, 128, 128, false},
+    {"avif-grid-no-tile-references-brand-avif-128x128.avif", ImageKind::Avif, 128, 128, false},
     // An image sequence is shown by its primary item, a still picture.
-    {"avif-sequence-64x48.avif", AvifImage, 64, 48, false},
+    {"avif-sequence-64x48.avif", ImageKind::Avif, 64, 48, false},
 
-    {"heif-box-loop.heic", NotAnImage, 0, 0, false},
-    {"heif-child-box-overruns-parent.heic", NotAnImage, 0, 0, false},
-    {"heif-grid-tile-is-itself.avif", NotAnImage, 0, 0, false},
-    {"heif-primary-is-exif-item.heic", NotAnImage, 0, 0, false},
+    {"heif-box-loop.heic", ImageKind::NotAnImage, 0, 0, false},
+    {"heif-child-box-overruns-parent.heic", ImageKind::NotAnImage, 0, 0, false},
+    {"heif-grid-tile-is-itself.avif", ImageKind::NotAnImage, 0, 0, false},
+    {"heif-primary-is-exif-item.heic", ImageKind::NotAnImage, 0, 0, false},
 };
 
 void ExpectSameAnswer(const ProbeResult& got, const ProbeResult& expected) {
@@ -167,7 +162,7 @@ TEST(ImageProbeMoreTypes, DefaultProbeTakesNoneOfThem) {
         const std::string path = MoreTypesPath(name);
         for (const auto search : {GifAnimationSearch::Search, GifAnimationSearch::Skip}) {
             const ProbeResult answer = image::ProbeImage(path, search);
-            EXPECT_EQ(answer.kind, NotAnImage);
+            EXPECT_EQ(answer.kind, ImageKind::NotAnImage);
             EXPECT_EQ(answer.width, 0);
             EXPECT_EQ(answer.height, 0);
             EXPECT_FALSE(answer.animated);
@@ -212,17 +207,17 @@ TEST(ImageProbeMoreTypes, HeldTextsStayOverTheNewKinds) {
     ChGetImgSize probe(GifAnimationSearch::Search, ImageTypes::More);
     const ProbeResult gif =
         probe.ProbeImage(FixtureFolder("probe") + "/imagemagick-animated-netscape.gif");
-    ASSERT_EQ(gif.kind, image::GifImage);
+    ASSERT_EQ(gif.kind, image::ImageKind::Gif);
     ASSERT_EQ(gif.gifAnimation, "NETSCAPE2.0");
     EXPECT_FALSE(gif.animated);
     const ProbeResult png = probe.ProbeImage(MoreTypesPath("apng-animated-64x48.png"));
-    EXPECT_EQ(png.kind, PngImage);
+    EXPECT_EQ(png.kind, ImageKind::Png);
     EXPECT_TRUE(png.animated);
     EXPECT_EQ(png.gifVersion, "GIF89a");
     EXPECT_EQ(png.gifAnimation, "");
     // The animation mark is this file's alone.
     const ProbeResult avif = probe.ProbeImage(MoreTypesPath("avif-64x48.avif"));
-    EXPECT_EQ(avif.kind, AvifImage);
+    EXPECT_EQ(avif.kind, ImageKind::Avif);
     EXPECT_FALSE(avif.animated);
 }
 
@@ -259,7 +254,7 @@ TEST(ImageProbeMoreTypes, MetaBoxLargerThanOneMebibyteIsRefused) {
     const struct {
         uint32_t contents;
         ImageKind kind;
-    } cases[] = {{1U << 20, HeicImage}, {(1U << 20) + 1, NotAnImage}};
+    } cases[] = {{1U << 20, ImageKind::Heic}, {(1U << 20) + 1, ImageKind::NotAnImage}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contents);
         const std::string bytes = withMetaContents(c.contents);
@@ -272,7 +267,7 @@ TEST(ImageProbeMoreTypes, MetaBoxLargerThanOneMebibyteIsRefused) {
             image::ProbeImageBytes(reinterpret_cast<const unsigned char*>(bytes.data()),
                                    bytes.size(), GifAnimationSearch::Search, ImageTypes::More);
         EXPECT_EQ(memory.kind, c.kind);
-        if (c.kind != NotAnImage) {
+        if (c.kind != ImageKind::NotAnImage) {
             EXPECT_EQ(file.width, 64);
             EXPECT_EQ(file.height, 64);
         }
@@ -314,13 +309,14 @@ TEST(ImageProbeMoreTypes, WalksOverChunksAndBoxesAreBounded) {
         ImageKind kind;
     } cases[] = {
         {"PNG, 200 chunks more before IDAT",
-         png.substr(0, 33) + repeated(emptyChunk, 200) + png.substr(33), PngImage},
+         png.substr(0, 33) + repeated(emptyChunk, 200) + png.substr(33), ImageKind::Png},
         {"PNG, 300 chunks more before IDAT",
-         png.substr(0, 33) + repeated(emptyChunk, 300) + png.substr(33), NotAnImage},
+         png.substr(0, 33) + repeated(emptyChunk, 300) + png.substr(33), ImageKind::NotAnImage},
         {"HEIF, 40 top-level boxes",
-         heic.substr(0, ftypSize) + repeated(freeBox, 37) + heic.substr(ftypSize), HeicImage},
+         heic.substr(0, ftypSize) + repeated(freeBox, 37) + heic.substr(ftypSize), ImageKind::Heic},
         {"HEIF, 100 top-level boxes",
-         heic.substr(0, ftypSize) + repeated(freeBox, 97) + heic.substr(ftypSize), NotAnImage},
+         heic.substr(0, ftypSize) + repeated(freeBox, 97) + heic.substr(ftypSize),
+         ImageKind::NotAnImage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -357,13 +353,13 @@ TEST(ImageProbeMoreTypes, MetaBoxBeyondFourGibibytes) {
     if (!written)
         GTEST_SKIP() << "cannot write a sparse file this large here";
     const ProbeResult heif = ProbeMore(path);
-    EXPECT_EQ(heif.kind, HeicImage);
+    EXPECT_EQ(heif.kind, ImageKind::Heic);
     EXPECT_EQ(heif.width, 64);
     EXPECT_EQ(heif.height, 64);
     // One byte shorter, the file ends inside its last box: cut short.
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ftypSize + largeSize + meta.size() - 1)),
               0);
-    EXPECT_EQ(ProbeMore(path).kind, NotAnImage);
+    EXPECT_EQ(ProbeMore(path).kind, ImageKind::NotAnImage);
 }
 
 TEST(ImageProbeMoreTypes, FolderFifoAndMissingFileAreNoImages) {
@@ -373,7 +369,7 @@ TEST(ImageProbeMoreTypes, FolderFifoAndMissingFileAreNoImages) {
     // A FIFO without a writer must not block the probe.
     for (const std::string& path : {fifo, folder.Path(), folder / "missing.png"}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(ProbeMore(path).kind, NotAnImage);
+        EXPECT_EQ(ProbeMore(path).kind, ImageKind::NotAnImage);
     }
 }
 

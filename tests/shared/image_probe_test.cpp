@@ -17,10 +17,7 @@ namespace {
 
 using image::ChGetImgSize;
 using image::GifAnimationSearch;
-using image::GifImage;
 using image::ImageKind;
-using image::JpegImage;
-using image::NotAnImage;
 using image::ProbeResult;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
@@ -40,33 +37,33 @@ struct FixtureCase {
 
 TEST(ImageProbe, FilesFromRealEncoders) {
     const FixtureCase cases[] = {
-        {"cjpeg-baseline-jfif-640x480.jpg", JpegImage, 640, 480, "JFIF", ""},
-        {"cjpeg-progressive-sof2-jfif2.jpg", JpegImage, 64, 48, "JFIF2", ""},
-        {"cjpeg-optimised-huffman-jfif.jpg", JpegImage, 64, 48, "JFIF", ""},
-        {"cjpeg-restart-markers-jfif.jpg", JpegImage, 64, 48, "JFIF", ""},
-        {"cjpeg-greyscale-jfif.jpg", JpegImage, 64, 48, "JFIF", ""},
-        {"cjpeg-extended-sof1-jfif1.jpg", JpegImage, 64, 48, "JFIF1", ""},
-        {"extended-sof1-no-app-segments.jpg", JpegImage, 64, 48, "1", ""},
-        {"jpegtran-progressive-jfif2.jpg", JpegImage, 64, 48, "JFIF2", ""},
-        {"jpegtran-optimised-restart-jfif.jpg", JpegImage, 64, 48, "JFIF", ""},
-        {"imagemagick-jfif-then-exif.jpg", JpegImage, 64, 48, "Exif", ""},
-        {"imagemagick-progressive-jfif-then-exif2.jpg", JpegImage, 64, 48, "Exif2", ""},
-        {"progressive-exif-only-exif2.jpg", JpegImage, 64, 48, "Exif2", ""},
+        {"cjpeg-baseline-jfif-640x480.jpg", ImageKind::Jpeg, 640, 480, "JFIF", ""},
+        {"cjpeg-progressive-sof2-jfif2.jpg", ImageKind::Jpeg, 64, 48, "JFIF2", ""},
+        {"cjpeg-optimised-huffman-jfif.jpg", ImageKind::Jpeg, 64, 48, "JFIF", ""},
+        {"cjpeg-restart-markers-jfif.jpg", ImageKind::Jpeg, 64, 48, "JFIF", ""},
+        {"cjpeg-greyscale-jfif.jpg", ImageKind::Jpeg, 64, 48, "JFIF", ""},
+        {"cjpeg-extended-sof1-jfif1.jpg", ImageKind::Jpeg, 64, 48, "JFIF1", ""},
+        {"extended-sof1-no-app-segments.jpg", ImageKind::Jpeg, 64, 48, "1", ""},
+        {"jpegtran-progressive-jfif2.jpg", ImageKind::Jpeg, 64, 48, "JFIF2", ""},
+        {"jpegtran-optimised-restart-jfif.jpg", ImageKind::Jpeg, 64, 48, "JFIF", ""},
+        {"imagemagick-jfif-then-exif.jpg", ImageKind::Jpeg, 64, 48, "Exif", ""},
+        {"imagemagick-progressive-jfif-then-exif2.jpg", ImageKind::Jpeg, 64, 48, "Exif2", ""},
+        {"progressive-exif-only-exif2.jpg", ImageKind::Jpeg, 64, 48, "Exif2", ""},
         // Arithmetic coding: SOF9/SOF10 are skipped like any segment, and the scan data after
         // SOS is not a marker.
-        {"cjpeg-arithmetic-sof9-not-found.jpg", NotAnImage, 0, 0, "", ""},
-        {"jpegtran-arithmetic-sof10-not-found.jpg", NotAnImage, 0, 0, "", ""},
-        {"trailing-zeros-after-eoi.jpg", NotAnImage, 0, 0, "", ""},
+        {"cjpeg-arithmetic-sof9-not-found.jpg", ImageKind::NotAnImage, 0, 0, "", ""},
+        {"jpegtran-arithmetic-sof10-not-found.jpg", ImageKind::NotAnImage, 0, 0, "", ""},
+        {"trailing-zeros-after-eoi.jpg", ImageKind::NotAnImage, 0, 0, "", ""},
 
-        {"imagemagick-gif89a-32x24.gif", GifImage, 32, 24, "GIF89a", ""},
-        {"imagemagick-gif87a-32x24.gif", GifImage, 32, 24, "GIF87a", ""},
-        {"gifsicle-gif87a-32x24.gif", GifImage, 32, 24, "GIF87a", ""},
-        {"imagemagick-animated-netscape.gif", GifImage, 32, 24, "GIF89a", "NETSCAPE2.0"},
-        {"gifsicle-256-colour-table-then-loop-320x200.gif", GifImage, 320, 200, "GIF89a",
+        {"imagemagick-gif89a-32x24.gif", ImageKind::Gif, 32, 24, "GIF89a", ""},
+        {"imagemagick-gif87a-32x24.gif", ImageKind::Gif, 32, 24, "GIF87a", ""},
+        {"gifsicle-gif87a-32x24.gif", ImageKind::Gif, 32, 24, "GIF87a", ""},
+        {"imagemagick-animated-netscape.gif", ImageKind::Gif, 32, 24, "GIF89a", "NETSCAPE2.0"},
+        {"gifsicle-256-colour-table-then-loop-320x200.gif", ImageKind::Gif, 320, 200, "GIF89a",
          "NETSCAPE2.0"},
-        {"gifsicle-256-colour-table-no-loop-320x200.gif", GifImage, 320, 200, "GIF87a", ""},
-        {"animexts-identifier.gif", GifImage, 32, 24, "GIF89a", "ANIMEXTS1.0"},
-        {"animated-truncated-download.gif", NotAnImage, 0, 0, "", "NETSCAPE2.0"},
+        {"gifsicle-256-colour-table-no-loop-320x200.gif", ImageKind::Gif, 320, 200, "GIF87a", ""},
+        {"animexts-identifier.gif", ImageKind::Gif, 32, 24, "GIF89a", "ANIMEXTS1.0"},
+        {"animated-truncated-download.gif", ImageKind::NotAnImage, 0, 0, "", "NETSCAPE2.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,14 +71,14 @@ TEST(ImageProbe, FilesFromRealEncoders) {
         ASSERT_TRUE(testsupport::Exists(path));
         const ProbeResult answer = image::ProbeImage(path);
         EXPECT_EQ(answer.kind, c.kind);
-        if (c.kind != NotAnImage) {
+        if (c.kind != ImageKind::NotAnImage) {
             EXPECT_EQ(answer.width, c.width);
             EXPECT_EQ(answer.height, c.height);
         }
-        if (c.kind == JpegImage) {
+        if (c.kind == ImageKind::Jpeg) {
             EXPECT_EQ(answer.jpegType, c.text);
         }
-        if (c.kind == GifImage) {
+        if (c.kind == ImageKind::Gif) {
             EXPECT_EQ(answer.gifVersion, c.text);
         }
         EXPECT_EQ(answer.gifAnimation, c.gifAnimation);
@@ -89,7 +86,7 @@ TEST(ImageProbe, FilesFromRealEncoders) {
         // The copier's probe gives the same answer and never looks for the animation.
         const ProbeResult copierAnswer = image::ProbeImage(path, GifAnimationSearch::Skip);
         EXPECT_EQ(copierAnswer.kind, answer.kind);
-        if (c.kind != NotAnImage) {
+        if (c.kind != ImageKind::NotAnImage) {
             EXPECT_EQ(copierAnswer.width, answer.width);
             EXPECT_EQ(copierAnswer.height, answer.height);
         }
@@ -100,14 +97,14 @@ TEST(ImageProbe, FilesFromRealEncoders) {
 TEST(ImageProbe, TruncatedGifKeepsItsHeaderTextsButIsNoImage) {
     ChGetImgSize probe;
     const ProbeResult gif = probe.GetGifSize(FixturePath("animated-truncated-download.gif"));
-    EXPECT_EQ(gif.kind, NotAnImage);
+    EXPECT_EQ(gif.kind, ImageKind::NotAnImage);
     // The header was read before the trailer test failed; `ondrel-cli probe` shows its size.
     EXPECT_EQ(gif.gifVersion, "GIF89a");
     EXPECT_EQ(gif.gifAnimation, "NETSCAPE2.0");
     EXPECT_EQ(gif.width, 32);
     EXPECT_EQ(gif.height, 24);
     const ProbeResult probed = image::ProbeImage(FixturePath("animated-truncated-download.gif"));
-    EXPECT_EQ(probed.kind, NotAnImage);
+    EXPECT_EQ(probed.kind, ImageKind::NotAnImage);
     EXPECT_EQ(probed.width, 32);
     EXPECT_EQ(probed.height, 24);
 }
@@ -128,9 +125,9 @@ TEST(ImageProbe, ExifOrientationFromRealWriters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ProbeResult probed = image::ProbeImage(FixturePath(c.name));
-        ASSERT_NE(probed.kind, NotAnImage);
+        ASSERT_NE(probed.kind, ImageKind::NotAnImage);
         EXPECT_EQ(probed.orientation, c.orientation);
-        if (probed.kind == JpegImage && c.orientation != 1) {
+        if (probed.kind == ImageKind::Jpeg && c.orientation != 1) {
             // The size and texts are the stored picture's, as before.
             EXPECT_EQ(probed.width, 64);
             EXPECT_EQ(probed.height, 48);
@@ -238,13 +235,13 @@ TEST(ImageProbe, JpegMarkerWalk) {
         ChGetImgSize probe;
         ASSERT_EQ(probe.GetJpegSize(seed).jpegType, "old");
         const ProbeResult jpeg = probe.GetJpegSize(path);
-        ASSERT_EQ(jpeg.kind, c.isJpeg ? JpegImage : NotAnImage);
+        ASSERT_EQ(jpeg.kind, c.isJpeg ? ImageKind::Jpeg : ImageKind::NotAnImage);
         if (c.isJpeg) {
             EXPECT_EQ(jpeg.width, c.width);
             EXPECT_EQ(jpeg.height, c.height);
             EXPECT_EQ(jpeg.jpegType, c.jpegType);
         }
-        EXPECT_EQ(probe.ProbeImage(path).kind, c.isJpeg ? JpegImage : NotAnImage);
+        EXPECT_EQ(probe.ProbeImage(path).kind, c.isJpeg ? ImageKind::Jpeg : ImageKind::NotAnImage);
     }
 }
 
@@ -326,17 +323,18 @@ TEST(ImageProbe, GifHeaderAndAnimationSearch) {
         ASSERT_EQ(seeded.gifVersion, kOld);
         ASSERT_EQ(seeded.gifAnimation, "NETSCAPE2.0");
         const ProbeResult gif = probe.GetGifSize(path);
-        ASSERT_EQ(gif.kind, c.isGif ? GifImage : NotAnImage);
+        ASSERT_EQ(gif.kind, c.isGif ? ImageKind::Gif : ImageKind::NotAnImage);
         EXPECT_EQ(gif.gifVersion, c.gifVersion);
         EXPECT_EQ(gif.gifAnimation, c.gifAnimation);
         if (c.gifVersion != kOld) {
             EXPECT_EQ(gif.width, c.width);
             EXPECT_EQ(gif.height, c.height);
         }
-        EXPECT_EQ(probe.ProbeImage(path).kind, c.isGif ? GifImage : NotAnImage);
+        EXPECT_EQ(probe.ProbeImage(path).kind, c.isGif ? ImageKind::Gif : ImageKind::NotAnImage);
 
         ChGetImgSize copierProbe(GifAnimationSearch::Skip);
-        EXPECT_EQ(copierProbe.GetGifSize(path).kind, c.isGif ? GifImage : NotAnImage);
+        EXPECT_EQ(copierProbe.GetGifSize(path).kind,
+                  c.isGif ? ImageKind::Gif : ImageKind::NotAnImage);
         EXPECT_EQ(copierProbe.GetGifSize(path).gifAnimation, "");
     }
 }
@@ -353,20 +351,20 @@ TEST(ImageProbe, TextsClearedOnlyWhereTheRulesSay) {
 
     ChGetImgSize probe;
     ProbeResult held = probe.ProbeImage(animated);
-    ASSERT_EQ(held.kind, GifImage);
+    ASSERT_EQ(held.kind, ImageKind::Gif);
     ASSERT_EQ(held.gifAnimation, "NETSCAPE2.0");
     // The GIF step clears the animation text only once the file is open.
     held = probe.GetGifSize(missing);
-    EXPECT_EQ(held.kind, NotAnImage);
+    EXPECT_EQ(held.kind, ImageKind::NotAnImage);
     EXPECT_EQ(held.gifAnimation, "NETSCAPE2.0");
     // The JPEG step clears it first thing, whatever the file.
     held = probe.GetJpegSize(missing);
-    EXPECT_EQ(held.kind, NotAnImage);
+    EXPECT_EQ(held.kind, ImageKind::NotAnImage);
     EXPECT_EQ(held.gifAnimation, "");
 
-    ASSERT_EQ(probe.ProbeImage(animated).kind, GifImage);
+    ASSERT_EQ(probe.ProbeImage(animated).kind, ImageKind::Gif);
     held = probe.ProbeImage(jfif);
-    ASSERT_EQ(held.kind, JpegImage);
+    ASSERT_EQ(held.kind, ImageKind::Jpeg);
     EXPECT_EQ(held.jpegType, "JFIF");
     EXPECT_EQ(held.gifAnimation, "");
     EXPECT_EQ(held.gifVersion, "GIF89a"); // a JPEG probe leaves the GIF version alone
@@ -374,7 +372,7 @@ TEST(ImageProbe, TextsClearedOnlyWhereTheRulesSay) {
     // A GIF does not get past the JPEG start and end test, so the JPEG type stays.
     const std::string gif87 = FixturePath("imagemagick-gif87a-32x24.gif");
     held = probe.ProbeImage(gif87);
-    ASSERT_EQ(held.kind, GifImage);
+    ASSERT_EQ(held.kind, ImageKind::Gif);
     EXPECT_EQ(held.jpegType, "JFIF");
     EXPECT_EQ(held.gifVersion, "GIF87a");
     // Probed on its own, the same file carries no JPEG type.
@@ -383,12 +381,12 @@ TEST(ImageProbe, TextsClearedOnlyWhereTheRulesSay) {
     // A file with JPEG start and end is walked, so the type is cleared, then set by its APP0,
     // though the answer is no.
     held = probe.ProbeImage(lossless);
-    ASSERT_EQ(held.kind, NotAnImage);
+    ASSERT_EQ(held.kind, ImageKind::NotAnImage);
     EXPECT_EQ(held.jpegType, "JFIF");
     WriteFile(lossless, kSoi + Frame(0xC3, 3, 2) + kScan + kEoi);
-    ASSERT_EQ(probe.ProbeImage(jfif).kind, JpegImage);
+    ASSERT_EQ(probe.ProbeImage(jfif).kind, ImageKind::Jpeg);
     held = probe.ProbeImage(lossless);
-    ASSERT_EQ(held.kind, NotAnImage);
+    ASSERT_EQ(held.kind, ImageKind::NotAnImage);
     EXPECT_EQ(held.jpegType, "");
 }
 
@@ -442,8 +440,8 @@ TEST(ImageProbe, FolderAndFifoAreNoImages) {
     const std::string fifo = folder / "pipe";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // A FIFO without a writer must not block the probe.
-    EXPECT_EQ(image::ProbeImage(fifo).kind, NotAnImage);
-    EXPECT_EQ(image::ProbeImage(folder.Path()).kind, NotAnImage);
+    EXPECT_EQ(image::ProbeImage(fifo).kind, ImageKind::NotAnImage);
+    EXPECT_EQ(image::ProbeImage(folder.Path()).kind, ImageKind::NotAnImage);
 }
 
 // Segments of the largest length, written sparsely, carry the frame header past 4 GiB: the
@@ -472,7 +470,7 @@ TEST(ImageProbe, FrameHeaderBeyondFourGibibytes) {
         GTEST_SKIP() << "cannot write a sparse file this large here";
 
     const ProbeResult jpeg = image::ProbeImage(path);
-    EXPECT_EQ(jpeg.kind, JpegImage);
+    EXPECT_EQ(jpeg.kind, ImageKind::Jpeg);
     EXPECT_EQ(jpeg.width, 4321);
     EXPECT_EQ(jpeg.height, 1234);
 }
@@ -601,7 +599,7 @@ TEST(ImageProbe, ExifOrientationAndDamagedBlocks) {
         const std::string path = folder / "photo.jpg";
         WriteFile(path, kSoi + kJfif + Segment(0xE1, c.block) + Frame(0xC0, 40, 30) + kEoi);
         const ProbeResult probed = image::ProbeImage(path);
-        ASSERT_EQ(probed.kind, JpegImage);
+        ASSERT_EQ(probed.kind, ImageKind::Jpeg);
         EXPECT_EQ(probed.orientation, c.orientation);
         EXPECT_EQ(probed.width, 40);
         EXPECT_EQ(probed.height, 30);
@@ -656,7 +654,7 @@ TEST(ImageProbe, ExifOrientationReadsOnlyInsideTheFirstExifSegment) {
         const std::string path = folder / "photo.jpg";
         WriteFile(path, c.bytes);
         const ProbeResult probed = image::ProbeImage(path);
-        EXPECT_EQ(probed.kind != NotAnImage, c.isJpeg || c.bytes.rfind("GIF", 0) == 0);
+        EXPECT_EQ(probed.kind != ImageKind::NotAnImage, c.isJpeg || c.bytes.rfind("GIF", 0) == 0);
         EXPECT_EQ(probed.orientation, c.orientation);
     }
 }
