@@ -1,8 +1,10 @@
 #include "image/codec/colour_profile.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <lcms2.h>
+#include <mutex>
 #include <type_traits>
 
 namespace lister {
@@ -34,20 +36,10 @@ constexpr uint8_t kGridLevels[] = {0, 8, 24, 48, 80, 112, 144, 176, 208, 232, 25
 
 void IgnoreLcmsError(cmsContext, cmsUInt32Number, const char*) {}
 
-struct ContextDeleter {
-    void operator()(cmsContext context) const { cmsDeleteContext(context); }
-};
 struct ProfileDeleter {
     void operator()(void* profile) const { cmsCloseProfile(static_cast<cmsHPROFILE>(profile)); }
 };
-struct TransformDeleter {
-    void operator()(void* transform) const {
-        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform));
-    }
-};
-using Context = std::unique_ptr<std::remove_pointer_t<cmsContext>, ContextDeleter>;
 using Profile = std::unique_ptr<void, ProfileDeleter>;
-using Transform = std::unique_ptr<void, TransformDeleter>;
 
 // The lcms2 input format for rows of the given kind, when the profile's colour space suits them.
 bool InputFormat(cmsColorSpaceSignature space, SourceColours colours, cmsUInt32Number& format) {
@@ -133,11 +125,29 @@ std::vector<uint8_t> JpegProfileChunks::Joined() const {
     return profile;
 }
 
-std::unique_ptr<ColourTransform> ColourTransform::ToSrgb(const uint8_t* data, std::size_t size,
-                                                         SourceColours colours) {
-    // An ICC header alone is 128 bytes; lcms2 checks the rest (its size field, the tag table).
-    if (data == nullptr || size < 128 || size > UINT32_MAX)
-        return nullptr;
+struct ContextDeleter {
+    void operator()(cmsContext context) const { cmsDeleteContext(context); }
+};
+struct TransformDeleter {
+    void operator()(void* transform) const {
+        cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform));
+    }
+};
+using Context = std::unique_ptr<std::remove_pointer_t<cmsContext>, ContextDeleter>;
+using Transform = std::unique_ptr<void, TransformDeleter>;
+
+// A transform lcms2 made on a context of its own, with no cache of the last colour, so that
+// several threads may use it at once (lcms2's transforms are safe to share then).
+struct ColourTransform::Shared {
+    Context context; // destroyed after the transform (members go in reverse order)
+    Transform transform;
+};
+
+namespace {
+
+// The transform from a profile to sRGB, or null when none is to be applied.
+std::shared_ptr<const ColourTransform::Shared> MakeShared(const uint8_t* data, std::size_t size,
+                                                          SourceColours colours) {
     Context context(cmsCreateContext(nullptr, nullptr));
     if (!context)
         return nullptr;
@@ -159,28 +169,85 @@ std::unique_ptr<ColourTransform> ColourTransform::ToSrgb(const uint8_t* data, st
     if (!srgb)
         return nullptr;
     Transform transform(cmsCreateTransformTHR(context.get(), source.get(), format, srgb.get(),
-                                              TYPE_RGB_8, kIntent, 0));
+                                              TYPE_RGB_8, kIntent, cmsFLAGS_NOCACHE));
     if (!transform)
         return nullptr;
     const bool cmyk = colours == SourceColours::Cmyk || colours == SourceColours::InvertedCmyk;
-    if (!cmyk && LeavesColoursAlone(transform.get(), colours))
+    if (!cmyk && LeavesColoursAlone(static_cast<cmsHTRANSFORM>(transform.get()), colours))
         return nullptr;
+    auto shared = std::make_shared<ColourTransform::Shared>();
+    shared->transform = std::move(transform);
+    shared->context = std::move(context);
+    return shared;
+}
 
+// The profiles met last, with what each gives: the photographs of a folder mostly carry the same
+// profile (often sRGB's), and making a transform takes lcms2 milliseconds, longer than drawing a
+// small reduced image. Entries are matched on the profile's bytes; a large profile is not kept.
+class TransformCache {
+public:
+    static constexpr std::size_t kEntries = 8;
+    static constexpr std::size_t kLargestProfile = 1u << 20;
+
+    std::shared_ptr<const ColourTransform::Shared> Get(const uint8_t* data, std::size_t size,
+                                                       SourceColours colours) {
+        if (size > kLargestProfile)
+            return MakeShared(data, size, colours);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            for (const Entry& entry : entries_)
+                if (entry.colours == colours && entry.profile.size() == size &&
+                    std::memcmp(entry.profile.data(), data, size) == 0)
+                    return entry.transform;
+        }
+        // Made outside the lock: two workers meeting a new profile at once both make it.
+        std::shared_ptr<const ColourTransform::Shared> made = MakeShared(data, size, colours);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        Entry& slot = entries_[next_];
+        next_ = (next_ + 1) % kEntries;
+        slot.profile.assign(data, data + size);
+        slot.colours = colours;
+        slot.transform = made;
+        return made;
+    }
+
+private:
+    struct Entry {
+        std::vector<uint8_t> profile;
+        SourceColours colours = SourceColours::Rgb;
+        std::shared_ptr<const ColourTransform::Shared> transform;
+    };
+    std::mutex mutex_;
+    std::array<Entry, kEntries> entries_;
+    std::size_t next_ = 0;
+};
+
+TransformCache& Cache() {
+    static TransformCache cache;
+    return cache;
+}
+
+} // namespace
+
+std::unique_ptr<ColourTransform> ColourTransform::ToSrgb(const uint8_t* data, std::size_t size,
+                                                         SourceColours colours) {
+    // An ICC header alone is 128 bytes; lcms2 checks the rest (its size field, the tag table).
+    if (data == nullptr || size < 128 || size > UINT32_MAX)
+        return nullptr;
+    std::shared_ptr<const Shared> shared = Cache().Get(data, size, colours);
+    if (!shared)
+        return nullptr;
     std::unique_ptr<ColourTransform> made(new ColourTransform);
-    made->transform_ = transform.release();
-    made->context_ = context.release();
+    made->shared_ = std::move(shared);
     return made;
 }
 
-ColourTransform::~ColourTransform() {
-    cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
-    cmsDeleteContext(static_cast<cmsContext>(context_));
-}
+ColourTransform::~ColourTransform() = default;
 
 const uint8_t* ColourTransform::Apply(const uint8_t* row, std::size_t width) {
     if (row_.size() < width * 3)
         row_.resize(width * 3);
-    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), row, row_.data(),
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(shared_->transform.get()), row, row_.data(),
                    static_cast<cmsUInt32Number>(width));
     return row_.data();
 }

@@ -53,8 +53,9 @@ class ColourTransform {
 public:
     // The transform from the profile to sRGB for rows of the given kind; null when none is to be
     // applied: no profile, a profile of sRGB (a grey one of sRGB's tone curve), or one that
-    // cannot be used for these rows. Builds everything on a context of its own, so transforms
-    // made and used on different threads share nothing.
+    // cannot be used for these rows. Safe to call on several threads at once: what lcms2 makes
+    // for a profile (on a context of its own) is kept for the next pictures with the same
+    // profile and used by all of them at once, each with a row buffer of its own.
     static std::unique_ptr<ColourTransform> ToSrgb(const uint8_t* profile, std::size_t size,
                                                    SourceColours colours);
     static std::unique_ptr<ColourTransform> ToSrgb(const std::vector<uint8_t>& profile,
@@ -70,11 +71,12 @@ public:
     // buffer, valid until the next call.
     const uint8_t* Apply(const uint8_t* row, std::size_t width);
 
+    struct Shared; // lcms2's context and transform
+
 private:
     ColourTransform() = default;
 
-    void* context_ = nullptr;   // cmsContext
-    void* transform_ = nullptr; // cmsHTRANSFORM
+    std::shared_ptr<const Shared> shared_;
     std::vector<uint8_t> row_;
 };
 
