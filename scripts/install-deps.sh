@@ -10,6 +10,8 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libjpeg62-turbo-dev libgif-dev
     # PNG, WebP, HEIC and AVIF, read when the user asks for more image types
     libpng-dev libwebp-dev libheif-dev
+    # Little CMS: embedded colour profiles turned into sRGB for the reduced images
+    liblcms2-dev
     # tests
     libgtest-dev libgmock-dev xvfb xauth chromium
     # fixture and benchmark tools

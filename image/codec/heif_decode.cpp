@@ -10,6 +10,7 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include "image/codec/colour_profile.h"
 #include "image/codec/decode_limits.h"
 #include "image/codec/over_white.h"
 #include "image/probe/heif_probe.h"
@@ -169,6 +170,22 @@ const char* Av1Decoder() {
     return decoder;
 }
 
+// The transform from the colour profile of the picture drawn (its colr property of type prof or
+// rICC) to sRGB; null when it has none, or one that is sRGB's or cannot be used. The picture is
+// decoded to RGB, so only an RGB profile applies.
+std::unique_ptr<ColourTransform> ProfileToSrgb(const heif_image_handle* drawn) {
+    const heif_color_profile_type type = heif_image_handle_get_color_profile_type(drawn);
+    if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC)
+        return nullptr;
+    const std::size_t size = heif_image_handle_get_raw_color_profile_size(drawn);
+    if (size == 0 || size > kMaxPictureMemory)
+        return nullptr;
+    std::vector<uint8_t> profile(size);
+    if (heif_image_handle_get_raw_color_profile(drawn, profile.data()).code != heif_error_Ok)
+        return nullptr;
+    return ColourTransform::ToSrgb(profile, SourceColours::Rgb);
+}
+
 bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, bool av1, RgbImage& target,
               DecodeWatch& watch, int32_t expectedWidth, int32_t expectedHeight) {
     heif_image_handle* raw = nullptr;
@@ -193,6 +210,8 @@ bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, bool av1, RgbImage&
     const int drawnHeight = heif_image_handle_get_height(drawn);
     const bool alpha = heif_image_handle_has_alpha_channel(drawn) != 0;
     const bool premultiplied = alpha && heif_image_handle_is_premultiplied_alpha(drawn) != 0;
+
+    std::unique_ptr<ColourTransform> colours = ProfileToSrgb(drawn);
 
     // libheif decodes in one call that cannot be stopped: the abort is asked before and after.
     if (watch.AbortNow())
@@ -237,6 +256,8 @@ bool DrawHeif(heif_context* context, uint64_t bytesPerPixel, bool av1, RgbImage&
                 StraightRgbaOverWhite(row, rgb.data(), rgb.size() / 3);
             row = rgb.data();
         }
+        if (colours)
+            row = colours->Apply(row, rgb.size() / 3);
         resampler.AddRow(y, row);
     }
     resampler.Finish();

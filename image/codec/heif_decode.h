@@ -4,7 +4,9 @@
 // one shown; its rows then go to a Resampler. libheif has no scaled decode: a thumbnail stored
 // with the picture is drawn instead when it is at least the target's size on both sides and shows
 // the same picture (its sides in the same proportion, with alpha when the picture has it).
-// Transparency is composed over white. The abort check is asked before and after libheif's call
+// Transparency is composed over white, and the colour profile of the picture drawn (colr of type
+// prof or rICC), when usable and not sRGB's, turns its rows into sRGB (see colour_profile.h). The
+// abort check is asked before and after libheif's call
 // and at every row drawn, not inside the call. A file whose HEVC or AV1 streams declare a frame
 // beyond its picture's stored size is refused before any codec sees it (see heif_streams.h).
 #pragma once

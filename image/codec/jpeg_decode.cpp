@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "image/codec/colour_profile.h"
 #include "image/codec/decode_limits.h"
 #include "image/codec/decode_watch.h"
 #include "image/codec/jpeg_error.h"
@@ -21,10 +23,13 @@ struct DecodeState {
     RgbImage* target = nullptr;
     DecodeWatch* watch = nullptr;
     std::unique_ptr<Resampler> resampler;
-    std::vector<uint8_t> samples; // one decoded row as libjpeg gives it
-    std::vector<uint8_t> rgb;     // the row in RGB, for CMYK sources
-    uint64_t dataBytes = 0;       // size of the whole file
-    int32_t expectedWidth = 0;    // the frame size the caller's probe read; 0 when not known
+    std::vector<uint8_t> samples;             // one decoded row as libjpeg gives it
+    std::vector<uint8_t> rgb;                 // the row in RGB, for CMYK sources
+    JpegProfileChunks profile;                // the ICC profile's pieces, as the header is read
+    std::vector<uint8_t> segment;             // an APP2 segment being read
+    std::unique_ptr<ColourTransform> colours; // the profile's colours to sRGB; null for none
+    uint64_t dataBytes = 0;                   // size of the whole file
+    int32_t expectedWidth = 0; // the frame size the caller's probe read; 0 when not known
     int32_t expectedHeight = 0;
     int seenScans = 0; // scans already counted in the watch
 };
@@ -108,6 +113,48 @@ bool DcComplete(const jpeg_decompress_struct* cinfo) {
     return true;
 }
 
+// Copies the next `count` bytes of the segment being read. libjpeg's sources here never suspend
+// (the stdio and memory sources give an end-of-image marker where the data runs out).
+bool ReadSegmentBytes(j_decompress_ptr cinfo, uint8_t* out, std::size_t count) {
+    jpeg_source_mgr* source = cinfo->src;
+    while (count > 0) {
+        if (source->bytes_in_buffer == 0 && !(*source->fill_input_buffer)(cinfo))
+            return false;
+        const std::size_t step = std::min(count, source->bytes_in_buffer);
+        std::memcpy(out, source->next_input_byte, step);
+        source->next_input_byte += step;
+        source->bytes_in_buffer -= step;
+        out += step;
+        count -= step;
+    }
+    return true;
+}
+
+// libjpeg's reader of APP2 segments: an ICC_PROFILE chunk is kept in the decode's state, any
+// other APP2 segment skipped unread, so what is held is the profile alone (at most 255 chunks of
+// 64 KiB), however many segments the file has.
+boolean ReadApp2(j_decompress_ptr cinfo) {
+    DecodeState& state = *reinterpret_cast<const Monitor*>(cinfo->progress)->state;
+    uint8_t length[2];
+    if (!ReadSegmentBytes(cinfo, length, 2))
+        return FALSE;
+    const std::size_t size = (std::size_t{length[0]} << 8 | length[1]);
+    const std::size_t data = size >= 2 ? size - 2 : 0;
+    state.segment.resize(std::min(data, JpegProfileChunks::kHeaderBytes));
+    if (!ReadSegmentBytes(cinfo, state.segment.data(), state.segment.size()))
+        return FALSE;
+    if (JpegProfileChunks::IsChunk(state.segment.data(), state.segment.size())) {
+        const std::size_t header = state.segment.size();
+        state.segment.resize(data);
+        if (!ReadSegmentBytes(cinfo, state.segment.data() + header, data - header))
+            return FALSE;
+        state.profile.Add(state.segment.data(), state.segment.size());
+    } else if (data > state.segment.size()) {
+        (*cinfo->src->skip_input_data)(cinfo, static_cast<long>(data - state.segment.size()));
+    }
+    return TRUE;
+}
+
 // CMYK as libjpeg gives it: Adobe files store the inks inverted.
 void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted) {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
@@ -161,6 +208,19 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const bool inverted = cinfo->saw_Adobe_marker;
+    // An embedded profile turns the rows into sRGB as they are decoded; a CMYK picture whose
+    // profile is not a CMYK one keeps the plain conversion below. (The joined bytes are gone
+    // before libjpeg is called again, so no jump back skips their destructor.)
+    {
+        const std::vector<uint8_t> profile = state.profile.Joined();
+        state.profile = JpegProfileChunks();
+        if (!profile.empty())
+            state.colours = ColourTransform::ToSrgb(
+                profile, cmyk ? (inverted ? SourceColours::InvertedCmyk : SourceColours::Cmyk)
+                         : cinfo->jpeg_color_space == JCS_GRAYSCALE ? SourceColours::Grey
+                                                                    : SourceColours::Rgb);
+    }
     if (!ChooseScale(cinfo, state.target->width, state.target->height))
         return false;
 
@@ -196,14 +256,15 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
         state.rgb.resize(width * 3);
     state.resampler = std::make_unique<Resampler>(
         static_cast<int32_t>(width), static_cast<int32_t>(cinfo->output_height), *state.target);
-    const bool inverted = cinfo->saw_Adobe_marker;
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW row = state.samples.data();
         const auto y = static_cast<int32_t>(cinfo->output_scanline);
         if (jpeg_read_scanlines(cinfo, &row, 1) != 1)
             return false;
         state.watch->work.pixelsDecoded += width;
-        if (cmyk) {
+        if (state.colours) {
+            state.resampler->AddRow(y, state.colours->Apply(state.samples.data(), width));
+        } else if (cmyk) {
             CmykToRgb(state.samples.data(), state.rgb.data(), width, inverted);
             state.resampler->AddRow(y, state.rgb.data());
         } else {
@@ -242,6 +303,7 @@ bool DrawJpeg(RgbImage& target, DecodeWatch& watch, std::FILE* file, const uint8
     monitor.base.progress_monitor = MonitorDecode;
     monitor.state = &state;
     cinfo.progress = &monitor.base;
+    jpeg_set_marker_processor(&cinfo, JPEG_APP0 + 2, ReadApp2);
     const bool ok = Decode(&cinfo, &errors, state);
     jpeg_destroy_decompress(&cinfo);
     return ok;

@@ -1,6 +1,8 @@
 // Decoding a JPEG file for drawing at a smaller size: libjpeg scales the picture while decoding
 // (DCT scaling, 1/8 to 16/8) to the smallest size that still covers the target, and the rows go
-// straight to a Resampler, so no full-size picture is ever held.
+// straight to a Resampler, so no full-size picture is ever held. A picture with an embedded ICC
+// profile (APP2 "ICC_PROFILE" segments) has its rows turned into sRGB on their way (see
+// colour_profile.h): RGB, grey and CMYK by a profile of their own colour model.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,8 @@
 namespace image {
 
 // Decodes the file and draws it onto the whole of `target` (already sized). Greyscale, RGB,
-// YCbCr, CMYK and YCCK sources are drawn in their colours. False, with `target` possibly
+// YCbCr, CMYK and YCCK sources are drawn in their colours, through their profile where it is
+// usable and not sRGB's. False, with `target` possibly
 // partly drawn, when the file cannot be read or decoded (also for 12-bit data, unsupported by
 // the library, for pictures beyond the decode limits, and when the watch's abort check stopped the
 // decode). The work done is counted in `watch`. With an expected size (the one the probe read

@@ -6,6 +6,7 @@
 #include <memory>
 #include <png.h>
 
+#include "image/codec/colour_profile.h"
 #include "image/codec/decode_limits.h"
 #include "image/codec/over_white.h"
 #include "image/codec/source_file.h"
@@ -79,6 +80,7 @@ struct DecodeState {
     std::vector<uint8_t> row; // one row as libpng gives it after the transforms
     std::vector<uint8_t> rgb; // the row over white
     std::unique_ptr<uint8_t[]> evenRows;
+    std::unique_ptr<ColourTransform> colours; // the iCCP profile's colours to sRGB; null for none
 };
 
 // Hands one decoded row (RGB, or RGBA to be put over white) to the resampler.
@@ -87,6 +89,8 @@ void AddRow(DecodeState& state, int32_t y, const uint8_t* row, int channels, png
         StraightRgbaOverWhite(row, state.rgb.data(), width);
         row = state.rgb.data();
     }
+    if (state.colours)
+        row = state.colours->Apply(row, width);
     state.resampler->AddRow(y, row);
     state.watch->work.pixelsDecoded += width;
 }
@@ -98,9 +102,11 @@ bool Decode(png_structp png, png_infop info, DecodeState& state) {
         return false;
     png_set_user_limits(png, kMaxSourceSide, kMaxSourceSide);
     png_set_chunk_malloc_max(png, kMaxPngChunkBytes);
-    // Text, colour profiles, gamma, physical size and the like are skipped unread (and so are
-    // an animated PNG's frame chunks): drawing needs only the header, palette, tRNS and IDAT.
+    // Text, gamma, physical size and the like are skipped unread (and so are an animated PNG's
+    // frame chunks): drawing needs only the header, palette, tRNS, the colour profile and IDAT.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static constexpr png_byte kProfileChunk[] = "iCCP";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kProfileChunk, 1);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
@@ -119,6 +125,17 @@ bool Decode(png_structp png, png_infop info, DecodeState& state) {
         return false;
     if (state.watch->AbortNow()) // an abort asked for already
         return false;
+
+    // A profile libpng accepted (a damaged or mismatched one is dropped with a warning) turns the
+    // rows into sRGB; grey pictures, expanded to RGB below, take a grey profile.
+    png_charp profileName = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileBytes = 0;
+    if (png_get_iCCP(png, info, &profileName, &compression, &profile, &profileBytes) != 0)
+        state.colours = ColourTransform::ToSrgb(
+            profile, profileBytes,
+            (colourType & PNG_COLOR_MASK_COLOR) != 0 ? SourceColours::Rgb : SourceColours::Grey);
 
     png_set_expand(png); // palette to RGB, grey to 8 bits, tRNS to an alpha channel
     png_set_scale_16(png);

@@ -3,7 +3,8 @@
 // (Adam7) picture completes its even rows only in its sixth pass of seven: those are held until
 // then, the odd ones, whole in the seventh pass, stream through. Palette and grey pixels are
 // expanded, 16-bit samples scaled to 8, and transparency (an alpha channel or a tRNS colour)
-// composed over white; gamma and colour profiles are not applied, as for a JPEG. An animated PNG
+// composed over white. A colour profile (iCCP) that is usable and not sRGB's turns the rows into
+// sRGB (see colour_profile.h); gamma and chromaticity chunks are not applied. An animated PNG
 // draws its default image (the one every PNG reader shows).
 #pragma once
 

@@ -7,6 +7,7 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include "image/codec/colour_profile.h"
 #include "image/codec/decode_limits.h"
 #include "image/codec/over_white.h"
 #include "image/codec/source_file.h"
@@ -97,7 +98,7 @@ struct Stream {
 // Decodes one frame's bitstream (a still picture, or an animation's first frame) and draws the
 // canvas it shows on.
 bool DrawFrame(Stream stream, const Placement& frame, ScaledSize stored, ScaledSize decoded,
-               bool alpha, RgbImage& target, DecodeWatch& watch) {
+               bool alpha, ColourTransform* colours, RgbImage& target, DecodeWatch& watch) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return false;
@@ -147,6 +148,8 @@ bool DrawFrame(Stream stream, const Placement& frame, ScaledSize stored, ScaledS
                     PremultipliedRgbaOverWhite(source, covered, decodedWidth);
                 else
                     std::memcpy(covered, source, decodedWidth * 3);
+                if (colours != nullptr)
+                    std::memcpy(covered, colours->Apply(covered, decodedWidth), decodedWidth * 3);
                 resampler.AddRow(frame.top + rowsDone, row.data());
                 watch.work.pixelsDecoded += decodedWidth;
             }
@@ -160,10 +163,38 @@ bool DrawFrame(Stream stream, const Placement& frame, ScaledSize stored, ScaledS
     return true;
 }
 
+// The ICC profile of an extended-format file whose header says it has one: its ICCP chunk,
+// which comes before any picture data, read on as far as it needs. Empty when there is none or
+// it cannot be read whole (the picture is then drawn as it always was).
+std::vector<uint8_t> ReadProfile(Bytes& bytes, DecodeWatch& watch) {
+    for (;;) {
+        if (watch.AbortNow())
+            return {};
+        WebPData data{bytes.Data(), bytes.Size()};
+        WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+        const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemuxPartial(&data, &state));
+        if (state == WEBP_DEMUX_PARSE_ERROR)
+            return {};
+        if (demux) {
+            if ((WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) == 0)
+                return {};
+            WebPChunkIterator chunk;
+            if (WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk)) {
+                std::vector<uint8_t> profile(chunk.chunk.bytes,
+                                             chunk.chunk.bytes + chunk.chunk.size);
+                WebPDemuxReleaseChunkIterator(&chunk);
+                return profile;
+            }
+        }
+        if (state == WEBP_DEMUX_DONE || !bytes.ReadMore())
+            return {};
+    }
+}
+
 // The first frame of an animation, once the data holds all of it, on a canvas the features
 // read.
-bool DrawFirstFrame(Bytes& bytes, const WebPBitstreamFeatures& canvas, RgbImage& target,
-                    DecodeWatch& watch, uint64_t dataBytes) {
+bool DrawFirstFrame(Bytes& bytes, const WebPBitstreamFeatures& canvas, ColourTransform* colours,
+                    RgbImage& target, DecodeWatch& watch, uint64_t dataBytes) {
     for (;;) {
         if (watch.AbortNow())
             return false;
@@ -208,8 +239,8 @@ bool DrawFirstFrame(Bytes& bytes, const WebPBitstreamFeatures& canvas, RgbImage&
                     return false;
                 const Placement place = whole ? Placement{decoded.width, decoded.height, 0, 0}
                                               : Placement{canvasWidth, canvasHeight, left, top};
-                return DrawFrame(stream, place, stored, decoded, features.has_alpha != 0, target,
-                                 watch);
+                return DrawFrame(stream, place, stored, decoded, features.has_alpha != 0, colours,
+                                 target, watch);
             }
         }
         if (state == WEBP_DEMUX_DONE || !bytes.ReadMore())
@@ -240,8 +271,10 @@ bool DrawWebp(Bytes& bytes, uint64_t dataBytes, RgbImage& target, DecodeWatch& w
         return false;
     if (expectedWidth > 0 && (features.width != expectedWidth || features.height != expectedHeight))
         return false;
+    const std::unique_ptr<ColourTransform> colours =
+        ColourTransform::ToSrgb(ReadProfile(bytes, watch), SourceColours::Rgb);
     if (features.has_animation)
-        return DrawFirstFrame(bytes, features, target, watch, dataBytes);
+        return DrawFirstFrame(bytes, features, colours.get(), target, watch, dataBytes);
 
     const ScaledSize decoded =
         WebpDecodeSize(features.width, features.height, target.width, target.height);
@@ -253,7 +286,7 @@ bool DrawWebp(Bytes& bytes, uint64_t dataBytes, RgbImage& target, DecodeWatch& w
     stream.grows = true;
     return DrawFrame(stream, Placement{decoded.width, decoded.height, 0, 0},
                      ScaledSize{features.width, features.height}, decoded, features.has_alpha != 0,
-                     target, watch);
+                     colours.get(), target, watch);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // (an area average) to a size between twice and four times the target's, or leaves it whole
 // when it is smaller than that; the Lanczos step of a Resampler draws the rest. The data is given
 // to libwebp's incremental decoder a piece at a time, each row going to the Resampler as soon as
-// it is decoded. Transparency is composed over white. An animated WebP draws its first frame as
+// it is decoded. Transparency is composed over white, and a colour profile (an ICCP chunk) that is
+// usable and not sRGB's turns the rows into sRGB (see colour_profile.h). An animated WebP draws its first frame as
 // it shows on the canvas: where the frame does not cover the canvas, white.
 #pragma once
 

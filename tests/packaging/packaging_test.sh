@@ -70,7 +70,7 @@ d=${data_root#/}
 
 # package | its window program's source folder | the library packages it must depend on
 packages=(
-    "ondrel|lister/gui|libqt6widgets6 libjpeg62-turbo libgif7"
+    "ondrel|lister/gui|libqt6widgets6 libjpeg62-turbo libgif7 liblcms2-2"
     "mirvane|copier/gui|libqt6widgets6"
 )
 
