@@ -398,8 +398,8 @@ TEST(PageWriter, RowsFollowTheColumnCount) {
         page.settings.DisplayImageSize = false;
         page.writer.StartPage(page.lines);
         for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
-            page.writer.AddImageCell(page.lines, Image(name, 1, 10, 10), "/f", false, c.columns,
-                                     200);
+            page.writer.AddImageCell(page.lines, Image(name, image::ImageKind::Jpeg, 10, 10), "/f",
+                                     false, c.columns, 200);
         std::vector<int> rowSizes;
         for (const std::string& line : Lines(page.lines)) {
             if (line == "<tr>")
@@ -518,8 +518,8 @@ TEST(PageWriter, ReducedPassRequestsOnlyMissingFilesUnlessSurelyCreate) {
         page.state.ParentFolder = tmp.Path();
         page.writer.StartPage(page.lines);
         for (const char* name : {"new.jpg", "old.jpg", "dir.jpg"})
-            page.writer.AddImageCell(page.lines, Image(name, 1, 640, 480), tmp / "sub", true, 6,
-                                     200);
+            page.writer.AddImageCell(page.lines, Image(name, image::ImageKind::Jpeg, 640, 480),
+                                     tmp / "sub", true, 6, 200);
         std::vector<std::string> targets;
         for (const auto& [kind, source, w, h, target] : page.requests) {
             targets.push_back(target);
