@@ -7,7 +7,7 @@
 #include <mutex>
 #include <type_traits>
 
-namespace lister {
+namespace image {
 
 namespace {
 
@@ -252,4 +252,4 @@ const uint8_t* ColourTransform::Apply(const uint8_t* row, std::size_t width) {
     return row_.data();
 }
 
-} // namespace lister
+} // namespace image

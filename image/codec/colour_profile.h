@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace lister {
+namespace image {
 
 // The picture's data as the decoder hands it over, which the profile's colour space must match.
 enum class SourceColours {
@@ -80,4 +80,4 @@ private:
     std::vector<uint8_t> row_;
 };
 
-} // namespace lister
+} // namespace image

@@ -33,6 +33,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+using namespace image;
 using namespace lister;
 using listertest::WithoutComments;
 using testsupport::ReadFile;
