@@ -46,6 +46,7 @@ public:
     void N2Click(); // make the copy-source list
     void N4Click(); // save the copy list
     void C1Click(); // copy
+    void K1Click(); // check before copying: what a copy would do, shown without doing it
     void Help2Click();
     void About1Click();
 
