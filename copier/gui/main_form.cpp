@@ -835,6 +835,24 @@ void TMainForm::AllocationFailed() {
     box.exec();
 }
 
+void TMainForm::SourceHintsIgnored(const std::string& path) {
+    QMessageBox box(QMessageBox::Information, windowTitle(),
+                    tr("ﾋﾝﾄﾌｧｲﾙが壊れているので使いません。全てのﾌｧｲﾙを読み、ﾋﾝﾄﾌｧｲﾙは作り直します。\n%1")
+                        .arg(FromPath(path)),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("HintsIgnored"));
+    box.exec();
+}
+
+void TMainForm::SourceHintsNotSaved(const std::string& path) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("ﾋﾝﾄﾌｧｲﾙを保存できませんでした。次回は全てのﾌｧｲﾙを読みます。\n%1")
+                        .arg(FromPath(path)),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("HintsNotSaved"));
+    box.exec();
+}
+
 std::string TMainForm::AskSaveCopyListPath() {
     // "CopyList" at first; afterwards the list last saved, as the dialog remembers its file.
     QFileDialog* saveDialog = SaveListDialog();

@@ -470,5 +470,17 @@ Files not read: %7</translation>
         <source>新しいﾌｧｲﾙ:</source>
         <translation>New files:</translation>
     </message>
+    <message>
+        <source>ﾋﾝﾄﾌｧｲﾙが壊れているので使いません。全てのﾌｧｲﾙを読み、ﾋﾝﾄﾌｧｲﾙは作り直します。
+%1</source>
+        <translation>The hint file is damaged and is not used. Every file is read, and the hint file is written anew.
+%1</translation>
+    </message>
+    <message>
+        <source>ﾋﾝﾄﾌｧｲﾙを保存できませんでした。次回は全てのﾌｧｲﾙを読みます。
+%1</source>
+        <translation>The hint file could not be saved. The next job reads every file again.
+%1</translation>
+    </message>
 </context>
 </TS>
