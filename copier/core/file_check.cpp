@@ -318,6 +318,8 @@ void FileCheckAhead::Start(const std::vector<std::string>& paths) {
 }
 
 std::size_t FileCheckAhead::BytesRead(const FileCheck& check) {
+    if (check.fromHint)
+        return 0; // answered from its hint: nothing was read
     if (check.whole)
         return check.whole->size;
     return check.verdict == CheckVerdict::Digested && check.digest.ok ? check.digest.size : 0;
