@@ -43,8 +43,8 @@ by their CRC-32, size and pixel size; the copy list holds those of every file co
                   SmallImageCopy, CopyImageSize, DestFolderNumber, CopyFilesInFolder,
                   UnderMakedFolder, NoExtensionNoCopy, FlagRenameNumber, RenameNumber,
                   RenumberDigit, ErrorSizeX, ErrorSizeY, MoreImageTypes, CopyFromDir,
-                  CopyToDir, NoCollectionExtensionN, SearchExtensionN, FollowLinksOut (an
-                  empty list entry ends the list there; an empty NoCollectionExtension0
+                  CopyToDir, NoCollectionExtensionN, SearchExtensionN, FollowLinksOut,
+                  SourceHints (an empty list entry ends the list there; an empty NoCollectionExtension0
                   gives the built-in list; MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF
                   images too; FollowLinksOut=1 follows links out of SOURCE)
   check           what the copy command would do with each file below SOURCE, changing
