@@ -4,7 +4,10 @@
 #      buffers: 1 MiB, in cache; 256 MiB, from memory);
 #   2. a copy list of 10 million entries: load, one million lookups, save, peak memory;
 #   3. mirvane-cli copy beside cp -r and jdupes -r, on a generated tree of large files (3000
-#      files, 2.4 GB) and on two sets of small files (20,000 and 100,000 files of 1-16 KiB).
+#      files, 2.4 GB) and on two sets of small files (20,000 and 100,000 files of 1-16 KiB);
+#   4. (set rerun100k) a re-run over the 100,000 small files, all in the copy list, with
+#      SourceHints=1 beside one without: first run, re-run with hints, re-run without, warm and
+#      (as root) cold.
 # Usage: bench/copier/run.sh [WORK_FOLDER] (default /tmp/mirvane-bench; needs about 3 x the
 # trees' size free: 2.4 GB + 0.2 GB + 0.9 GB). Each set is timed warm (tree in the page cache,
 # no sync) and, as root, cold (page cache dropped before each run, sync inside the timing).
@@ -16,7 +19,7 @@ build="$root/build-bench-copier"
 work="${1:-/tmp/mirvane-bench}"
 files="${TREE_FILES:-3000}"
 kib="${TREE_KIB:-800}"
-sets="${SETS:-large small20k small100k}"
+sets="${SETS:-large small20k small100k rerun100k}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWITH_GUI=OFF \
     -DBUILD_TESTING=OFF -DWITH_FUZZERS=OFF >/dev/null
@@ -102,11 +105,65 @@ time_set() {
     rm -rf "$work/dst" "$work/cp" "$work/bench-run.INI"
 }
 
+# Seconds taken by a command (its output dropped).
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    eval "$1" >/dev/null
+    end=$(date +%s.%N)
+    python3 -c "print(f'{$end - $start:.2f}')"
+}
+
+# A re-run over a tree copied before: every file is in the copy list. Without hints each file is
+# read whole again for its CRC; with SourceHints=1 a file whose size, times and inode are as the
+# first run noted them is taken by its key without being opened.
+time_rerun() {
+    local src="$work/small100k"
+    if [ ! -f "$src.done" ]; then
+        rm -rf "$src"
+        python3 "$root/bench/copier/make_tree.py" --small "$src" 100000
+        touch "$src.done"
+    fi
+    # Files changed less than two seconds before they are looked at are not noted.
+    sleep 2
+    echo
+    echo "== Re-run with source hints: small100k, $(find "$src" -type f | wc -l) files, $(du -sh "$src" | cut -f1)"
+    local run_ini="$work/rerun.INI" list="$work/rerun.FLS"
+    local cold=""
+    if [ "$(id -u)" = 0 ] && sync && echo 3 >/proc/sys/vm/drop_caches 2>/dev/null; then
+        cold="cold"
+    fi
+    for cache in warm $cold; do
+        rm -rf "$work/dst" "$list" "$list.hints" "$run_ini"
+        mkdir -p "$work/dst"
+        cp "$ini" "$run_ini"
+        echo "SourceHints=1" >>"$run_ini"
+        local drop=":"
+        [ "$cache" = cold ] && drop="sync; echo 3 > /proc/sys/vm/drop_caches"
+        [ "$cache" = warm ] && find "$src" -type f -print0 | xargs -0 cat >/dev/null
+        eval "$drop"
+        local first hinted unhinted
+        first=$(seconds "$cli copy --ini '$run_ini' --save '$list' '$src' '$work/dst'; sync")
+        eval "$drop"
+        hinted=$(seconds "$cli copy --ini '$run_ini' --load '$list' --save '$list' '$src' '$work/dst'")
+        mv "$list.hints" "$list.hints.kept"
+        eval "$drop"
+        unhinted=$(seconds "$cli copy --set SourceHints=0 --ini '$run_ini' --load '$list' --save '$list' '$src' '$work/dst'")
+        mv "$list.hints.kept" "$list.hints"
+        echo "-- $cache (load average $(cut -d' ' -f1 /proc/loadavg)): first run $first s, re-run with hints $hinted s ($(python3 -c "print(f'{$hinted / $first:.3f}')") of the first), re-run without hints $unhinted s"
+    done
+    echo "-- what the re-run with hints did"
+    "$cli" copy --ini "$run_ini" --load "$list" "$src" "$work/dst" | tr '\n' ' '
+    echo
+    rm -rf "$work/dst" "$list" "$list.hints" "$run_ini"
+}
+
 for set in $sets; do
     case $set in
     large) time_set large "python3 '$root/bench/copier/make_tree.py' '$work/large' $files $kib" 5 ;;
     small20k) time_set small20k "python3 '$root/bench/copier/make_tree.py' --small '$work/small20k' 20000" 5 ;;
     small100k) time_set small100k "python3 '$root/bench/copier/make_tree.py' --small '$work/small100k' 100000" 3 ;;
+    rerun100k) time_rerun ;;
     *) echo "unknown set $set" >&2; exit 2 ;;
     esac
 done

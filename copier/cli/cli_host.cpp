@@ -79,6 +79,16 @@ void CliHost::CopyListBusy(CopyListWork work) {
         progress_.Clear();
 }
 
+void CliHost::SourceHintsIgnored(const std::string& path) {
+    Message("mirvane-cli: the hint file " + shared::cli::EscapeControlBytes(path) +
+            " is damaged; it is ignored (every file is read) and written anew by the next job");
+}
+
+void CliHost::SourceHintsNotSaved(const std::string& path) {
+    Message("mirvane-cli: cannot write the hint file " + shared::cli::EscapeControlBytes(path) +
+            "; the next job reads every file again");
+}
+
 void CliHost::ProcessPendingMessages() {
     // Ctrl+C acts as the abort command does: the job stops at its next test point and still
     // writes its settings and saves the list.

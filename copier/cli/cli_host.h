@@ -33,6 +33,8 @@ public:
     void Progress(int32_t position, int32_t maximum) override;
     void CopyListBusy(CopyListWork work) override;
     void CopyListLinesNotEntries(const std::string& path, std::size_t count) override;
+    void SourceHintsIgnored(const std::string& path) override;
+    void SourceHintsNotSaved(const std::string& path) override;
     void ProcessPendingMessages() override;
     std::string SourceFolder() override { return source_; }
     std::string DestFolder() override { return dest_; }

@@ -1,5 +1,6 @@
 // mirvane-cli: runs Mirvane's copy job without a window, for batch use and benchmarks.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,8 @@ using shared::cli::kExitRefused;
 constexpr const char* kUsage =
     R"(Usage: mirvane-cli copy|list [--ini FILE] [--set KEY=VALUE]... [--load FLS]...
                    [--save FLS] SOURCE DEST
+       mirvane-cli check [--ini FILE] [--set KEY=VALUE]... [--load FLS]...
+                   [--format text|tsv] SOURCE
        mirvane-cli --help | --version
 
 Walks every folder below SOURCE and copies the files not copied before into numbered
@@ -40,13 +43,16 @@ by their CRC-32, size and pixel size; the copy list holds those of every file co
                   SmallImageCopy, CopyImageSize, DestFolderNumber, CopyFilesInFolder,
                   UnderMakedFolder, NoExtensionNoCopy, FlagRenameNumber, RenameNumber,
                   RenumberDigit, ErrorSizeX, ErrorSizeY, MoreImageTypes, CopyFromDir,
-                  CopyToDir, NoCollectionExtensionN, SearchExtensionN, FollowLinksOut (an
-                  empty list entry ends the list there; an empty NoCollectionExtension0
+                  CopyToDir, NoCollectionExtensionN, SearchExtensionN, FollowLinksOut,
+                  SourceHints (an empty list entry ends the list there; an empty NoCollectionExtension0
                   gives the built-in list; MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF
                   images too; FollowLinksOut=1 follows links out of SOURCE)
+  check           what the copy command would do with each file below SOURCE, changing
+                  nothing (no copy, list, journal, lock or hint file, nor INI key)
   --load FLS      add the entries of a copy-list file first (may be repeated)
   --save FLS      save the copy list there when the job ends (also after Ctrl+C);
                   without it nothing is saved
+  --format FORMAT check's output: text (default) or tsv
   --              everything after it is an operand, even when it starts with -
   -h, --help      this text
   --version       the program's version
@@ -71,6 +77,21 @@ that was killed leaves it behind and the next run on the same list (or, without 
 INI) takes its entries into the copy list and its numbers into the INI, and removes it once
 the list is saved.
 The INI and the copy lists are locked while a run uses them (FILE.lock beside each).
+
+SourceHints=1 keeps a hint file beside the first copy list (LIST.hints), or beside the INI
+when the run has none (FILE.hints): each source file's size, times and inode with its key,
+so that a later run takes a file whose facts have not changed without reading it.
+
+check prints one line for each file a copy would look at, in the order it would: New: (it
+would be copied), Known: (in the copy list, or the same as an earlier file of SOURCE) or
+Left out: with the reason (excluded extension, no extension, not on the search list, not an
+image, size rule, error size, read error); then NewCount, KnownCount, ScanCount,
+NotCopiedCount, OutOfSizeCount, ErrorSizeCount, ExcludedCount and ReadErrorCount as
+Name=value lines and Failures=N. With --format tsv the lines are tab-separated (a header,
+then path, verdict, reason, CRC, size, width, height; control bytes and backslashes in a
+path as \xNN) and the counters go to standard error. Exit status of check: 0 nothing new,
+1 something new, 2 bad arguments, a list that cannot be read, or a file or folder that
+could not be read (or Ctrl+C), since what it holds is then unknown.
 
 Exit status: 0 every new file placed; 1 aborted, some files failed, a link out was skipped,
 or the list could not be saved; 2 bad arguments or a refused run (also when another job holds the INI or a list).
@@ -112,25 +133,164 @@ const char* StepName(copier::FailureStep step) {
     return "";
 }
 
+// The hexadecimal CRC-32 as the copy list writes it.
+std::string CrcText(uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", crc);
+    return text;
+}
+
+std::string ReasonText(const copier::CheckedFile& file) {
+    using copier::CheckedReason;
+    switch (file.reason) {
+    case CheckedReason::None:
+        return "";
+    case CheckedReason::InCopyList:
+        return "in the copy list";
+    case CheckedReason::SameAsEarlierFile:
+        return "the same as an earlier file";
+    case CheckedReason::ExcludedExtension:
+        return "excluded extension";
+    case CheckedReason::NoExtension:
+        return "no extension";
+    case CheckedReason::NotOnSearchList:
+        return "extension not on the search list";
+    case CheckedReason::NotImage:
+        return "not an image";
+    case CheckedReason::SizeRule:
+        return "size rule";
+    case CheckedReason::ErrorSize:
+        return "error size";
+    case CheckedReason::ReadError:
+        return "read error: " + std::string(file.error ? std::strerror(file.error) : "");
+    }
+    return "";
+}
+
+void PrintCheckedText(const copier::CheckedFile& file) {
+    const char* verdict = file.verdict == copier::CheckedVerdict::New     ? "New"
+                          : file.verdict == copier::CheckedVerdict::Known ? "Known"
+                                                                          : "Left out";
+    std::string details;
+    if (file.hasKey)
+        details = "CRC " + CrcText(file.key.Crc) + ", " + std::to_string(file.key.Size) + " bytes";
+    if (file.hasPixels)
+        details += (details.empty() ? "" : ", ") + std::to_string(file.width) + "x" +
+                   std::to_string(file.height);
+    const std::string reason = ReasonText(file);
+    if (!reason.empty())
+        details = reason + (details.empty() ? "" : "; ") + details;
+    std::printf("%s: %s%s\n", verdict, shared::cli::EscapeControlBytes(file.path).c_str(),
+                details.empty() ? "" : (" (" + details + ")").c_str());
+}
+
+void PrintCheckedTsv(const copier::CheckedFile& file) {
+    std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n",
+                shared::cli::EscapeControlBytes(file.path).c_str(),
+                copier::CheckedVerdictName(file.verdict), copier::CheckedReasonName(file.reason),
+                file.hasKey ? CrcText(file.key.Crc).c_str() : "",
+                file.hasKey ? std::to_string(file.key.Size).c_str() : "",
+                file.hasPixels ? std::to_string(file.width).c_str() : "",
+                file.hasPixels ? std::to_string(file.height).c_str() : "");
+}
+
+// The check command: reads the settings, the lists and the source, writes nothing but its
+// output. No lock is taken (a lock file would be a change on disk); lists and the INI are
+// replaced whole by their writers, so a check beside a running job reads one or the other.
+int RunCheck(const shared::cli::OptionParser& parser, const std::string& iniPath,
+             const std::string& source, const std::vector<std::string>& loads, bool tsv) {
+    copier::cli::CliHost host(source, std::string(), std::string());
+    shared::TProfile profile;
+    profile.SetFileName(iniPath);
+    profile.SetSection(copier::kCopierSection);
+    copier::CopyJob job(host, profile);
+    host.SetJob(&job);
+    // The settings alone: a job's LoadSettings also takes in a killed job's journal, which
+    // writes; the check reads the journals by itself.
+    copier::LoadCopySettings(job.Settings(), profile, parser.Options().overrides);
+    for (const std::string& path : loads) {
+        const copier::CopyListFileStatus status = job.LoadCopyList(path);
+        if (status == copier::CopyListFileStatus::CannotOpen)
+            return parser.Refuse("cannot open the copy list " + path);
+        if (status == copier::CopyListFileStatus::OutOfMemory)
+            return kExitRefused;
+    }
+    shared::cli::InstallInterruptHandler();
+    const copier::JobKind kind =
+        job.Settings().ImageCopy ? copier::JobKind::ImageJob : copier::JobKind::OtherFilesJob;
+    if (tsv)
+        std::printf("path\tverdict\treason\tcrc\tsize\twidth\theight\n");
+    const copier::SourceCheckResult result =
+        job.RunSourceCheck(kind, tsv ? PrintCheckedTsv : PrintCheckedText);
+    std::fflush(stdout);
+
+    // With tab-separated output the table stays alone on standard output.
+    std::FILE* const counters = tsv ? stderr : stdout;
+    const copier::SourceCheckCounts& c = result.counts;
+    std::fprintf(counters,
+                 "NewCount=%d\nKnownCount=%d\nScanCount=%d\nNotCopiedCount=%d\n"
+                 "OutOfSizeCount=%d\nErrorSizeCount=%d\nExcludedCount=%d\nReadErrorCount=%d\n",
+                 c.NewCount, c.KnownCount, c.ScanCount, c.NotCopiedCount, c.OutOfSizeCount,
+                 c.ErrorSizeCount, c.ExcludedCount, c.ReadErrorCount);
+    std::fprintf(counters, "Failures=%lld\n", static_cast<long long>(result.failures.Count()));
+    for (const copier::CopyFailure& failure : result.failures.Named())
+        std::fprintf(counters, "%s=%s (%s: %s)\n",
+                     failure.step == copier::FailureStep::LinkOut ? "Skipped" : "Failed",
+                     shared::cli::EscapeControlBytes(failure.path).c_str(),
+                     StepName(failure.step),
+                     shared::cli::EscapeControlBytes(failure.reason).c_str());
+    std::fflush(counters);
+
+    switch (result.outcome) {
+    case copier::CheckOutcome::Completed:
+        break;
+    case copier::CheckOutcome::Aborted:
+        host.Message("mirvane-cli: aborted");
+        return kExitRefused;
+    case copier::CheckOutcome::OutOfMemory:
+    case copier::CheckOutcome::AlreadyRunning:
+        return kExitRefused;
+    }
+    // A file or folder that could not be read may hold something new: that is not "nothing new".
+    if (result.failures.Count() > result.failures.LinksOutCount()) {
+        host.Message("mirvane-cli: " +
+                     std::to_string(result.failures.Count() - result.failures.LinksOutCount()) +
+                     " file(s) or folder(s) could not be read");
+        return kExitRefused;
+    }
+    return c.NewCount > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> loads;
     std::string savePath;
+    std::string format;
     shared::cli::OptionParser parser("mirvane-cli", kUsage, copier::kCopySettingKeys.Patterns());
     parser.AddValueOption("--load", [&](const std::string& path) { loads.push_back(path); });
     parser.AddValueOption("--save", [&](const std::string& path) { savePath = path; });
+    parser.AddValueOption("--format", [&](const std::string& value) { format = value; });
     if (const std::optional<shared::cli::ExitStatus> status = parser.Parse(argc, argv))
         return *status;
     const shared::cli::CommonOptions& options = parser.Options();
 
     if (options.operands.empty())
-        return parser.Refuse("a command is needed: copy or list");
+        return parser.Refuse("a command is needed: copy, list or check");
     const std::string command = options.operands.front();
-    if (command != "copy" && command != "list")
+    if (command != "copy" && command != "list" && command != "check")
         return parser.Refuse("unknown command '" + command + "'");
+    const bool checking = command == "check";
+    if (checking && !savePath.empty())
+        return parser.Refuse("check saves nothing: --save is for copy and list");
+    if (!checking && !format.empty())
+        return parser.Refuse("--format is for check");
+    if (!format.empty() && format != "text" && format != "tsv")
+        return parser.Refuse("unknown format '" + format + "': text or tsv");
     std::vector<std::string> folders(options.operands.begin() + 1, options.operands.end());
-    if (folders.size() != 2)
+    if (checking && folders.size() != 1)
+        return parser.Refuse("check needs the SOURCE folder alone");
+    if (!checking && folders.size() != 2)
         return parser.Refuse("SOURCE and DEST folders are needed");
     for (std::string& folder : folders) {
         if (!shared::FolderExists(folder))
@@ -153,6 +313,8 @@ int main(int argc, char** argv) {
                      shared::cli::EscapeControlBytes(iniPath).c_str(), encoding.c_str());
         return kExitRefused;
     }
+    if (checking)
+        return RunCheck(parser, iniPath, folders[0], loads, format == "tsv");
 
     // Every file the run reads and writes back stays locked until it ends, so that a second
     // job on any of them (a window, another command line) is refused, not left to lose updates.

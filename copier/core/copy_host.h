@@ -66,6 +66,12 @@ public:
     // foreign file); they were read by the lenient rule all the same. Told once per load.
     virtual void CopyListLinesNotEntries(const std::string& /*path*/, std::size_t /*count*/) {}
 
+    // The hint file of a job with SourceHints=1 did not read whole (damaged or cut short): it is
+    // ignored, every file is read, and it is written anew at the end of the job.
+    virtual void SourceHintsIgnored(const std::string& /*path*/) {}
+    // The hint file could not be written; the next job reads every file again.
+    virtual void SourceHintsNotSaved(const std::string& /*path*/) {}
+
     // Lets the host's pending messages through; the abort command may call CopyJob::RequestAbort
     // from inside it.
     virtual void ProcessPendingMessages() = 0;

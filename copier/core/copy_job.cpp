@@ -304,6 +304,30 @@ void CopyJob::PublishCounters() {
     host_.CountersChanged(published_);
 }
 
+void CopyJob::LoadHints() {
+    hints_.reset();
+    if (!settings_.SourceHints)
+        return;
+    hints_.emplace();
+    hintsPath_ = SourceHints::PathFor(JournalOwner());
+    if (hints_->Load(hintsPath_) == SourceHints::LoadStatus::Damaged)
+        host_.SourceHintsIgnored(hintsPath_);
+}
+
+void CopyJob::SaveHints(bool walkedWhole) {
+    if (!hints_)
+        return;
+    bool saved = false;
+    try {
+        saved = hints_->Save(hintsPath_, walkedWhole ? host_.SourceFolder() : std::string());
+    } catch (const std::bad_alloc&) {
+        saved = false; // the previous hint file stays, which is still true
+    }
+    if (!saved)
+        host_.SourceHintsNotSaved(hintsPath_);
+    hints_.reset();
+}
+
 CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     CopyJobResult result;
     if (running_) {
@@ -377,7 +401,8 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         host_.Progress(0, folderCount);
         host_.PhaseStarted(filePhase);
         CopyPlacement placement(settings_, counters_, host_, kind, crc_);
-        FileCheckAhead checks(kind, settings_, crc_);
+        LoadHints();
+        FileCheckAhead checks(kind, settings_, crc_, hints_ ? &*hints_ : nullptr);
         int32_t i = 0;
         for (; i < folderCount; ++i) {
             host_.ProcessPendingMessages();
@@ -392,6 +417,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
             PublishCounters();
         host_.Progress(i, folderCount);
         host_.PhaseEnded(filePhase);
+        SaveHints(i == folderCount && !abortRequested_);
     }
 
     if (abortRequested_)
@@ -455,34 +481,29 @@ CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobK
 CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck& check,
                                        bool listOnly, CopyJobResult& result,
                                        CopyPlacement& placement) {
-    switch (check.verdict) {
-    case CheckVerdict::NotImage:
+    if (hints_)
+        hints_->Note(path, HintOf(check, placement.Kind(), settings_));
+    const FileJudgement judged = JudgeFile(check, list_);
+    switch (judged.decision) {
+    case FileDecision::NotImage:
         ++counters_.NotCopiedCount;
         return FileStep::Next;
-    case CheckVerdict::Unreadable:
-        result.failures.Add({path, FailureStep::Digest, ErrorText(check.error)});
+    case FileDecision::ReadError:
+        result.failures.Add({path, FailureStep::Digest, ErrorText(judged.error)});
         return abortRequested_ ? FileStep::StopJob : FileStep::Next;
-    case CheckVerdict::OutOfSize:
+    case FileDecision::OutOfSize:
         ++counters_.OutOfSizeCount;
         return FileStep::Next;
-    case CheckVerdict::ErrorSize:
+    case FileDecision::ErrorSize:
         ++counters_.ErrorSizeCount;
         return FileStep::Next;
-    case CheckVerdict::Digested:
-        break;
-    }
-    // A file that cannot be read has no digest to register: it is reported and left for a
-    // later job instead of being entered under a made-up CRC.
-    const FileDigest& digest = check.digest;
-    if (!digest.ok) {
-        result.failures.Add({path, FailureStep::Digest, ErrorText(digest.error)});
-        return abortRequested_ ? FileStep::StopJob : FileStep::Next;
-    }
-    const CopyListEntry entry{digest.crc, digest.size, check.width, check.height};
-    if (list_.FindInCopyList(entry)) {
+    case FileDecision::Known:
         ++counters_.SkipCount;
         return FileStep::Next;
+    case FileDecision::New:
+        break;
     }
+    const CopyListEntry& entry = judged.key;
     if (abortRequested_)
         return FileStep::StopJob;
 

@@ -28,6 +28,8 @@
 #include "copier/core/crc32.h"
 #include "copier/core/file_check.h"
 #include "copier/core/moving_numbers.h"
+#include "copier/core/source_check.h"
+#include "copier/core/source_hints.h"
 #include "copier/core/source_scan.h"
 #include "shared/setting_overrides.h"
 
@@ -87,6 +89,13 @@ public:
 
     // Runs one job to its end. listOnly: register new files without copying (image job only).
     CopyJobResult RunCopyJob(JobKind kind, bool listOnly);
+
+    // The check before copying: walks the source as RunCopyJob(kind, false) would and tells
+    // `report` what it would do with each file (source_check.h), changing nothing anywhere. The
+    // copy list in memory, and the entries of the journals a job on this INI and these lists
+    // would take in, are what is known; two files of the source with the same key are one new
+    // file and one known. The host hears of the folders gathered and the progress, as for a job.
+    SourceCheckResult RunSourceCheck(JobKind kind, const CheckedFileReport& report);
 
     // True while the copy list holds no entry but those taken in from killed jobs' journals:
     // no list was loaded and no job of this run registered a file. Recovered entries alone are
@@ -159,6 +168,11 @@ private:
     // Notes a list file as it is now on disk, after loading or saving it.
     void NoteListFile(const std::string& path);
     void NoteIniNumbers();
+    // With SourceHints: reads the job's hint file (beside its journal) before the walk, and
+    // writes what the job noted after it. `walkedWhole`: every folder was taken up, so hints of
+    // files in the source folder that the job did not meet (gone) are dropped.
+    void LoadHints();
+    void SaveHints(bool walkedWhole);
     // Publishes the scanned count alone, or every counter, to the host.
     void PublishScanCount();
     void PublishCounters();
@@ -172,6 +186,8 @@ private:
     bool abortRequested_ = false;
     bool running_ = false;
     SourceBounds sourceBounds_; // where this job's links may lead (set at its start)
+    std::optional<SourceHints> hints_; // the running job's hints, with SourceHints=1
+    std::string hintsPath_;
     ChCRC32 crc_;
     CopyList list_;
     std::map<std::string, CopyJournal> journals_; // by journal path

@@ -2,7 +2,7 @@
 //
 // Every key lives once in one table (key, default text, field), in the order the keys are read at
 // start-up: the scalar keys, the two folders, the two extension lists (numbered keys ending at
-// the first empty value), then FollowLinksOut, the key added last. Writes happen in two places
+// the first empty value), then FollowLinksOut and SourceHints, the keys added last. Writes happen in two places
 // only, each naming its keys in its own order: the settings dialog's store step (StoreSettings) and
 // the end of every job (SaveJobSettings). Nothing is written at exit.
 #pragma once
@@ -42,14 +42,15 @@ struct CopySettings {
     int32_t ErrorSizeY;      // height from which an image is of error size
     bool MoreImageTypes;     // image job: PNG, WebP, HEIC and AVIF are images too
     bool FollowLinksOut;     // follow links that lead out of the source folder (off: named)
+    bool SourceHints;        // keep a hint file so that re-runs read only changed files
     std::string CopyFromDir; // the stored source folder
     std::string CopyToDir;   // the stored destination root
     std::vector<std::string> NoCollectionExtensions; // image job never collects these
     std::vector<std::string> SearchExtensions;       // other-files job collects only these
 };
 
-// Every key with its default, in the order they are read at start-up. FollowLinksOut is set by
-// hand (or --set) only: no dialog writes it, so a file without it keeps every line it has. The
+// Every key with its default, in the order they are read at start-up. FollowLinksOut and
+// SourceHints are set by hand (or --set) only: no dialog writes it, so a file without it keeps every line it has. The
 // lists' keys are the patterns "NoCollectionExtension%d" and "SearchExtension%d".
 extern const shared::SettingsTable<CopySettings> kCopySettingKeys;
 // The keys the settings dialog writes, in the order it writes them.

@@ -1,5 +1,6 @@
 #include "copier/core/file_check.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,6 +60,8 @@ FileDigest DigestFile(const ChCRC32& crc, const std::string& path) {
 
 namespace {
 
+std::atomic<uint64_t> filesRead{0};
+
 bool IsHiddenPath(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return path[slash == std::string::npos ? 0 : slash + 1] == '.';
@@ -89,6 +92,7 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
             check.verdict = check.error ? CheckVerdict::Unreadable : CheckVerdict::NotImage;
             return check;
         }
+        check.imageKind = image.kind;
         check.width = image.width;
         check.height = image.height;
         check.verdict = SizeVerdict(check.width, check.height, settings);
@@ -112,6 +116,7 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
             check.verdict = CheckVerdict::NotImage; // it was read, so it is no image
             return check;
         }
+        check.imageKind = image.kind;
         check.width = image.width;
         check.height = image.height;
         check.verdict = SizeVerdict(check.width, check.height, settings);
@@ -127,10 +132,37 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
     return check;
 }
 
-} // namespace
+// The check a hint answers for this job, or false when the file must be read: the image job
+// needs the probe's answer under the kinds it takes now, and a file that passes the size rules
+// (as they stand now) or any file of the other-files job needs the key.
+bool CheckFromHint(const SourceHint& hint, JobKind kind, const CopySettings& settings,
+                   FileCheck& check) {
+    if (kind == JobKind::ImageJob) {
+        if (hint.probe < 0 || hint.moreTypes != settings.MoreImageTypes)
+            return false;
+        if (hint.probe == shared::NotAnImage) {
+            check.verdict = CheckVerdict::NotImage;
+            return true;
+        }
+        check.imageKind = hint.probe;
+        check.width = hint.width;
+        check.height = hint.height;
+        check.verdict = SizeVerdict(check.width, check.height, settings);
+        if (check.verdict != CheckVerdict::Digested)
+            return true;
+    }
+    if (!hint.digested)
+        return false;
+    check.verdict = CheckVerdict::Digested;
+    check.digest.ok = true;
+    check.digest.crc = hint.crc;
+    check.digest.size = hint.size;
+    return true;
+}
 
-FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
-                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers) {
+FileCheck CheckFileRead(const std::string& path, JobKind kind, const CopySettings& settings,
+                        const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers) {
+    filesRead.fetch_add(1, std::memory_order_relaxed);
     // A hidden name is never listed; it keeps the rules of the lookup by path (not found).
     if (IsHiddenPath(path))
         return CheckFileOnDisk(path, kind, settings, crc);
@@ -152,6 +184,92 @@ FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& s
     return CheckFileOnDisk(path, kind, settings, crc);
 }
 
+} // namespace
+
+FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
+                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers,
+                    const SourceHints* hints) {
+    if (!hints)
+        return CheckFileRead(path, kind, settings, crc, buffers);
+    // The facts are taken before the file is read: a change while it is read moves its change
+    // time on after them, so the next job reads it again.
+    const FileFacts facts = FactsOf(path);
+    if (const SourceHint* hint = hints->Find(path, facts)) {
+        FileCheck check;
+        if (CheckFromHint(*hint, kind, settings, check)) {
+            check.facts = facts;
+            check.fromHint = true;
+            return check;
+        }
+    }
+    FileCheck check = CheckFileRead(path, kind, settings, crc, buffers);
+    check.facts = facts;
+    return check;
+}
+
+SourceHint HintOf(const FileCheck& check, JobKind kind, const CopySettings& settings) {
+    SourceHint hint;
+    const bool unread = check.verdict == CheckVerdict::Unreadable ||
+                        (check.verdict == CheckVerdict::Digested && !check.digest.ok);
+    if (unread)
+        return hint; // facts unknown: nothing to note
+    hint.facts = check.facts;
+    if (kind == JobKind::ImageJob) {
+        hint.moreTypes = settings.MoreImageTypes;
+        hint.probe = check.verdict == CheckVerdict::NotImage ? shared::NotAnImage : check.imageKind;
+        hint.width = check.width;
+        hint.height = check.height;
+    }
+    if (check.verdict == CheckVerdict::Digested) {
+        hint.digested = true;
+        hint.crc = check.digest.crc;
+        hint.size = check.digest.size;
+    }
+    return hint;
+}
+
+uint64_t FilesReadByChecks() {
+    return filesRead.load(std::memory_order_relaxed);
+}
+
+FileJudgement JudgeFile(const FileCheck& check, const CopyList& list, const CopyList* earlier) {
+    FileJudgement judged;
+    switch (check.verdict) {
+    case CheckVerdict::NotImage:
+        judged.decision = FileDecision::NotImage;
+        return judged;
+    case CheckVerdict::Unreadable:
+        judged.decision = FileDecision::ReadError;
+        judged.error = check.error;
+        return judged;
+    case CheckVerdict::OutOfSize:
+        judged.decision = FileDecision::OutOfSize;
+        return judged;
+    case CheckVerdict::ErrorSize:
+        judged.decision = FileDecision::ErrorSize;
+        return judged;
+    case CheckVerdict::Digested:
+        break;
+    }
+    // A file that cannot be read has no digest to register: it is reported and left for a
+    // later job instead of being entered under a made-up CRC.
+    if (!check.digest.ok) {
+        judged.decision = FileDecision::ReadError;
+        judged.error = check.digest.error;
+        return judged;
+    }
+    judged.key = {check.digest.crc, check.digest.size, check.width, check.height};
+    if (list.FindInCopyList(judged.key)) {
+        judged.decision = FileDecision::Known;
+    } else if (earlier && earlier->FindInCopyList(judged.key)) {
+        judged.decision = FileDecision::Known;
+        judged.knownEarlier = true;
+    } else {
+        judged.decision = FileDecision::New;
+    }
+    return judged;
+}
+
 CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyPath, JobKind kind,
                             image::ImageTypes types) {
     CopyListEntry key{copy.crc, static_cast<uint32_t>(copy.size), 0, 0};
@@ -164,8 +282,9 @@ CopyListEntry CopiedFileKey(const FileCopyResult& copy, const std::string& copyP
     return key;
 }
 
-FileCheckAhead::FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc)
-    : kind_(kind), settings_(settings), crc_(crc) {
+FileCheckAhead::FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc,
+                               const SourceHints* hints)
+    : kind_(kind), settings_(settings), crc_(crc), hints_(hints) {
     try {
         worker_ = std::thread([this] { Work(); });
         threaded_ = true;
@@ -199,6 +318,8 @@ void FileCheckAhead::Start(const std::vector<std::string>& paths) {
 }
 
 std::size_t FileCheckAhead::BytesRead(const FileCheck& check) {
+    if (check.fromHint)
+        return 0; // answered from its hint: nothing was read
     if (check.whole)
         return check.whole->size;
     return check.verdict == CheckVerdict::Digested && check.digest.ok ? check.digest.size : 0;
@@ -210,7 +331,7 @@ bool FileCheckAhead::HasRoom(std::size_t files, std::size_t bytes) const {
 
 FileCheck FileCheckAhead::Take(std::size_t index) {
     if (!threaded_)
-        return CheckFile((*paths_)[index], kind_, settings_, crc_, buffers_);
+        return CheckFile((*paths_)[index], kind_, settings_, crc_, buffers_, hints_);
     std::unique_lock<std::mutex> lock(mutex_);
     if (!ready_[index]) {
         jobWaiting_ = true;
@@ -258,7 +379,7 @@ void FileCheckAhead::Work() {
         const std::string path = (*paths_)[index];
         const uint64_t generation = generation_;
         lock.unlock();
-        FileCheck check = CheckFile(path, kind_, settings_, crc_, buffers_);
+        FileCheck check = CheckFile(path, kind_, settings_, crc_, buffers_, hints_);
         lock.lock();
         if (generation != generation_)
             continue; // the folder was left meanwhile

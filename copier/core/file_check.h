@@ -22,6 +22,7 @@
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
 #include "copier/core/file_copy.h"
+#include "copier/core/source_hints.h"
 #include "copier/core/source_scan.h"
 #include "image/probe/image_probe.h"
 
@@ -56,17 +57,56 @@ struct FileCheck {
     CheckVerdict verdict = CheckVerdict::NotImage;
     int32_t width = 0; // 0 for the other-files job
     int32_t height = 0;
-    int error = 0; // errno for Unreadable
+    int32_t imageKind = 0; // the probe's shared::ImageKind (image job; 0 when no image)
+    int error = 0;         // errno for Unreadable
     FileDigest digest;
     // For a Digested file read whole: its bytes, which the digest describes and its copy is
     // written from. Empty for a file of the streaming path.
     std::shared_ptr<const WholeFile> whole;
+    // With source hints: the file's facts taken before it was read, and whether the result was
+    // taken from a hint instead of the file (nothing was read).
+    FileFacts facts;
+    bool fromHint = false;
 };
 
 // The chain's reading tests in the chain's order, stopping at the first that fails.
-// `buffers`, when given, lends the buffers of whole-file reads.
+// `buffers`, when given, lends the buffers of whole-file reads. With `hints`, the file's facts
+// are taken first, and a file whose facts match its hint is answered from the hint as far as
+// the hint reaches (see source_hints.h).
 FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
-                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers = nullptr);
+                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers = nullptr,
+                    const SourceHints* hints = nullptr);
+
+// What a check found, as a hint for the next job (facts unknown when it is nothing to note:
+// a file that could not be read).
+SourceHint HintOf(const FileCheck& check, JobKind kind, const CopySettings& settings);
+
+// How many files CheckFile has opened for reading since the program started: the seam through
+// which tests and benchmarks see what the hints spared.
+uint64_t FilesReadByChecks();
+
+// What the job does with a checked file: the one decision both the copy job and the check
+// before copying make.
+enum class FileDecision {
+    New,       // its key is in neither list: the copy job places it
+    Known,     // its key is in the copy list (or, for the check, an earlier file had it)
+    NotImage,  // image job: no image of the kinds the settings take
+    OutOfSize, // image job: fails the size rule
+    ErrorSize, // image job: fails the error-size rule
+    ReadError, // could not be read: a failure, tried again by a later job
+};
+
+struct FileJudgement {
+    FileDecision decision = FileDecision::ReadError;
+    CopyListEntry key;        // for New and Known
+    int error = 0;            // errno for ReadError
+    bool knownEarlier = false; // Known by `earlier`, not by the copy list
+};
+
+// Judges a check against the copy list and, when given, the keys of files met earlier in the
+// same run that are not in the list yet.
+FileJudgement JudgeFile(const FileCheck& check, const CopyList& list,
+                        const CopyList* earlier = nullptr);
 
 // The copy-list key of what a finished copy holds: the CRC-32 and size of the bytes written, and
 // for the image job the pixel size probed from the copy itself (recognising the kinds `types`
@@ -85,7 +125,9 @@ public:
     static constexpr std::size_t kAhead = 64;
     static constexpr std::size_t kBytesAhead = 4 * 1024 * 1024;
 
-    FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc);
+    // `hints`, when given, must live as long as this and not be loaded meanwhile.
+    FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc,
+                   const SourceHints* hints = nullptr);
     ~FileCheckAhead();
     FileCheckAhead(const FileCheckAhead&) = delete;
     FileCheckAhead& operator=(const FileCheckAhead&) = delete;
@@ -111,6 +153,7 @@ private:
     const JobKind kind_;
     const CopySettings settings_;
     const ChCRC32& crc_;
+    const SourceHints* hints_;
     const std::shared_ptr<ReadBuffers> buffers_ = std::make_shared<ReadBuffers>();
 
     std::mutex mutex_;

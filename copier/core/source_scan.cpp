@@ -129,7 +129,8 @@ int64_t CountSourceOwnFiles(const std::string& sourceFolder, JobKind kind,
 std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
                                          const CopySettings& settings, CopyHost& host,
                                          const bool& abortRequested, int* error,
-                                         const SourceBounds& bounds, CopyFailureList* linksOut) {
+                                         const SourceBounds& bounds, CopyFailureList* linksOut,
+                                         std::vector<std::string>* leftOutByName) {
     std::vector<std::string> files;
     if (error)
         *error = 0;
@@ -148,8 +149,11 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind
         host.ProcessPendingMessages();
         const bool listed = kind == JobKind::ImageJob ? !IsExcludedName(entry.name, settings)
                                                       : IsSearchedName(entry.name, settings);
-        if (!listed)
+        if (!listed) {
+            if (leftOutByName)
+                leftOutByName->push_back(shared::JoinPath(folder, entry.name));
             continue;
+        }
         std::string path = shared::JoinPath(folder, entry.name);
         if (entry.isLink && !StaysInside(path, bounds, linksOut))
             continue;

@@ -68,12 +68,14 @@ int64_t CountSourceOwnFiles(const std::string& sourceFolder, JobKind kind,
 // the file just listed). A folder that cannot be opened gives no files and, when `error` is
 // given, sets it to the errno of the attempt (0 otherwise). With `bounds`, a folder that now
 // leads out of the source folder gives no files, and a listed file that is a link leading out
-// is left out; each is added to `linksOut` (LinkOut) when that is given.
+// is left out; each is added to `linksOut` (LinkOut) when that is given. `leftOutByName`, when
+// given, receives the paths of the plain files the name filter left out, in listing order.
 std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
                                          const CopySettings& settings, CopyHost& host,
                                          const bool& abortRequested, int* error = nullptr,
                                          const SourceBounds& bounds = {},
-                                         CopyFailureList* linksOut = nullptr);
+                                         CopyFailureList* linksOut = nullptr,
+                                         std::vector<std::string>* leftOutByName = nullptr);
 
 // The text after the last "." of the name; false when the name has no ".".
 bool NameExtension(std::string_view name, std::string_view& extension);

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFrame>
@@ -25,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -141,7 +144,7 @@ void TMainForm::BuildControls() {
 }
 
 void TMainForm::BuildToolbar(QWidget* strip) {
-    // Four flat buttons, 64 x 22, at fixed places. The abort button shows the abort action
+    // Five flat buttons, 64 x 22, at fixed places. The abort button shows the abort action
     // itself, so that it reads and works like the menu item and Ctrl+A.
     const struct {
         const char* name;
@@ -152,8 +155,9 @@ void TMainForm::BuildToolbar(QWidget* strip) {
     } buttons[] = {
         {"SpeedButton1", tr("ﾘｽﾄ読込..."), 4, &TMainForm::N3Click, nullptr},
         {"SpeedButton2", tr("ｺﾋﾟｰ..."), 72, &TMainForm::C1Click, nullptr},
-        {"SpeedButton3", QString(), 140, nullptr, &TMainForm::abortAction_},
-        {"SpeedButton4", tr("終了"), 208, &TMainForm::CloseWindow, nullptr},
+        {"SpeedButton5", tr("ﾁｪｯｸ"), 140, &TMainForm::K1Click, nullptr},
+        {"SpeedButton3", QString(), 208, nullptr, &TMainForm::abortAction_},
+        {"SpeedButton4", tr("終了"), 276, &TMainForm::CloseWindow, nullptr},
     };
     for (const auto& b : buttons) {
         auto* button = new QToolButton(strip);
@@ -327,6 +331,8 @@ void TMainForm::BuildMenus() {
         {"A1",
          tr("動作(&A)"),
          {{"C1", tr("ｺﾋﾟｰ(&C)..."), QKeySequence(Qt::CTRL | Qt::Key_C), &TMainForm::C1Click,
+           nullptr},
+          {"K1", tr("ｺﾋﾟｰ前のﾁｪｯｸ(&K)"), QKeySequence(Qt::CTRL | Qt::Key_K), &TMainForm::K1Click,
            nullptr},
           separator,
           {"ActionAbort", tr("中止"), QKeySequence(Qt::CTRL | Qt::Key_A), &TMainForm::AbortJob,
@@ -520,6 +526,67 @@ void TMainForm::C1Click() {
     if (result != TFormCopySettingDlg::StartResult)
         return;
     RunJob(job_.Settings().ImageCopy ? JobKind::ImageJob : JobKind::OtherFilesJob, false);
+}
+
+void TMainForm::K1Click() {
+    if (Busy() || !TakeHighlightedFolders())
+        return;
+    // The list in memory and the settings in force: the check asks nothing and changes nothing
+    // (no copy, no list, no INI key), so it can be run as often as the user likes.
+    QStringList newFiles;
+    SourceCheckResult result;
+    sourceOwnFilesLeft_ = 0;
+    {
+        CommandGuard::Job running(commands_, [this](bool locked) {
+            sourceFolderList_->SetLocked(locked);
+            destFolderList_->SetLocked(locked);
+        });
+        ShowStatusText(0, tr("ｺﾋﾟｰ前のﾁｪｯｸ中"));
+        result = job_.RunSourceCheck(
+            job_.Settings().ImageCopy ? JobKind::ImageJob : JobKind::OtherFilesJob,
+            [&newFiles](const CheckedFile& file) {
+                if (file.verdict == CheckedVerdict::New)
+                    newFiles << FromPath(file.path);
+            });
+    }
+    ShowStatusText(0, {});
+    ShowStatusText(1, {});
+    const SourceCheckCounts& c = result.counts;
+    QString text =
+        tr("新しいﾌｧｲﾙ: %1件\nｺﾋﾟｰ済み: %2件\n非画像ﾃﾞｰﾀ: %3件\nｻｲｽﾞ外: %4件\nｴﾗｰｻｲｽﾞ: %5件\n"
+           "除外した拡張子: %6件\n読めなかったﾌｧｲﾙ: %7件")
+            .arg(c.NewCount)
+            .arg(c.KnownCount)
+            .arg(c.NotCopiedCount)
+            .arg(c.OutOfSizeCount)
+            .arg(c.ErrorSizeCount)
+            .arg(c.ExcludedCount)
+            .arg(c.ReadErrorCount);
+    if (result.outcome == CheckOutcome::Aborted)
+        text += QLatin1Char('\n') + tr("中止しました。ここまでの結果です。");
+    if (sourceOwnFilesLeft_ > 0)
+        text += QLatin1Char('\n') + SourceOwnFilesText();
+
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("CheckResult"));
+    dialog.setWindowTitle(tr("ｺﾋﾟｰ前のﾁｪｯｸ"));
+    auto* column = new QVBoxLayout(&dialog);
+    auto* counts = new QLabel(text, &dialog);
+    counts->setObjectName(QStringLiteral("CheckCounts"));
+    column->addWidget(counts);
+    auto* caption = new QLabel(tr("新しいﾌｧｲﾙ:"), &dialog);
+    column->addWidget(caption);
+    auto* list = new QPlainTextEdit(&dialog);
+    list->setObjectName(QStringLiteral("NewFiles"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setPlainText(newFiles.join(QLatin1Char('\n')));
+    column->addWidget(list, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    column->addWidget(buttons);
+    dialog.resize(520, 360);
+    dialog.exec();
 }
 
 void TMainForm::N2Click() {
@@ -765,6 +832,24 @@ void TMainForm::DestFolderMade(const std::string&) {
 void TMainForm::AllocationFailed() {
     QMessageBox box(QMessageBox::Critical, windowTitle(), AllocationErrorText(), QMessageBox::Ok,
                     this);
+    box.exec();
+}
+
+void TMainForm::SourceHintsIgnored(const std::string& path) {
+    QMessageBox box(QMessageBox::Information, windowTitle(),
+                    tr("ﾋﾝﾄﾌｧｲﾙが壊れているので使いません。全てのﾌｧｲﾙを読み、ﾋﾝﾄﾌｧｲﾙは作り直します。\n%1")
+                        .arg(FromPath(path)),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("HintsIgnored"));
+    box.exec();
+}
+
+void TMainForm::SourceHintsNotSaved(const std::string& path) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    tr("ﾋﾝﾄﾌｧｲﾙを保存できませんでした。次回は全てのﾌｧｲﾙを読みます。\n%1")
+                        .arg(FromPath(path)),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("HintsNotSaved"));
     box.exec();
 }
 

@@ -46,6 +46,7 @@ public:
     void N2Click(); // make the copy-source list
     void N4Click(); // save the copy list
     void C1Click(); // copy
+    void K1Click(); // check before copying: what a copy would do, shown without doing it
     void Help2Click();
     void About1Click();
 
@@ -76,6 +77,10 @@ public:
     std::string DestFolder() override;
     void DestFolderMade(const std::string& folder) override;
     void AllocationFailed() override;
+    // SourceHints: a damaged hint file (ignored, written anew) or one that could not be written;
+    // each is told in a box, the job goes on.
+    void SourceHintsIgnored(const std::string& path) override;
+    void SourceHintsNotSaved(const std::string& path) override;
     std::string AskSaveCopyListPath() override;
     void CopyFailures(const CopyFailureList& failures) override;
 

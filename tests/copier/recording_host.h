@@ -89,6 +89,12 @@ public:
                          : work == copier::CopyListWork::Saving ? "list saving"
                                                                 : "list idle");
     }
+    void SourceHintsIgnored(const std::string& path) override {
+        events.push_back("hints ignored " + path);
+    }
+    void SourceHintsNotSaved(const std::string& path) override {
+        events.push_back("hints not saved " + path);
+    }
     void ProcessPendingMessages() override {
         ++pumps;
         if (onPump)

@@ -221,7 +221,7 @@ TEST(CopySettingsTest, TheLoadAndStoreOrdersSpeltOut) {
                   "CopyFilesInFolder", "UnderMakedFolder", "NoExtensionNoCopy", "FlagRenameNumber",
                   "RenameNumber", "RenumberDigit", "ErrorSizeX", "ErrorSizeY", "MoreImageTypes",
                   "CopyFromDir", "CopyToDir", "NoCollectionExtension0", "SearchExtension0",
-                  "SearchExtension1", "FollowLinksOut"}));
+                  "SearchExtension1", "FollowLinksOut", "SourceHints"}));
     EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip"}));
 
     EXPECT_EQ(std::vector<std::string>(copier::kDialogStoreOrder.begin(),

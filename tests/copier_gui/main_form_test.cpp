@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <QDialog>
+#include <QPlainTextEdit>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -607,6 +611,48 @@ TEST_F(MainFormTest, AbortActionIsAlwaysEnabledAndAnIdleAbortDoesNotStopTheNextJ
     EXPECT_TRUE(abort->isEnabled());
 }
 
+// Every file under `root` with its bytes, to tell that nothing changed.
+static std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        files[entry.path().string()] = entry.is_regular_file()
+                                           ? testsupport::ReadFile(entry.path().string())
+                                           : std::string("<folder>");
+    return files;
+}
+
+TEST_F(MainFormTest, TheCheckShowsWhatACopyWouldDoAndChangesNothing) {
+    WriteIni();
+    MakeCollection();
+    auto form = MakeForm();
+    const auto before = Snapshot(folder.Path());
+    const copier::CopyCounters counters = form->Job().Counters();
+    QString counts;
+    QString newFiles;
+    ModalScript script;
+    script.Then<QDialog>([&](QDialog* dialog) {
+        EXPECT_EQ(dialog->objectName(), "CheckResult");
+        EXPECT_EQ(dialog->windowTitle(), "ｺﾋﾟｰ前のﾁｪｯｸ");
+        counts = dialog->findChild<QLabel*>("CheckCounts")->text();
+        newFiles = dialog->findChild<QPlainTextEdit*>("NewFiles")->toPlainText();
+        dialog->accept();
+    });
+    // The toolbar button beside the copy button runs it, with no question and no settings
+    // dialog.
+    form->findChild<QToolButton*>("SpeedButton5")->click();
+    ASSERT_TRUE(script.Done());
+    EXPECT_TRUE(script.Unexpected().isEmpty());
+    // big1, big2 and the animated GIF are new; again.jpg is big1 once more; small.jpg is out of
+    // size; readme.txt is no image; nodot has no extension.
+    EXPECT_EQ(counts, "新しいﾌｧｲﾙ: 3件\nｺﾋﾟｰ済み: 1件\n非画像ﾃﾞｰﾀ: 1件\nｻｲｽﾞ外: 1件\n"
+                      "ｴﾗｰｻｲｽﾞ: 0件\n除外した拡張子: 1件\n読めなかったﾌｧｲﾙ: 0件");
+    EXPECT_EQ(newFiles, QString::fromStdString(source + "/a/big1.jpg\n" + source +
+                                               "/b/anim.gif\n" + source + "/b/big2.jpg"));
+    EXPECT_EQ(Snapshot(folder.Path()), before);
+    EXPECT_EQ(form->Job().Counters().CopyListCount, counters.CopyListCount);
+    EXPECT_EQ(form->Job().Counters().CopyCount, counters.CopyCount);
+}
+
 TEST_F(MainFormTest, MenusShortcutsAndToolbar) {
     WriteIni();
     auto form = MakeForm();
@@ -619,6 +665,7 @@ TEST_F(MainFormTest, MenusShortcutsAndToolbar) {
                  {"N4", "ｺﾋﾟｰﾘｽﾄの保存...", QKeySequence()},
                  {"Exit1", "終了(&X)", QKeySequence()},
                  {"C1", "ｺﾋﾟｰ(&C)...", QKeySequence(Qt::CTRL | Qt::Key_C)},
+                 {"K1", "ｺﾋﾟｰ前のﾁｪｯｸ(&K)", QKeySequence(Qt::CTRL | Qt::Key_K)},
                  {"Help2", "ﾍﾙﾌﾟ(&H)...", QKeySequence()},
                  {"About1", "ﾊﾞｰｼﾞｮﾝ情報(&A)...", QKeySequence()}};
     for (const auto& item : items) {
@@ -637,8 +684,9 @@ TEST_F(MainFormTest, MenusShortcutsAndToolbar) {
         int left;
     } buttons[] = {{"SpeedButton1", "ﾘｽﾄ読込...", 4},
                    {"SpeedButton2", "ｺﾋﾟｰ...", 72},
-                   {"SpeedButton3", "中止", 140},
-                   {"SpeedButton4", "終了", 208}};
+                   {"SpeedButton5", "ﾁｪｯｸ", 140},
+                   {"SpeedButton3", "中止", 208},
+                   {"SpeedButton4", "終了", 276}};
     for (const auto& b : buttons) {
         auto* button = form->findChild<QToolButton*>(QString::fromLatin1(b.name));
         ASSERT_NE(button, nullptr);

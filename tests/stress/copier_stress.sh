@@ -4,10 +4,13 @@
 # list on the same INI (killed too, so its journal must stay with its own list), and keeps a
 # window-like holder (loads the list, waits while command lines copy and save, then saves) over
 # each round. After each round it compares each copy list with its destination tree by content:
-# no entry without its copy, no copy without its entry, no content copied twice. Not part of
-# the test run; it takes minutes.
+# no entry without its copy, no copy without its entry, no content copied twice. Runs keep
+# source hints (SourceHints=1) unless --no-hints is given; after each round every hint whose
+# facts still match its file must hold that file's CRC-32 and size (a hint that a kill or a swap
+# left stale must never match). Not part of the test run; it takes minutes.
 #
-#   tests/stress/copier_stress.sh [--rounds N] [--files N] [--swap] [--cli PATH] [--holder PATH]
+#   tests/stress/copier_stress.sh [--rounds N] [--files N] [--swap] [--no-hints] [--cli PATH]
+#                                 [--holder PATH]
 #
 # Prints one line per round and the totals; exits 1 at the first round whose list and tree
 # disagree, leaving its folder behind for a look.
@@ -16,6 +19,7 @@ set -u
 rounds=20
 files=1500
 swap=0
+hints=1
 cli="$(dirname "$0")/../../build-dev/copier/cli/mirvane-cli"
 holder="$(dirname "$0")/../../build-dev/tests/copier/mirvane-list-holder"
 while [ $# -gt 0 ]; do
@@ -23,9 +27,10 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift 2 ;;
     --files) files=$2; shift 2 ;;
     --swap) swap=1; shift ;;
+    --no-hints) hints=0; shift ;;
     --cli) cli=$2; shift 2 ;;
     --holder) holder=$2; shift 2 ;;
-    *) echo "usage: $0 [--rounds N] [--files N] [--swap] [--cli PATH] [--holder PATH]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--rounds N] [--files N] [--swap] [--no-hints] [--cli PATH] [--holder PATH]" >&2; exit 2 ;;
     esac
 done
 [ -x "$cli" ] || { echo "no mirvane-cli at $cli" >&2; exit 2; }
@@ -63,6 +68,39 @@ sys.exit(1 if faults else 0)
 PY
 }
 
+# Every hint whose facts match its file as it is now holds that file's CRC-32 and size.
+check_hints() {
+    [ -f "$1" ] || { echo "no hint file"; return 0; }
+    python3 - "$1" <<'PY'
+import os, sys, zlib
+data = open(sys.argv[1], 'rb').read()
+lines = data.split(b'\n')
+if not lines[0].startswith(b'MirvaneHints '):
+    print('not a hint file'); sys.exit(1)
+matched = stale = faults = 0
+for line in lines[1:]:
+    if not line or line.startswith(b'End '):
+        continue
+    fields, path = line.split(b'\t', 1)
+    path = path.replace(b'\\n', b'\n').replace(b'\\t', b'\t').replace(b'\\r', b'\r').replace(b'\\\\', b'\\')
+    dev, ino, size, mns, cns, probe, more, w, h, digested, crc, csize = map(int, fields.split())
+    try:
+        st = os.stat(path)
+    except OSError:
+        stale += 1; continue
+    if (st.st_dev, st.st_ino, st.st_size, st.st_mtime_ns, st.st_ctime_ns) != (dev, ino, size, mns, cns):
+        stale += 1; continue
+    matched += 1
+    if digested:
+        b = open(path, 'rb').read()
+        if (zlib.crc32(b) & 0xffffffff, len(b) & 0xffffffff) != (crc, csize):
+            faults += 1
+            print('hint with a wrong key: %s' % path.decode(errors='replace'))
+print('hints: %d matching, %d stale, %d wrong' % (matched, stale, faults))
+sys.exit(1 if faults else 0)
+PY
+}
+
 # New source files for a round: some new, some equal in content to earlier ones.
 make_sources() {
     local src=$1 round=$2
@@ -86,7 +124,7 @@ start() { # the same in the background; $! is mirvane-cli itself
 }
 
 mkdir -p "$work/dst" "$work/dst2" "$work/src"
-printf '[Parameters]\r\nImageCopy=0\r\nSearchExtension0=dat\r\nCopyFilesInFolder=97\r\n' >"$work/m.INI"
+printf '[Parameters]\r\nImageCopy=0\r\nSearchExtension0=dat\r\nCopyFilesInFolder=97\r\nSourceHints=%d\r\n' "$hints" >"$work/m.INI"
 : >"$work/l.FLS"
 : >"$work/k.FLS" # a second collection: the same sources into dst2, on the same INI
 for ((round = 0; round < rounds; round++)); do
@@ -142,8 +180,15 @@ for ((round = 0; round < rounds; round++)); do
     second=$(check "$work/k.FLS" "$work/dst2") || {
         echo "round $round: second list and tree disagree in $work:"; echo "$second"; exit 1
     }
+    hinted=
+    if [ $hints = 1 ]; then
+        hinted=$(check_hints "$work/l.FLS.hints") || {
+            echo "round $round: a hint gives a wrong key in $work:"; echo "$hinted"; exit 1
+        }
+        hinted="; $hinted"
+    fi
     checked=$((checked + 1))
-    echo "round $round: $result; second list: $second (kill/concurrent exits: a=$a b=$b)"
+    echo "round $round: $result; second list: $second$hinted (kill/concurrent exits: a=$a b=$b)"
 done
 echo "rounds=$checked kills=$kills concurrent-refusals=$refused swap-rounds=$swaps holder-saves=$holds faults=0"
 rm -rf "$work"

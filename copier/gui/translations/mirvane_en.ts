@@ -430,5 +430,57 @@ Only the folders below the source folder are collected.
         <source>ｺﾋﾟｰﾘｽﾄ未登録</source>
         <translation>not in copy list</translation>
     </message>
+    <message>
+        <source>ﾁｪｯｸ</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>ｺﾋﾟｰ前のﾁｪｯｸ(&amp;K)</source>
+        <translation>Chec&amp;k Before Copying</translation>
+    </message>
+    <message>
+        <source>ｺﾋﾟｰ前のﾁｪｯｸ中</source>
+        <translation>Checking before copying</translation>
+    </message>
+    <message>
+        <source>新しいﾌｧｲﾙ: %1件
+ｺﾋﾟｰ済み: %2件
+非画像ﾃﾞｰﾀ: %3件
+ｻｲｽﾞ外: %4件
+ｴﾗｰｻｲｽﾞ: %5件
+除外した拡張子: %6件
+読めなかったﾌｧｲﾙ: %7件</source>
+        <translation>New files: %1
+Already copied: %2
+Not image data: %3
+Out of size: %4
+Error size: %5
+Excluded extensions: %6
+Files not read: %7</translation>
+    </message>
+    <message>
+        <source>中止しました。ここまでの結果です。</source>
+        <translation>Aborted. These are the results so far.</translation>
+    </message>
+    <message>
+        <source>ｺﾋﾟｰ前のﾁｪｯｸ</source>
+        <translation>Check Before Copying</translation>
+    </message>
+    <message>
+        <source>新しいﾌｧｲﾙ:</source>
+        <translation>New files:</translation>
+    </message>
+    <message>
+        <source>ﾋﾝﾄﾌｧｲﾙが壊れているので使いません。全てのﾌｧｲﾙを読み、ﾋﾝﾄﾌｧｲﾙは作り直します。
+%1</source>
+        <translation>The hint file is damaged and is not used. Every file is read, and the hint file is written anew.
+%1</translation>
+    </message>
+    <message>
+        <source>ﾋﾝﾄﾌｧｲﾙを保存できませんでした。次回は全てのﾌｧｲﾙを読みます。
+%1</source>
+        <translation>The hint file could not be saved. The next job reads every file again.
+%1</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,342 @@
+// The check before copying and the source hints: the check judges every file as the copy job
+// does (the same walk, checks and decision) and writes nothing; the hints spare a re-run the
+// reads of unchanged files, and a file whose facts changed in any way is read again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "copier/core/copy_job.h"
+#include "copier/core/file_check.h"
+#include "copier/core/source_hints.h"
+#include "recording_host.h"
+#include "shared/profile.h"
+#include "test_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using copier::CheckedFile;
+using copier::CheckedReason;
+using copier::CheckedVerdict;
+using copier::CopyJob;
+using copier::JobKind;
+using copier::SourceHints;
+using copiertest::GifBytes;
+using copiertest::JpegBytes;
+using testsupport::MakeFolders;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+struct Fixture {
+    TempFolder dir;
+    copiertest::RecordingHost host;
+    shared::TProfile profile;
+    CopyJob job{host, profile};
+
+    Fixture() {
+        host.source = dir / "src";
+        host.dest = dir / "dst";
+        MakeFolders(host.source);
+        MakeFolders(host.dest);
+        profile.SetFileName(dir / "mirvane.INI");
+        job.LoadSettings();
+    }
+};
+
+// Every file under `root` (folders too) with its bytes, to tell that nothing changed.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        files[entry.path().string()] = entry.is_regular_file() ? ReadFile(entry.path().string())
+                                                               : std::string("<folder>");
+    return files;
+}
+
+std::vector<std::string> Described(const std::vector<CheckedFile>& files,
+                                   const std::string& source) {
+    std::vector<std::string> lines;
+    for (const CheckedFile& f : files)
+        lines.push_back(f.path.substr(source.size() + 1) + " " +
+                        copier::CheckedVerdictName(f.verdict) + " " +
+                        copier::CheckedReasonName(f.reason));
+    return lines;
+}
+
+void MakeTree(const std::string& src) {
+    WriteFile(src + "/top.jpg", JpegBytes(500, 500, "top")); // in the source itself: not looked at
+    WriteFile(src + "/a/big1.jpg", JpegBytes(300, 300, "one"));
+    WriteFile(src + "/a/big2.gif", GifBytes(250, 400, "two"));
+    WriteFile(src + "/a/huge.jpg", JpegBytes(3000, 300, "three"));
+    WriteFile(src + "/a/small.jpg", JpegBytes(100, 100, "four"));
+    WriteFile(src + "/a/text.jpg", "just text");
+    WriteFile(src + "/a/index.html", "<html>");
+    WriteFile(src + "/a/README", JpegBytes(300, 300, "readme"));
+    WriteFile(src + "/b/again.jpg", JpegBytes(300, 300, "one"));
+    WriteFile(src + "/b/known.jpg", JpegBytes(400, 400, "known"));
+}
+
+TEST(SourceCheck, JudgesEachFileAsTheCopyJobWouldAndChangesNothing) {
+    Fixture f;
+    MakeTree(f.host.source);
+    // A list that already holds known.jpg.
+    {
+        Fixture first;
+        WriteFile(first.host.source + "/x/known.jpg", JpegBytes(400, 400, "known"));
+        first.host.saveAnswer = f.dir / "l.FLS";
+        first.job.RunCopyJob(JobKind::ImageJob, true);
+    }
+    ASSERT_EQ(f.job.LoadCopyList(f.dir / "l.FLS"), copier::CopyListFileStatus::Done);
+    const auto before = Snapshot(f.dir.Path());
+
+    std::vector<CheckedFile> seen;
+    const copier::SourceCheckResult result =
+        f.job.RunSourceCheck(JobKind::ImageJob, [&](const CheckedFile& c) { seen.push_back(c); });
+    EXPECT_EQ(result.outcome, copier::CheckOutcome::Completed);
+    EXPECT_EQ(Described(seen, f.host.source),
+              (std::vector<std::string>{
+                  "a/index.html left-out excluded-extension",
+                  "a/README left-out no-extension",
+                  "a/big1.jpg new ",
+                  "a/big2.gif new ",
+                  "a/huge.jpg left-out error-size",
+                  "a/small.jpg left-out size-rule",
+                  "a/text.jpg left-out not-image",
+                  "b/again.jpg known same-as-earlier-file",
+                  "b/known.jpg known in-copy-list",
+              }));
+    EXPECT_TRUE(seen[2].hasKey);
+    EXPECT_EQ(seen[2].key.Size, JpegBytes(300, 300, "one").size());
+    EXPECT_EQ(seen[2].key.Width, 300);
+    EXPECT_EQ(seen[2].key, seen[7].key);
+    EXPECT_EQ(seen[5].width, 100); // the probe's size is told for a file the size rule left out
+    EXPECT_EQ(result.sourceOwnFiles, 1);
+    EXPECT_EQ(Snapshot(f.dir.Path()), before);
+
+    // The copy job on the same tree: its counters are the check's.
+    const copier::SourceCheckCounts counts = result.counts;
+    f.job.RunCopyJob(JobKind::ImageJob, false);
+    EXPECT_EQ(f.job.Counters().CopyCount, counts.NewCount);
+    EXPECT_EQ(f.job.Counters().SkipCount, counts.KnownCount);
+    EXPECT_EQ(f.job.Counters().ScanCount, counts.ScanCount);
+    EXPECT_EQ(f.job.Counters().NotCopiedCount, counts.NotCopiedCount);
+    EXPECT_EQ(f.job.Counters().OutOfSizeCount, counts.OutOfSizeCount);
+    EXPECT_EQ(f.job.Counters().ErrorSizeCount, counts.ErrorSizeCount);
+
+    // Afterwards nothing is new.
+    seen.clear();
+    const auto after = f.job.RunSourceCheck(JobKind::ImageJob, [&](const CheckedFile& c) {
+        seen.push_back(c);
+    });
+    EXPECT_EQ(after.counts.NewCount, 0);
+    EXPECT_EQ(after.counts.KnownCount, 4);
+}
+
+TEST(SourceCheck, OtherFilesJobAndAKilledJobsJournal) {
+    Fixture f;
+    f.job.Settings().SearchExtensions = {"zip"};
+    WriteFile(f.host.source + "/a/one.zip", "one");
+    WriteFile(f.host.source + "/a/two.zip", "two");
+    WriteFile(f.host.source + "/a/note.txt", "note");
+    // A journal beside the INI from a killed list-mode job that registered two.zip: the next
+    // job takes it in, so the check counts the file as known (and leaves the journal).
+    copier::CopyListEntry two{0, 3, 0, 0};
+    {
+        Fixture other;
+        other.job.Settings().SearchExtensions = {"zip"};
+        WriteFile(other.host.source + "/x/two.zip", "two");
+        std::vector<CheckedFile> probe;
+        other.job.RunSourceCheck(JobKind::OtherFilesJob,
+                                 [&](const CheckedFile& c) { probe.push_back(c); });
+        ASSERT_EQ(probe.size(), 1u);
+        two = probe[0].key;
+    }
+    const std::string journal = copier::JournalPathFor(f.dir / "mirvane.INI");
+    WriteFile(journal, copier::FormatJournalLine(two, 1, 0, ""));
+    const auto before = Snapshot(f.dir.Path());
+    std::vector<CheckedFile> seen;
+    const auto result = f.job.RunSourceCheck(JobKind::OtherFilesJob,
+                                             [&](const CheckedFile& c) { seen.push_back(c); });
+    EXPECT_EQ(Described(seen, f.host.source),
+              (std::vector<std::string>{"a/note.txt left-out not-on-search-list",
+                                        "a/one.zip new ", "a/two.zip known in-copy-list"}));
+    EXPECT_EQ(result.counts.ExcludedCount, 1);
+    EXPECT_EQ(Snapshot(f.dir.Path()), before);
+}
+
+// --- Source hints -------------------------------------------------------------------------
+
+struct HintsFixture : Fixture {
+    HintsFixture() {
+        SourceHints::SetSettleNsForTests(0);
+        job.Settings().SourceHints = true;
+        host.saveAnswer = dir / "l.FLS";
+        job.SetPlannedCopyList(dir / "l.FLS");
+    }
+    ~HintsFixture() { SourceHints::SetSettleNsForTests(SourceHints::kSettleNs); }
+    // Runs a job and gives how many files its checks read.
+    uint64_t Run(JobKind kind = JobKind::ImageJob) {
+        const uint64_t before = copier::FilesReadByChecks();
+        job.RunCopyJob(kind, false);
+        return copier::FilesReadByChecks() - before;
+    }
+};
+
+TEST(SourceHints, ARerunReadsOnlyWhatChanged) {
+    HintsFixture f;
+    MakeTree(f.host.source);
+    EXPECT_EQ(f.Run(), 7u);
+    ASSERT_TRUE(fs::exists(f.dir / "l.FLS.hints"));
+    const std::string list = ReadFile(f.dir / "l.FLS");
+    EXPECT_EQ(f.Run(), 0u);
+    EXPECT_EQ(f.job.Counters().SkipCount, 4);
+    EXPECT_EQ(f.job.Counters().NotCopiedCount, 1);
+    EXPECT_EQ(f.job.Counters().OutOfSizeCount, 1);
+    EXPECT_EQ(f.job.Counters().ErrorSizeCount, 1);
+    EXPECT_EQ(ReadFile(f.dir / "l.FLS"), list);
+
+    // Settings that need what a hint does not hold read those files: the small image is now
+    // wanted, and its key was never taken.
+    f.job.Settings().CopyImageSize = 50;
+    EXPECT_EQ(f.Run(), 1u);
+    EXPECT_EQ(f.job.Counters().CopyCount, 1);
+
+    // Without the hint file the job reads everything again and finds the same.
+    fs::remove(f.dir / "l.FLS.hints");
+    EXPECT_EQ(f.Run(), 7u);
+    EXPECT_EQ(f.job.Counters().CopyCount, 0);
+    EXPECT_EQ(f.job.Counters().SkipCount, 5);
+    const std::string longer = ReadFile(f.dir / "l.FLS");
+    EXPECT_EQ(std::count(longer.begin(), longer.end(), '\n'),
+              std::count(list.begin(), list.end(), '\n') + 1); // small.jpg's entry
+}
+
+TEST(SourceHints, AFileRewrittenWithItsOldSizeAndTimeIsReadAgain) {
+    HintsFixture f;
+    const std::string path = f.host.source + "/a/photo.jpg";
+    WriteFile(path, JpegBytes(300, 300, "old1"));
+    WriteFile(f.dir / "ref", "");
+    EXPECT_EQ(f.Run(), 1u);
+    struct stat was {};
+    ASSERT_EQ(::stat(path.c_str(), &was), 0);
+    // Other bytes of the same size, and the old modification time put back (as touch -r does).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WriteFile(path, JpegBytes(300, 300, "new1"));
+    const struct timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat now {};
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    ASSERT_EQ(now.st_size, was.st_size);
+    ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+    ASSERT_EQ(now.st_ino, was.st_ino);
+    ASSERT_NE(now.st_ctim.tv_nsec + now.st_ctim.tv_sec * 1'000'000'000,
+              was.st_ctim.tv_nsec + was.st_ctim.tv_sec * 1'000'000'000);
+    EXPECT_EQ(f.Run(), 1u);
+    EXPECT_EQ(f.job.Counters().CopyCount, 1); // the new bytes are a new file
+    EXPECT_EQ(f.job.Counters().SkipCount, 0);
+}
+
+TEST(SourceHints, EveryFactMustMatch) {
+    TempFolder dir;
+    WriteFile(dir / "f", "bytes");
+    const copier::FileFacts facts = copier::FactsOf(dir / "f");
+    ASSERT_TRUE(facts.known);
+    SourceHints::SetSettleNsForTests(0);
+    copier::SourceHint hint;
+    hint.facts = facts;
+    hint.digested = true;
+    hint.crc = 7;
+    hint.size = 5;
+    SourceHints noted;
+    noted.Note(dir / "f", hint);
+    ASSERT_TRUE(noted.Save(dir / "h", ""));
+    SourceHints::SetSettleNsForTests(SourceHints::kSettleNs);
+    SourceHints hints;
+    ASSERT_EQ(hints.Load(dir / "h"), SourceHints::LoadStatus::Loaded);
+    ASSERT_NE(hints.Find(dir / "f", facts), nullptr);
+    EXPECT_EQ(hints.Find(dir / "f", facts)->crc, 7u);
+    EXPECT_EQ(hints.Find(dir / "g", facts), nullptr);
+    struct Case {
+        const char* name;
+        void (*change)(copier::FileFacts&);
+    };
+    const Case cases[] = {
+        {"device", [](copier::FileFacts& x) { ++x.device; }},
+        {"inode", [](copier::FileFacts& x) { ++x.inode; }},
+        {"size", [](copier::FileFacts& x) { ++x.size; }},
+        {"modified", [](copier::FileFacts& x) { ++x.modifiedNs; }},
+        {"changed", [](copier::FileFacts& x) { ++x.changedNs; }},
+        {"unknown", [](copier::FileFacts& x) { x.known = false; }},
+    };
+    for (const Case& c : cases) {
+        copier::FileFacts other = facts;
+        c.change(other);
+        EXPECT_EQ(hints.Find(dir / "f", other), nullptr) << c.name;
+    }
+
+    // A file changed in the moment it was looked at is not noted.
+    SourceHints fresh;
+    fresh.Note(dir / "f", hint);
+    EXPECT_EQ(fresh.NotedCount(), 0u);
+}
+
+TEST(SourceHints, ADamagedHintFileIsIgnoredAndWrittenAnew) {
+    HintsFixture f;
+    MakeTree(f.host.source);
+    f.Run();
+    const std::string hints = ReadFile(f.dir / "l.FLS.hints");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string flipped = hints;
+    flipped[hints.size() / 2] ^= 1;
+    const Case cases[] = {
+        {"cut short", hints.substr(0, hints.size() / 2)},
+        {"a byte changed", flipped},
+        {"empty", ""},
+        {"another version", "MirvaneHints 9\n" + hints.substr(hints.find('\n') + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(f.dir / "l.FLS.hints", c.bytes);
+        f.host.events.clear();
+        EXPECT_EQ(f.Run(), 7u);
+        EXPECT_EQ(f.host.EventsStartingWith("hints ignored"),
+                  (std::vector<std::string>{"hints ignored " + f.dir / "l.FLS.hints"}));
+        EXPECT_EQ(f.job.Counters().SkipCount, 4);
+        EXPECT_EQ(f.Run(), 0u); // written anew
+    }
+}
+
+TEST(SourceHints, AFileOfTheUsersAtTheHintFilesNameIsLeft) {
+    HintsFixture f;
+    MakeTree(f.host.source);
+    WriteFile(f.dir / "l.FLS.hints", "my notes\n");
+    f.Run();
+    EXPECT_EQ(ReadFile(f.dir / "l.FLS.hints"), "my notes\n");
+    EXPECT_EQ(f.host.EventsStartingWith("hints not saved").size(), 1u);
+}
+
+TEST(SourceHints, TheCheckReadsTheHintsAndWritesNone) {
+    HintsFixture f;
+    MakeTree(f.host.source);
+    f.Run();
+    const auto before = Snapshot(f.dir.Path());
+    const uint64_t reads = copier::FilesReadByChecks();
+    const auto result = f.job.RunSourceCheck(JobKind::ImageJob, [](const CheckedFile&) {});
+    EXPECT_EQ(copier::FilesReadByChecks() - reads, 0u);
+    EXPECT_EQ(result.counts.KnownCount, 4);
+    EXPECT_EQ(Snapshot(f.dir.Path()), before);
+}
+
+} // namespace
