@@ -138,13 +138,14 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
 bool CheckFromHint(const SourceHint& hint, JobKind kind, const CopySettings& settings,
                    FileCheck& check) {
     if (kind == JobKind::ImageJob) {
-        if (hint.probe < 0 || hint.moreTypes != settings.MoreImageTypes)
+        const std::optional<image::ImageKind> probed = image::ImageKindFromNumber(hint.probe);
+        if (!probed || hint.moreTypes != settings.MoreImageTypes)
             return false;
-        if (hint.probe == shared::NotAnImage) {
+        if (*probed == image::ImageKind::NotAnImage) {
             check.verdict = CheckVerdict::NotImage;
             return true;
         }
-        check.imageKind = hint.probe;
+        check.imageKind = *probed;
         check.width = hint.width;
         check.height = hint.height;
         check.verdict = SizeVerdict(check.width, check.height, settings);
@@ -216,7 +217,9 @@ SourceHint HintOf(const FileCheck& check, JobKind kind, const CopySettings& sett
     hint.facts = check.facts;
     if (kind == JobKind::ImageJob) {
         hint.moreTypes = settings.MoreImageTypes;
-        hint.probe = check.verdict == CheckVerdict::NotImage ? shared::NotAnImage : check.imageKind;
+        hint.probe = image::ImageKindNumber(check.verdict == CheckVerdict::NotImage
+                                                ? image::ImageKind::NotAnImage
+                                                : check.imageKind);
         hint.width = check.width;
         hint.height = check.height;
     }

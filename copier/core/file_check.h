@@ -57,7 +57,7 @@ struct FileCheck {
     CheckVerdict verdict = CheckVerdict::NotImage;
     int32_t width = 0; // 0 for the other-files job
     int32_t height = 0;
-    int32_t imageKind = 0; // the probe's shared::ImageKind (image job; 0 when no image)
+    image::ImageKind imageKind = image::ImageKind::NotAnImage; // what the probe found (image job)
     int error = 0;         // errno for Unreadable
     FileDigest digest;
     // For a Digested file read whole: its bytes, which the digest describes and its copy is

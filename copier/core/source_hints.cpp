@@ -1,5 +1,7 @@
 #include "copier/core/source_hints.h"
 
+#include "image/probe/image_probe.h"
+
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -100,7 +102,7 @@ bool ParseLine(std::string_view line, std::string& path, SourceHint& hint) {
         !Field(line, hint.width) || !Field(line, hint.height) || !Field(line, digested) ||
         !Field(line, hint.crc) || !Field(line, hint.size, '\t'))
         return false;
-    if (hint.probe < -1 || (more != 0 && more != 1) || (digested != 0 && digested != 1))
+    if ((hint.probe != -1 && !image::ImageKindFromNumber(hint.probe)) || (more != 0 && more != 1) || (digested != 0 && digested != 1))
         return false;
     hint.moreTypes = more == 1;
     hint.digested = digested == 1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace image {
@@ -25,6 +26,13 @@ enum class ImageKind : int32_t {
 // The kind's number: 0 not an image, 1 JPEG, 2 GIF, 3 PNG, 4 WebP, 5 HEIC, 6 AVIF.
 constexpr int32_t ImageKindNumber(ImageKind kind) {
     return static_cast<int32_t>(kind);
+}
+
+// The kind a stored number names, or nothing when the number names none (a damaged file).
+constexpr std::optional<ImageKind> ImageKindFromNumber(int32_t number) {
+    if (number < ImageKindNumber(ImageKind::NotAnImage) || number > ImageKindNumber(ImageKind::Avif))
+        return std::nullopt;
+    return static_cast<ImageKind>(number);
 }
 
 // Which kinds a probe recognises: JPEG and GIF only (as always), or those and PNG, WebP, HEIC,
