@@ -47,7 +47,7 @@ a:focus-visible, button:focus-visible { outline: 3px solid var(--link); outline-
   contain-intrinsic-size: auto var(--cell) auto calc(var(--box) + 96px); }
 .grid img { display: block; margin: 0 auto 6px; max-width: 100%; height: auto; }
 .grid figure { margin: 0; }
-.grid figcaption { font-size: .875rem; color: var(--muted); }
+.grid figcaption { font-size: .875rem; color: var(--muted); white-space: pre-line; }
 .grid figcaption a { color: var(--link); }
 .viewer { position: fixed; inset: 0; z-index: 10; background: var(--veil); color: #ffffff;
   display: flex; align-items: center; justify-content: center; touch-action: pan-y; }
