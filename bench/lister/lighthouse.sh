@@ -94,7 +94,9 @@ score() { # name [preset flags...]
     node -e '
         const r = require(process.argv[1]);
         const c = r.categories;
-        const s = k => Math.round(c[k].score * 100);
+        // A category whose gatherer failed (on a loaded machine the accessibility check can
+        // run past its time) has no score: "-".
+        const s = k => c[k].score === null ? "-" : Math.round(c[k].score * 100);
         const a = r.audits;
         const ms = k => Math.round(a[k].numericValue);
         console.log(s("performance"), s("accessibility"), s("best-practices"),
@@ -102,7 +104,7 @@ score() { # name [preset flags...]
             "TBT", ms("total-blocking-time"), "CLS", a["cumulative-layout-shift"].numericValue.toFixed(3),
             "SI", ms("speed-index"));' "$out"
 }
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+median() { grep -v -- - | sort -n | awk '{v[NR] = $1} END {print NR ? v[int((NR + 1) / 2)] : "-"}'; }
 
 echo "page: $url ($page_bytes bytes$([[ ${GZIP:-0} == 1 ]] && echo ', sent gzip-compressed')), Lighthouse $("$lighthouse" --version), $(chromium --version 2> /dev/null)"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -115,8 +117,9 @@ for form in mobile desktop; do
         echo "  $form run $i: $line"
         echo "$line" >> "$work/$form.txt"
     done
-    printf '%-8s performance %3s  accessibility %3s  best practices %3s  (median of %d)\n' "$form" \
+    printf '%-8s performance %3s  accessibility %3s  best practices %3s  (median of %d runs,\n' "$form" \
         "$(cut -d' ' -f1 "$work/$form.txt" | median)" "$(cut -d' ' -f2 "$work/$form.txt" | median)" \
         "$(cut -d' ' -f3 "$work/$form.txt" | median)" "$runs"
+    echo "         of those with a score)"
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -28,7 +28,8 @@ timed() { # label args...: one run, its wall and CPU seconds
     printf '[Parameters]\r\n' > "$ini"
     /usr/bin/time -f '%e %U %S' -o "$work/time" "$cli" --ini "$ini" "$@" > /dev/null 2>&1
     read -r wall user sys < "$work/time"
-    printf '%-58s %8.2f %8.2f\n' "$label" "$wall" "$(echo "$user + $sys" | bc)"
+    awk -v l="$label" -v w="$wall" -v u="$user" -v s="$sys" \
+        'BEGIN {printf "%-58s %8.2f %8.2f\n", l, w, u + s}'
 }
 
 echo "ondrel-cli $("$cli" --version 2> /dev/null | head -1), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
