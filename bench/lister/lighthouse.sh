@@ -9,7 +9,8 @@
 # Needs ImageMagick's convert, python3, chromium and node; Lighthouse itself is installed by npm
 # into bench/lister/lighthouse (package.json and package-lock.json there) on the first run.
 # ONDREL_CLI names the command line (default build-rel/lister/cli/ondrel-cli, a Release build);
-# RUNS the runs per setting (3); PORT the port (8631); GZIP=1 sends HTML, CSS and JS compressed.
+# RUNS the runs per setting (3); FORMS the settings ("mobile desktop"); PORT the port (8631);
+# GZIP=1 sends HTML, CSS and JS compressed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -108,7 +109,7 @@ median() { grep -v -- - | sort -n | awk '{v[NR] = $1} END {print NR ? v[int((NR 
 
 echo "page: $url ($page_bytes bytes$([[ ${GZIP:-0} == 1 ]] && echo ', sent gzip-compressed')), Lighthouse $("$lighthouse" --version), $(chromium --version 2> /dev/null)"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-for form in mobile desktop; do
+for form in ${FORMS:-mobile desktop}; do
     flags=()
     [[ $form == desktop ]] && flags=(--preset=desktop)
     : > "$work/$form.txt"
