@@ -81,6 +81,18 @@ std::string FromParent(const std::string& name, const std::string& url) {
     return PercentEncoded(name) + "/" + url;
 }
 
+// How the picture of cell `number` (from 1) loads. The first row of a wide window, which is
+// also the first screen of a phone, loads at once, the first picture ahead of everything else
+// the page asks for: it is what the eye meets first, and a lazy picture is only asked for once
+// the page is laid out. Every later one loads when it comes near the window.
+std::string LoadingAttributes(int64_t number, int32_t columns) {
+    if (number == 1)
+        return " fetchpriority=\"high\"";
+    if (number <= std::max<int64_t>(columns, 1))
+        return {};
+    return " loading=\"lazy\"";
+}
+
 } // namespace
 
 bool SaveFolderIndex(const std::string& indexFolder, const std::vector<FolderCard>& cards,
@@ -109,14 +121,14 @@ bool SaveFolderIndex(const std::string& indexFolder, const std::vector<FolderCar
                        StyleAndScript(inlineStyle, inlineScript) +
                        "</head>\n<body>\n<header>\n<h1>" + HtmlText(title) +
                        "</h1>\n</header>\n<main>\n" + GridStart(box, columns);
+    int64_t number = 0;
     for (const FolderCard& card : cards) {
         page += "<li><figure><a href=\"" + card.pageUrl + "\">";
         if (!card.coverUrl.empty())
             page += "<img src=\"" + card.coverUrl + "\" width=\"" +
                     std::to_string(card.coverWidth) + "\" height=\"" +
-                    std::to_string(card.coverHeight) +
-                    "\" alt=\"\" loading=\"lazy\" "
-                    "decoding=\"async\">";
+                    std::to_string(card.coverHeight) + "\" alt=\"\"" +
+                    LoadingAttributes(++number, columns) + " decoding=\"async\">";
         page += HtmlText(card.name) + "</a>\n<figcaption>" + std::to_string(card.pictures) +
                 (card.pictures == 1 ? " picture" : " pictures") + "</figcaption></figure></li>\n";
     }
@@ -237,7 +249,8 @@ std::string ModernPage::Cell(const CellPlan& plan, int64_t number) const {
         source = url(plan.picture1x);
         if (ready(plan.picture2x) || plan.picture2x == kSourceItself) {
             const std::string twice = ready(plan.picture2x) ? url(plan.picture2x) : original;
-            sourceSet = " srcset=\"" + source + " 1x, " + twice + " 2x\"";
+            // The src is the 1x candidate itself, so the set names only the 2x one.
+            sourceSet = " srcset=\"" + twice + " 2x\"";
             large = twice;
         } else {
             large = source;
@@ -252,24 +265,28 @@ std::string ModernPage::Cell(const CellPlan& plan, int64_t number) const {
         cell += " data-large=\"" + large + "\"";
     cell += "><img src=\"" + source + "\"" + sourceSet + " width=\"" +
             std::to_string(plan.boxWidth) + "\" height=\"" + std::to_string(plan.boxHeight) +
-            "\" alt=\"" + text + "\" loading=\"lazy\" decoding=\"async\"></a>\n<figcaption>";
+            "\" alt=\"" + text + "\"" + LoadingAttributes(number, pass_.columns) +
+            " decoding=\"async\"></a>\n<figcaption>";
     cell += "(" + std::to_string(number) + ")";
     if (settings_.ImageInfo) {
         cell += " " + HtmlText(CaptionTypeText(image));
         if (!image.gifAnimation.empty() || image.animated)
-            cell += "<br>Animation";
+            cell += "\nAnimation";
     }
-    cell += "<br><a href=\"" + original + "\">" + text + "</a>";
+    // The name as text: the picture above it is the link to the original, and the viewer's
+    // Original link another. Lines are kept apart by the caption's white-space rule, not <br>
+    // elements, which keeps a page of thousands of cells small.
+    cell += "\n" + text;
     if (settings_.DisplayImageSize)
-        cell += "<br>(" + std::to_string(shown.width) + "x" + std::to_string(shown.height) + ")";
+        cell += "\n(" + std::to_string(shown.width) + "x" + std::to_string(shown.height) + ")";
     if (settings_.DisplayFileSize)
-        cell += "<br>" + shared::GroupThousands(entry.FileSize) + "Byte";
+        cell += "\n" + shared::GroupThousands(entry.FileSize) + "Byte";
     if (settings_.DisplayDateTime) {
         const shared::DosDateTime& time = entry.LastWrite;
-        cell += "<br>" + std::to_string(time.Year) + "/" + std::to_string(time.Month) + "/" +
+        cell += "\n" + std::to_string(time.Year) + "/" + std::to_string(time.Month) + "/" +
                 std::to_string(time.Day);
         if (settings_.DisplayTime)
-            cell += "<br>" + TwoDigits(time.Hour) + ":" + TwoDigits(time.Minute) + ":" +
+            cell += "\n" + TwoDigits(time.Hour) + ":" + TwoDigits(time.Minute) + ":" +
                     TwoDigits(time.Second);
     }
     cell += "</figcaption></figure></li>\n";

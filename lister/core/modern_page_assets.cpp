@@ -47,7 +47,7 @@ a:focus-visible, button:focus-visible { outline: 3px solid var(--link); outline-
   contain-intrinsic-size: auto var(--cell) auto calc(var(--box) + 96px); }
 .grid img { display: block; margin: 0 auto 6px; max-width: 100%; height: auto; }
 .grid figure { margin: 0; }
-.grid figcaption { font-size: .875rem; color: var(--muted); }
+.grid figcaption { font-size: .875rem; color: var(--muted); white-space: pre-line; }
 .grid figcaption a { color: var(--link); }
 .viewer { position: fixed; inset: 0; z-index: 10; background: var(--veil); color: #ffffff;
   display: flex; align-items: center; justify-content: center; touch-action: pan-y; }
@@ -72,8 +72,15 @@ constexpr std::string_view kScript =
     R"(/* ondrel-page: made by Ondrel for its list pages; rewritten by each run. */
 (function () {
   'use strict';
-  var links = Array.prototype.slice.call(document.querySelectorAll('.grid a.picture'));
-  if (!links.length) return;
+  if (!document.querySelector('.grid a.picture')) return;
+  // The picture links, gathered when the viewer is first used: a page of thousands of pictures
+  // does no work per picture while it loads, and one listener serves every link.
+  var gathered = null;
+  function all() {
+    if (!gathered)
+      gathered = Array.prototype.slice.call(document.querySelectorAll('.grid a.picture'));
+    return gathered;
+  }
   var current = -1, opener = null;
 
   var viewer = document.createElement('div');
@@ -113,11 +120,11 @@ constexpr std::string_view kScript =
     var m = /^#p(\d+)$/.exec(location.hash);
     if (!m) return -1;
     var i = parseInt(m[1], 10) - 1;
-    return i >= 0 && i < links.length ? i : -1;
+    return i >= 0 && i < all().length ? i : -1;
   }
   function show(i) {
     current = i;
-    var link = links[i], img = link.querySelector('img');
+    var links = all(), link = links[i], img = link.querySelector('img');
     picture.src = link.getAttribute('data-large') || link.href;
     picture.alt = img ? img.alt : '';
     original.href = link.href;
@@ -132,18 +139,18 @@ constexpr std::string_view kScript =
     if (viewer.hidden) return;
     viewer.hidden = true;
     picture.removeAttribute('src');
-    var back = opener || (current >= 0 ? links[current] : null);
+    var back = opener || (current >= 0 ? all()[current] : null);
     current = -1;
     if (back) back.focus();
   }
   function open(i) {
-    opener = links[i];
+    opener = all()[i];
     if (location.hash === '#p' + (i + 1)) show(i);
     else location.hash = 'p' + (i + 1);
   }
   function step(by) {
     if (current < 0) return;
-    var i = (current + by + links.length) % links.length;
+    var count = all().length, i = (current + by + count) % count;
     history.replaceState(history.state, '', '#p' + (i + 1));
     show(i);
   }
@@ -154,12 +161,13 @@ constexpr std::string_view kScript =
       hide();
     }
   }
-  links.forEach(function (link, i) {
-    link.addEventListener('click', function (e) {
-      if (e.button !== 0 || e.metaKey || e.ctrlKey || e.shiftKey || e.altKey) return;
-      e.preventDefault();
-      open(i);
-    });
+  document.addEventListener('click', function (e) {
+    if (e.button !== 0 || e.metaKey || e.ctrlKey || e.shiftKey || e.altKey) return;
+    var link = e.target.closest ? e.target.closest('.grid a.picture') : null;
+    var i = link ? all().indexOf(link) : -1;
+    if (i < 0) return;
+    e.preventDefault();
+    open(i);
   });
   window.addEventListener('hashchange', function () {
     var i = indexOfHash();

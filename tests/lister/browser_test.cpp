@@ -93,6 +93,8 @@ RunInChromium(const std::string& page, const std::string& profile, const char* s
                                  "--disable-background-networking", "--disable-component-update",
                                  "--disable-sync", "--no-first-run", "--disable-extensions",
                                  "--allow-file-access-from-files", "--user-data-dir=" + profile,
+                                 // Touch events, so a page's script can be swiped.
+                                 "--touch-events=enabled",
                                  "--virtual-time-budget=20000", "--window-size=" + windowSize,
                                  // The system's choice of colours as the page sees it.
                                  dark ? "--blink-settings=preferredColorScheme=0"
@@ -340,7 +342,7 @@ namespace {
 // Reports what the modern page does in the browser: each image's load state, box and attributes,
 // each URL the page names (links, images, style sheet, script), the layout shift summed over the
 // load, the grid's columns, whether the page is wider
-// than the window, and then the viewer driven by keys, clicks and the history.
+// than the window, and then the viewer driven by keys, clicks, the history and swipes.
 const char* const kModernScript = R"(<script>
 window.addEventListener('load', function () {
   var lines = [], shift = 0;
@@ -360,7 +362,7 @@ window.addEventListener('load', function () {
     lines.push('IMG ' + (img.complete && img.naturalWidth > 0 ? 1 : 0) + ' ' + img.src + ' ' +
                img.getAttribute('width') + ' ' + img.getAttribute('height') + ' ' +
                enc(img.getAttribute('alt')) + ' ' + img.getAttribute('loading') + ' ' +
-               img.getAttribute('decoding'));
+               img.getAttribute('decoding') + ' ' + img.getAttribute('fetchpriority'));
   });
   document.querySelectorAll('[href],[src]').forEach(function (e) {
     lines.push('URL ' + (e.href || e.src));
@@ -388,6 +390,17 @@ window.addEventListener('load', function () {
   var key = function (k) {
     document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true }));
   };
+  // A finger put down on the viewer at x = from and lifted at x = to.
+  var swipe = function (from, to) {
+    var v = viewer();
+    var touch = function (x) {
+      return new Touch({ identifier: 1, target: v, clientX: x, clientY: 200 });
+    };
+    v.dispatchEvent(new TouchEvent('touchstart', { touches: [touch(from)],
+      changedTouches: [touch(from)], bubbles: true }));
+    v.dispatchEvent(new TouchEvent('touchend', { touches: [], changedTouches: [touch(to)],
+      bubbles: true }));
+  };
   var links = document.querySelectorAll('.grid a.picture');
   var steps = [
     function () { links[0].focus(); links[0].click(); },
@@ -398,7 +411,10 @@ window.addEventListener('load', function () {
     function () { state('escape'); links[1].click(); },
     function () { state('open-second'); history.back(); },
     function () { state('back'); history.forward(); },
-    function () { state('forward'); },
+    function () { state('forward'); swipe(300, 180); },
+    function () { state('swipe-left'); swipe(180, 300); },
+    function () { state('swipe-right'); swipe(300, 280); },
+    function () { state('swipe-short'); },
   ];
   var run = function (i) {
     if (i < steps.length) {
@@ -418,7 +434,7 @@ window.addEventListener('load', function () {
 struct ModernReport {
     struct Image {
         bool loaded = false;
-        std::string url, width, height, alt, loading, decoding;
+        std::string url, width, height, alt, loading, decoding, priority;
     };
     std::vector<Image> images;
     std::vector<std::string> urls;
@@ -442,7 +458,7 @@ ModernReport OpenModernPage(const std::string& page, const std::string& windowSi
             ModernReport::Image image;
             std::string loaded;
             fields >> loaded >> image.url >> image.width >> image.height >> image.alt >>
-                image.loading >> image.decoding;
+                image.loading >> image.decoding >> image.priority;
             image.loaded = loaded == "1";
             image.alt = Unescaped(image.alt);
             report.images.push_back(image);
@@ -509,20 +525,24 @@ TEST(ModernPagesInABrowser, GridReflowsNothingShiftsNothingLeavesTheTreeAndTheVi
         const ModernReport wide = OpenModernPage(page, "1400,900");
         ASSERT_EQ(wide.images.size(), files.size());
         std::set<std::string> alts;
-        for (const ModernReport::Image& image : wide.images) {
+        const std::size_t firstRow = reduced ? 4 : 2; // MaxColumn, SubImageColmn
+        for (std::size_t i = 0; i < wide.images.size(); ++i) {
+            const ModernReport::Image& image = wide.images[i];
             EXPECT_TRUE(image.loaded) << image.url;
             const bool gif = image.alt == "50% off & more.gif";
             EXPECT_EQ(image.width, reduced ? "100" : gif ? "120" : "160") << image.url;
             EXPECT_EQ(image.height, reduced ? "75" : gif ? "90" : "120") << image.url;
-            EXPECT_EQ(image.loading, "lazy");
+            // The first row loads at once, the first picture first; the others lazily.
+            EXPECT_EQ(image.loading, i < firstRow ? "null" : "lazy") << i;
+            EXPECT_EQ(image.priority, i == 0 ? "high" : "null") << i;
             EXPECT_EQ(image.decoding, "async");
             alts.insert(image.alt);
         }
         for (const auto& [name, bytes] : files)
             EXPECT_EQ(alts.count(name), 1u) << name;
-        // Every URL the page names (srcset too: the reduced page's pictures are 1x and 2x, the
-        // full page's fit their boxes) is a file in the tree.
-        EXPECT_EQ(wide.sourceSetUrls, reduced ? 2 * static_cast<int>(files.size()) : 0);
+        // Every URL the page names (srcset too: the reduced page's pictures have a 2x one beside
+        // the 1x src, the full page's fit their boxes) is a file in the tree.
+        EXPECT_EQ(wide.sourceSetUrls, reduced ? static_cast<int>(files.size()) : 0);
         EXPECT_GE(wide.urls.size(), 2 * files.size() + 2);
         for (const std::string& url : wide.urls) {
             if (url == "data:,")
@@ -551,7 +571,7 @@ TEST(ModernPagesInABrowser, GridReflowsNothingShiftsNothingLeavesTheTreeAndTheVi
         // The viewer: open on a click, next and previous by the arrow keys (round the ends),
         // Escape closes and gives the focus back, back and forward close and open it again.
         const auto& v = wide.views;
-        ASSERT_EQ(v.size(), 8u);
+        ASSERT_EQ(v.size(), 11u);
         ASSERT_EQ(v.at("open").size(), 4u);
         EXPECT_EQ(v.at("open")[0], "1");
         EXPECT_EQ(v.at("open")[1], "#p1");
@@ -567,6 +587,15 @@ TEST(ModernPagesInABrowser, GridReflowsNothingShiftsNothingLeavesTheTreeAndTheVi
         EXPECT_EQ(v.at("open-second")[1], "#p2");
         EXPECT_EQ(v.at("back")[0], "0");
         EXPECT_EQ(v.at("forward")[1], "#p2");
+        // Swiped: a finger moved left shows the next picture, right the previous one, and a
+        // short move neither.
+        for (const char* step : {"swipe-left", "swipe-right", "swipe-short"})
+            EXPECT_EQ(v.at(step)[0], "1") << step;
+        EXPECT_EQ(v.at("swipe-left")[1], "#p3");
+        EXPECT_EQ(v.at("swipe-right")[1], "#p2");
+        EXPECT_EQ(v.at("swipe-short")[1], "#p2");
+        EXPECT_EQ(v.at("swipe-right")[2], v.at("forward")[2]);
+        EXPECT_NE(v.at("swipe-left")[2], v.at("forward")[2]);
         EXPECT_NE(v.at("open")[2], v.at("next")[2]);
         EXPECT_EQ(v.at("open")[2], v.at("previous")[2]);
 

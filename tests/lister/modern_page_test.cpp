@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -94,21 +95,22 @@ TEST(ModernPage, WritesAnHtml5PageWithItsStyleAndScriptBeside) {
     EXPECT_EQ(Count(page, "<title>夏 &amp; &lt;休み&gt;</title>"), 1);
     EXPECT_EQ(Count(page, "--box:100px;--columns:4"), 1);
     // Each picture: its reduced pictures at 1x and 2x the box, its box size, its name as alt
-    // text, lazy loading, the percent-encoded link to its source.
+    // text, the percent-encoded link to its source (both are in the first row: no lazy loading).
     const std::string pictures =
         "../ondrel-page-images/%E5%A4%8F%20%26%20%3C%E4%BC%91%E3%81%BF%3E/";
     EXPECT_EQ(Count(page, "<a class=\"picture\" href=\"b%20%26%20%3Cc%3E.jpg\"><img src=\"" +
-                              pictures + "100/b%20%26%20%3Cc%3E.jpg.jpg\" srcset=\"" + pictures +
-                              "100/b%20%26%20%3Cc%3E.jpg.jpg 1x, b%20%26%20%3Cc%3E.jpg 2x\" "
+                              pictures + "100/b%20%26%20%3Cc%3E.jpg.jpg\" srcset=\"b%20%26%20%3Cc%3E.jpg 2x\" "
                               "width=\"100\" height=\"75\" alt=\"b &amp; &lt;c&gt;.jpg\" "
-                              "loading=\"lazy\" decoding=\"async\">"),
+                              "decoding=\"async\">"),
               1);
     EXPECT_EQ(
-        Count(page, "<img src=\"" + pictures + "100/a.gif.jpg\" srcset=\"" + pictures +
-                        "100/a.gif.jpg 1x, a.gif 2x\" width=\"100\" height=\"75\" alt=\"a.gif\""),
+        Count(page, "<img src=\"" + pictures +
+                        "100/a.gif.jpg\" srcset=\"a.gif 2x\" width=\"100\" height=\"75\" alt=\"a.gif\""),
         1);
     EXPECT_EQ(Count(page, "<li id=\"p"), 2);
+    EXPECT_EQ(Count(page, "<figcaption>(2)\nb &amp; &lt;c&gt;.jpg\n(160x120)</figcaption>"), 1);
     EXPECT_EQ(Count(page, "(120x90)"), 1); // the size line as the settings ask
+    EXPECT_EQ(Count(page, "<br>"), 0);     // caption lines are kept apart by the style sheet
     EXPECT_EQ(Count(page, "http"), 0);     // nothing fetched from anywhere
     EXPECT_EQ(Count(page, "<link rel=\"stylesheet\" href=\"ondrel-page.css\">"), 1);
     EXPECT_EQ(Count(page, "<script src=\"ondrel-page.js\" defer></script>"), 1);
@@ -117,6 +119,39 @@ TEST(ModernPage, WritesAnHtml5PageWithItsStyleAndScriptBeside) {
     EXPECT_TRUE(host.notices.empty());
     // No numbered neighbours: no Prev/Next links that lead nowhere.
     EXPECT_EQ(Count(page, "Prev"), 0);
+}
+
+// The first row of a wide window loads at once, the first picture first; every later picture
+// loads lazily. The row is MaxColumn wide, whatever the count of pictures.
+TEST(ModernPage, TheFirstRowLoadsAtOnceAndTheRestLazily) {
+    struct Case {
+        int32_t columns;
+        int pictures;
+    };
+    for (const Case c : {Case{3, 7}, Case{4, 2}, Case{1, 3}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns, " + std::to_string(c.pictures));
+        TempFolder tmp;
+        const std::string folder = tmp / "photos";
+        for (int i = 0; i < c.pictures; ++i)
+            WriteFile(folder + "/p" + std::to_string(i) + ".jpg", Fixture("baseline-160x120.jpg"));
+        RecordingHost host(folder);
+        ListJob job(host, host.profile);
+        job.Settings().PageStyle = 1;
+        job.Settings().MaxPixel = 100;
+        job.Settings().MaxColumn = c.columns;
+        ASSERT_EQ(job.RunListJob(), ListRunResult::Completed);
+        const std::string page = ReadFile(folder + "/index.html");
+        EXPECT_EQ(Count(page, "<img "), c.pictures);
+        EXPECT_EQ(Count(page, " decoding=\"async\""), c.pictures);
+        EXPECT_EQ(Count(page, " fetchpriority=\"high\""), 1);
+        EXPECT_EQ(Count(page, "alt=\"p0.jpg\" fetchpriority=\"high\" decoding"), 1);
+        EXPECT_EQ(Count(page, " loading=\"lazy\""), std::max(0, c.pictures - c.columns));
+        for (int i = 1; i < c.pictures; ++i) {
+            const std::string alt = "alt=\"p" + std::to_string(i) + ".jpg\" ";
+            EXPECT_EQ(Count(page, alt + (i < c.columns ? "decoding" : "loading=\"lazy\"")), 1)
+                << i;
+        }
+    }
 }
 
 TEST(ModernPage, AStyleOrScriptFileOndrelDidNotMakeIsLeftAndNamed) {
@@ -251,8 +286,8 @@ TEST(ModernPage, ReducedPicturesAtOneAndTwiceTheBoxLiveInAFolderOfOndrelsOwn) {
                                             kModernScriptName}));
     EXPECT_FALSE(Exists(tmp / "big.jpg"));
     const std::string page = ReadFile(folder + "/index.html");
-    EXPECT_EQ(Count(page, "srcset=\"../ondrel-page-images/photos/40/big.jpg.jpg 1x, "
-                          "../ondrel-page-images/photos/80/big.jpg.jpg 2x\""),
+    EXPECT_EQ(Count(page, "src=\"../ondrel-page-images/photos/40/big.jpg.jpg\" "
+                          "srcset=\"../ondrel-page-images/photos/80/big.jpg.jpg 2x\""),
               1);
 
     // A rerun keeps pictures that are newer than their sources and remakes an outdated one.
