@@ -152,6 +152,9 @@ public:
     JournalBeforeNaming(CopyJob& job, const CopyListEntry& entry, const MovingNumbers& numbers)
         : job_(job), entry_(entry), numbers_(numbers) {}
 
+    void Writing(const std::string& destination, const std::string& temporaryName) override {
+        job_.Journal().AnnounceTemporary(destination, temporaryName);
+    }
     void Naming(const std::string& destination, const FileCopyResult& copy) override {
         // A copy that does not hold what the checks saw is taken back after it is named; it is
         // never journalled.
