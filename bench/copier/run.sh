@@ -143,7 +143,8 @@ print(f"{sys.argv[3]:18s} {sum(counts.values()) / files:6.2f} calls per file: {m
 PY
 }
 
-# A set of distinct small files, every one copied: the job beside cp -r and cp -r + sync, warm
+# A set of distinct small files, every one copied: the job beside cp -r and cp -r + sync (of the
+# destination's file system, sync -f, as the job flushes it), warm
 # (COLD=1 adds cold runs, as root), then the system calls per file of each.
 time_distinct() {
     local name=$1 count=$2 runs=$3
@@ -155,14 +156,15 @@ time_distinct() {
     fi
     echo
     echo "== Distinct small files: $name, $count files, $(du -sh "$src" | cut -f1), all copied"
-    local reset="rm -rf '$work/dst' '$work/cp' '$work/bench-run.INI'*; mkdir -p '$work/dst'; cp '$ini' '$work/bench-run.INI'; sync"
+    # sync -f: the work folder's file system only, as the job flushes only its destination's.
+    local reset="rm -rf '$work/dst' '$work/cp' '$work/bench-run.INI'*; mkdir -p '$work/dst' '$work/cp'; rmdir '$work/cp'; cp '$ini' '$work/bench-run.INI'; sync -f '$work'"
     local mirvane="$cli copy --ini '$work/bench-run.INI' '$src' '$work/dst' >/dev/null"
     find "$src" -type f -print0 | xargs -0 cat >/dev/null
     echo "-- warm page cache (load average $(cut -d' ' -f1 /proc/loadavg))"
     hyperfine --runs "$runs" --warmup 1 --export-json "$work/distinct.json" --prepare "$reset" \
         -n "mirvane-cli copy" "$mirvane" \
         -n "cp -r" "cp -r '$src' '$work/cp'" \
-        -n "cp -r + sync" "cp -r '$src' '$work/cp'; sync" >/dev/null
+        -n "cp -r + sync" "cp -r '$src' '$work/cp'; sync -f '$work/cp'" >/dev/null
     ratios_durable "$work/distinct.json"
     if [ "${COLD:-0}" = 1 ] && [ "$(id -u)" = 0 ]; then
         echo "-- cold page cache (dropped before each run)"
@@ -170,7 +172,7 @@ time_distinct() {
             --prepare "$reset; echo 3 > /proc/sys/vm/drop_caches" \
             -n "mirvane-cli copy" "$mirvane" \
             -n "cp -r" "cp -r '$src' '$work/cp'" \
-            -n "cp -r + sync" "cp -r '$src' '$work/cp'; sync" >/dev/null
+            -n "cp -r + sync" "cp -r '$src' '$work/cp'; sync -f '$work/cp'" >/dev/null
         ratios_durable "$work/distinct-cold.json"
     fi
     echo "-- system calls (strace -c -f, not timed)"
@@ -184,8 +186,8 @@ time_distinct() {
 
 for set in $sets; do
     case $set in
-    distinct20k) time_distinct distinct20k 20000 5 ;;
-    distinct100k) time_distinct distinct100k 100000 3 ;;
+    distinct20k) time_distinct distinct20k 20000 "${RUNS:-5}" ;;
+    distinct100k) time_distinct distinct100k 100000 "${RUNS:-3}" ;;
     large) time_set large "python3 '$root/bench/copier/make_tree.py' '$work/large' $files $kib" 5 ;;
     small20k) time_set small20k "python3 '$root/bench/copier/make_tree.py' --small '$work/small20k' 20000" 5 ;;
     small100k) time_set small100k "python3 '$root/bench/copier/make_tree.py' --small '$work/small100k' 100000" 3 ;;

@@ -57,7 +57,17 @@ std::string CopyJob::JournalOwner() const {
 }
 
 CopyJournal& CopyJob::JournalOf(const std::string& owner) {
-    const std::string path = JournalPathFor(owner);
+    // Resolving the owner's path follows each of its folders (a dozen system calls): while a job
+    // runs, with its owner locked, it is done once rather than for every file.
+    std::string path;
+    if (running_) {
+        auto known = runJournalPaths_.find(owner);
+        if (known == runJournalPaths_.end())
+            known = runJournalPaths_.emplace(owner, JournalPathFor(owner)).first;
+        path = known->second;
+    } else {
+        path = JournalPathFor(owner);
+    }
     CopyJournal& journal = journals_[path];
     journal.SetPath(path);
     return journal;
@@ -353,6 +363,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
 
     {
         shared::ScopedFlag running(running_);
+        runJournalPaths_.clear();
         abortRequested_ = false;
         counters_.ResetForJob();
 
