@@ -12,11 +12,12 @@ packages=(
     libpng-dev libwebp-dev libheif-dev
     # Little CMS: embedded colour profiles turned into sRGB for the reduced images
     liblcms2-dev
-    # tests
-    libgtest-dev libgmock-dev xvfb xauth chromium
+    # tests (exfatprogs and exfat-fuse: an exFAT image mounted through FUSE, as a card or an
+    # external drive is, for the copier's tests on a file system without links)
+    libgtest-dev libgmock-dev xvfb xauth chromium exfatprogs exfat-fuse
     # fixture and benchmark tools
     libjpeg-turbo-progs imagemagick gifsicle libvips-tools jdupes libdeflate-dev zlib1g-dev
-    hyperfine time jq libimage-exiftool-perl
+    hyperfine time jq libimage-exiftool-perl strace
     # encoders that make the PNG, WebP, HEIC and AVIF test pictures
     webp libheif-examples libavif-bin apngasm
     # Japanese fonts and Qt's own translations for the windows

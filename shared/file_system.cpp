@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +30,81 @@ ReadFaultHook& FaultHook() {
     return hook;
 }
 
+NamingFaultHook& NamingHook() {
+    static NamingFaultHook hook;
+    return hook;
+}
+
+int NamingFault(NamingWay way) {
+    const NamingFaultHook& hook = NamingHook();
+    return hook ? hook(way) : 0;
+}
+
+// What each file system refused, by device, and the device of each folder asked about.
+struct RefusedNamingWays {
+    std::mutex mutex;
+    std::map<std::string, dev_t> folderDevices;
+    std::map<dev_t, NamingWay> firstUsable;
+};
+
+RefusedNamingWays& Refused() {
+    static RefusedNamingWays refused;
+    return refused;
+}
+
+// The device of `folder`, looked up once per folder; false when it cannot be had.
+bool FolderDevice(RefusedNamingWays& refused, const std::string& folder, dev_t& device) {
+    const auto known = refused.folderDevices.find(folder);
+    if (known != refused.folderDevices.end()) {
+        device = known->second;
+        return true;
+    }
+    struct stat info {};
+    if (::stat(folder.empty() ? "/" : folder.c_str(), &info) != 0)
+        return false;
+    device = info.st_dev;
+    refused.folderDevices.emplace(folder, device);
+    return true;
+}
+
 } // namespace
+
+NamingWay UsableNamingWay(const std::string& folder) {
+    RefusedNamingWays& refused = Refused();
+    std::lock_guard<std::mutex> lock(refused.mutex);
+    if (refused.firstUsable.empty())
+        return NamingWay::UnnamedFile; // nothing refused anywhere: no need to look
+    dev_t device = 0;
+    if (!FolderDevice(refused, folder, device))
+        return NamingWay::UnnamedFile;
+    const auto way = refused.firstUsable.find(device);
+    return way == refused.firstUsable.end() ? NamingWay::UnnamedFile : way->second;
+}
+
+void NoteNamingWayRefused(const std::string& folder, NamingWay way) {
+    if (way == NamingWay::Reservation)
+        return; // the last resort: nothing after it
+    RefusedNamingWays& refused = Refused();
+    std::lock_guard<std::mutex> lock(refused.mutex);
+    dev_t device = 0;
+    if (!FolderDevice(refused, folder, device))
+        return;
+    const auto next = static_cast<NamingWay>(static_cast<unsigned char>(way) + 1);
+    NamingWay& usable = refused.firstUsable.try_emplace(device, NamingWay::UnnamedFile).first->second;
+    if (usable < next)
+        usable = next;
+}
+
+void ForgetRefusedNamingWays() {
+    RefusedNamingWays& refused = Refused();
+    std::lock_guard<std::mutex> lock(refused.mutex);
+    refused.folderDevices.clear();
+    refused.firstUsable.clear();
+}
+
+void SetNamingFaultHook(NamingFaultHook hook) {
+    NamingHook() = std::move(hook);
+}
 
 void SetReadFaultHook(ReadFaultHook hook) {
     FaultHook() = std::move(hook);
@@ -119,6 +195,8 @@ Status Resize(int fd, int64_t size) {
 }
 
 Result<int> OpenUnnamedFile(const std::string& folder) {
+    if (const int fault = NamingFault(NamingWay::UnnamedFile))
+        return {-1, fault};
     if (!ProcFdAvailable())
         return {-1, EOPNOTSUPP};
     const int fd =
@@ -132,6 +210,8 @@ Result<int> OpenUnnamedFile(const std::string& folder) {
 }
 
 Status LinkUnnamedFile(int fd, const std::string& destination) {
+    if (const int fault = NamingFault(NamingWay::UnnamedFile))
+        return Status{fault};
     static std::atomic<bool> emptyPathRefused{false};
     if (!emptyPathRefused.load(std::memory_order_relaxed)) {
         if (::linkat(fd, "", AT_FDCWD, destination.c_str(), AT_EMPTY_PATH) == 0)
@@ -147,10 +227,14 @@ Status LinkUnnamedFile(int fd, const std::string& destination) {
 }
 
 Status RenameNoReplace(const std::string& from, const std::string& to) {
+    if (const int fault = NamingFault(NamingWay::RenameNoReplace))
+        return Status{fault};
     return FromReturn(::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE));
 }
 
 Status HardLink(const std::string& from, const std::string& to) {
+    if (const int fault = NamingFault(NamingWay::HardLink))
+        return Status{fault};
     return FromReturn(::link(from.c_str(), to.c_str()));
 }
 

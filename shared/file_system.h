@@ -72,6 +72,28 @@ Status RenameNoReplace(const std::string& from, const std::string& to);
 // A second name `to` for the file `from`, only if nothing exists under `to` (EEXIST).
 Status HardLink(const std::string& from, const std::string& to);
 
+// The ways a complete file can get its name without replacing anything, from the first choice to
+// the last resort: an unnamed file linked in, a temporary renamed without replacing, a temporary
+// hard-linked, and a temporary renamed over an empty file first made under the name with
+// O_CREAT|O_EXCL (the reservation: for file systems without links or a no-replace rename, such as
+// exFAT through FUSE).
+enum class NamingWay : unsigned char { UnnamedFile, RenameNoReplace, HardLink, Reservation };
+// The first way not yet refused on the file system that holds `folder`. What a file system
+// refused is remembered for the life of the process, so that later files, in any folder on it,
+// go straight to the way that works: one look at a folder's file system per folder, none per file.
+NamingWay UsableNamingWay(const std::string& folder);
+// Notes that the file system holding `folder` refused `way` as unsupported.
+void NoteNamingWayRefused(const std::string& folder, NamingWay way);
+// Forgets what file systems refused (for tests).
+void ForgetRefusedNamingWays();
+
+// A test seam: when set, it is called first in OpenUnnamedFile, LinkUnnamedFile, RenameNoReplace
+// and HardLink with the way the call serves, and returns an errno value to fail that call with
+// (0 lets it go on), so that a file system without those calls can be met anywhere. Set it
+// before any thread that copies is started.
+using NamingFaultHook = std::function<int(NamingWay way)>;
+void SetNamingFaultHook(NamingFaultHook hook);
+
 // Sets an open file's permission bits.
 Status SetMode(int fd, mode_t mode);
 // Sets an open file's last-write time, leaving its last-access time as it is.

@@ -3,6 +3,7 @@
 
 make_tree.py ROOT [FILES] [MEAN_KIB]
 make_tree.py --small ROOT FILES
+make_tree.py --distinct ROOT FILES
 
 The large set: FILES files (default 3000) of about MEAN_KIB KiB each (default 800) in 60 folders,
 two levels deep. 30% of the images are byte-for-byte copies of other images, placed in other
@@ -13,6 +14,9 @@ every file is distinct, decodable and passes the copier's probe.
 The small set (--small): FILES files of 1 to 16 KiB (uniform) in folders of 500, two levels deep,
 as a collection of thumbnails, icons and web downloads: 80% distinct images (small JPEGs and GIFs
 made the same way), 10% duplicates of them in other folders and 10% other files (txt, html, zip).
+
+The distinct set (--distinct): FILES small JPEGs of 4 KiB each, every one distinct, in folders of
+500, two levels deep: every file is copied, so the job's cost per copied file shows.
 
 Deterministic for a given seed.
 """
@@ -88,9 +92,29 @@ def small_tree(root, files):
           f"{non_images} non-images), {total / 1e6:.0f} MB in {len(folders)} folders")
 
 
+def distinct_tree(root, files):
+    folder_count = max(1, (files + 499) // 500)
+    with tempfile.TemporaryDirectory() as work:
+        bases = [head for ext, head in base_images(work, SMALL_SIZES[:2]) if ext == "jpg"]
+    total = 0
+    for i in range(files):
+        folder = os.path.join(root, f"set{i // 500 // 10:03d}", f"part{i // 500 % 10}")
+        if i % 500 == 0:
+            os.makedirs(folder, exist_ok=True)
+        head = bases[i % len(bases)]
+        data = head + os.urandom(4096 - len(head) - 2) + b"\xff\xd9"
+        with open(os.path.join(folder, f"img{i:06d}.jpg"), "wb") as f:
+            f.write(data)
+        total += len(data)
+    print(f"{files} distinct images, {total / 1e6:.0f} MB in {folder_count} folders")
+
+
 def main():
     if sys.argv[1] == "--small":
         small_tree(sys.argv[2], int(sys.argv[3]))
+        return
+    if sys.argv[1] == "--distinct":
+        distinct_tree(sys.argv[2], int(sys.argv[3]))
         return
     root = sys.argv[1]
     files = int(sys.argv[2]) if len(sys.argv) > 2 else 3000

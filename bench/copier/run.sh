@@ -11,7 +11,12 @@
 # Usage: bench/copier/run.sh [WORK_FOLDER] (default /tmp/mirvane-bench; needs about 3 x the
 # trees' size free: 2.4 GB + 0.2 GB + 0.9 GB). Each set is timed warm (tree in the page cache,
 # no sync) and, as root, cold (page cache dropped before each run, sync inside the timing).
-# TREE_FILES and TREE_KIB size the large tree; SETS picks the sets ("large small20k small100k").
+#   4. mirvane-cli copy beside cp -r and cp -r + sync on 20,000 distinct 4 KiB images, all of
+#      them copied (distinct20k; distinct100k for 100,000), warm (COLD=1 adds cold runs), with
+#      each program's system calls per file counted by strace -c -f outside the timing.
+# TREE_FILES and TREE_KIB size the large tree; SETS picks the sets ("large small20k small100k
+# distinct20k"; distinct100k too on request); PARTS the other parts ("crc list"; "" for none).
+#   SETS=distinct20k PARTS= bench/copier/run.sh     # the per-file cost alone
 # The generated trees are kept in WORK_FOLDER for later runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,7 +24,8 @@ build="$root/build-bench-copier"
 work="${1:-/tmp/mirvane-bench}"
 files="${TREE_FILES:-3000}"
 kib="${TREE_KIB:-800}"
-sets="${SETS:-large small20k small100k rerun100k}"
+sets="${SETS:-large small20k small100k distinct20k rerun100k}"
+parts="${PARTS-crc list}"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DWITH_GUI=OFF \
     -DBUILD_TESTING=OFF -DWITH_FUZZERS=OFF >/dev/null
@@ -28,17 +34,21 @@ bench="$build/bench/copier/copier_bench"
 cli="$build/copier/cli/mirvane-cli"
 
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "== CRC-32"
-"$bench" crc 1
-"$bench" crc 256
-
-echo
-echo "== Copy list, 10 million entries"
 mkdir -p "$work"
-"$bench" list-make "$work/big.FLS" 10000000
-ls -l "$work/big.FLS" | awk '{printf "file %.0f MB\n", $5 / 1e6}'
-"$bench" list "$work/big.FLS" 1000000
-rm -f "$work/big.FLS"
+if [[ " $parts " == *" crc "* ]]; then
+    echo "== CRC-32"
+    "$bench" crc 1
+    "$bench" crc 256
+fi
+
+if [[ " $parts " == *" list "* ]]; then
+    echo
+    echo "== Copy list, 10 million entries"
+    "$bench" list-make "$work/big.FLS" 10000000
+    ls -l "$work/big.FLS" | awk '{printf "file %.0f MB\n", $5 / 1e6}'
+    "$bench" list "$work/big.FLS" 1000000
+    rm -f "$work/big.FLS"
+fi
 
 # The copier with settings that copy every image: no size or error-size limit.
 ini="$work/bench.INI"
@@ -158,8 +168,82 @@ time_rerun() {
     rm -rf "$work/dst" "$list" "$list.hints" "$run_ini"
 }
 
+# Per-file figures beside the plain copy and the plain copy made as durable as the job's copies
+# (flushed to disk): mean and min wall time, user + system CPU time, and both ratios.
+ratios_durable() {
+    python3 - "$1" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+cp, cps = results["cp -r"]["mean"], results["cp -r + sync"]["mean"]
+for name, r in results.items():
+    print(f"{name:18s} mean {r['mean']:6.2f} s  min {r['min']:6.2f} s  user+sys {r['user'] + r['system']:6.2f} s"
+          f"   {r['mean'] / cp:5.2f} x cp -r  {r['mean'] / cps:5.2f} x cp -r + sync")
+PY
+}
+
+# System calls per file of one command, counted by strace -c -f (outside any timing).
+syscalls_per_file() {
+    local label=$1 files=$2 command=$3
+    strace -c -f -o "$work/strace.txt" sh -c "$command" >/dev/null 2>&1
+    python3 - "$work/strace.txt" "$files" "$label" <<'PY'
+import sys
+counts = {}
+for line in open(sys.argv[1]):
+    f = line.split()
+    if len(f) >= 5 and f[0][0].isdigit() and f[-1] != "total":
+        counts[f[-1]] = int(f[3])
+files = int(sys.argv[2])
+top = sorted(counts.items(), key=lambda c: -c[1])
+main = ", ".join(f"{name} {calls / files:.2f}" for name, calls in top if calls / files >= 0.05)
+print(f"{sys.argv[3]:18s} {sum(counts.values()) / files:6.2f} calls per file: {main}")
+PY
+}
+
+# A set of distinct small files, every one copied: the job beside cp -r and cp -r + sync (of the
+# destination's file system, sync -f, as the job flushes it), warm
+# (COLD=1 adds cold runs, as root), then the system calls per file of each.
+time_distinct() {
+    local name=$1 count=$2 runs=$3
+    local src="$work/$name"
+    if [ ! -f "$src.done" ]; then
+        rm -rf "$src"
+        python3 "$root/bench/copier/make_tree.py" --distinct "$src" "$count"
+        touch "$src.done"
+    fi
+    echo
+    echo "== Distinct small files: $name, $count files, $(du -sh "$src" | cut -f1), all copied"
+    # sync -f: the work folder's file system only, as the job flushes only its destination's.
+    local reset="rm -rf '$work/dst' '$work/cp' '$work/bench-run.INI'*; mkdir -p '$work/dst' '$work/cp'; rmdir '$work/cp'; cp '$ini' '$work/bench-run.INI'; sync -f '$work'"
+    local mirvane="$cli copy --ini '$work/bench-run.INI' '$src' '$work/dst' >/dev/null"
+    find "$src" -type f -print0 | xargs -0 cat >/dev/null
+    echo "-- warm page cache (load average $(cut -d' ' -f1 /proc/loadavg))"
+    hyperfine --runs "$runs" --warmup 1 --export-json "$work/distinct.json" --prepare "$reset" \
+        -n "mirvane-cli copy" "$mirvane" \
+        -n "cp -r" "cp -r '$src' '$work/cp'" \
+        -n "cp -r + sync" "cp -r '$src' '$work/cp'; sync -f '$work/cp'" >/dev/null
+    ratios_durable "$work/distinct.json"
+    if [ "${COLD:-0}" = 1 ] && [ "$(id -u)" = 0 ]; then
+        echo "-- cold page cache (dropped before each run)"
+        hyperfine --runs 3 --export-json "$work/distinct-cold.json" \
+            --prepare "$reset; echo 3 > /proc/sys/vm/drop_caches" \
+            -n "mirvane-cli copy" "$mirvane" \
+            -n "cp -r" "cp -r '$src' '$work/cp'" \
+            -n "cp -r + sync" "cp -r '$src' '$work/cp'; sync -f '$work/cp'" >/dev/null
+        ratios_durable "$work/distinct-cold.json"
+    fi
+    echo "-- system calls (strace -c -f, not timed)"
+    eval "$reset"
+    syscalls_per_file "mirvane-cli copy" "$count" "$mirvane"
+    eval "$reset"
+    syscalls_per_file "cp -r" "$count" "cp -r '$src' '$work/cp'"
+    eval "$reset"
+    rm -rf "$work/dst" "$work/cp" "$work/bench-run.INI"*
+}
+
 for set in $sets; do
     case $set in
+    distinct20k) time_distinct distinct20k 20000 "${RUNS:-5}" ;;
+    distinct100k) time_distinct distinct100k 100000 "${RUNS:-3}" ;;
     large) time_set large "python3 '$root/bench/copier/make_tree.py' '$work/large' $files $kib" 5 ;;
     small20k) time_set small20k "python3 '$root/bench/copier/make_tree.py' --small '$work/small20k' 20000" 5 ;;
     small100k) time_set small100k "python3 '$root/bench/copier/make_tree.py' --small '$work/small100k' 100000" 3 ;;

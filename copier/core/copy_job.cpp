@@ -57,7 +57,17 @@ std::string CopyJob::JournalOwner() const {
 }
 
 CopyJournal& CopyJob::JournalOf(const std::string& owner) {
-    const std::string path = JournalPathFor(owner);
+    // Resolving the owner's path follows each of its folders (a dozen system calls): while a job
+    // runs, with its owner locked, it is done once rather than for every file.
+    std::string path;
+    if (running_) {
+        auto known = runJournalPaths_.find(owner);
+        if (known == runJournalPaths_.end())
+            known = runJournalPaths_.emplace(owner, JournalPathFor(owner)).first;
+        path = known->second;
+    } else {
+        path = JournalPathFor(owner);
+    }
     CopyJournal& journal = journals_[path];
     journal.SetPath(path);
     return journal;
@@ -152,6 +162,9 @@ public:
     JournalBeforeNaming(CopyJob& job, const CopyListEntry& entry, const MovingNumbers& numbers)
         : job_(job), entry_(entry), numbers_(numbers) {}
 
+    void Writing(const std::string& destination, const std::string& temporaryName) override {
+        job_.Journal().AnnounceTemporary(destination, temporaryName);
+    }
     void Naming(const std::string& destination, const FileCopyResult& copy) override {
         // A copy that does not hold what the checks saw is taken back after it is named; it is
         // never journalled.
@@ -374,6 +387,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
 
     {
         shared::ScopedFlag running(running_);
+        runJournalPaths_.clear();
         abortRequested_ = false;
         counters_.ResetForJob();
 

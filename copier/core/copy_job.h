@@ -191,6 +191,7 @@ private:
     ChCRC32 crc_;
     CopyList list_;
     std::map<std::string, CopyJournal> journals_; // by journal path
+    std::map<std::string, std::string> runJournalPaths_; // by owner, while a job runs
     std::string journalOwner_;                    // beside which the job writes ("": the INI)
     int32_t recoveredCount_ = 0;
     std::string plannedList_;              // SetPlannedCopyList

@@ -11,6 +11,7 @@
 #include "copier/core/copy_list_file.h"
 #include "copier/core/crc32.h"
 #include "copier/core/destination_sync.h"
+#include "copier/core/file_copy.h"
 #include "shared/file_system.h"
 #include "shared/resolved_path.h"
 
@@ -146,7 +147,47 @@ std::string FormatCancelLine(const std::string& copyPath) {
     return line;
 }
 
-JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk) {
+std::string FormatTemporaryLine(const std::string& copyPath, const std::string& temporaryName) {
+    std::string line = "+";
+    AppendEscaped(line, copyPath);
+    line += '\t';
+    AppendEscaped(line, temporaryName);
+    line += "\r\n";
+    return line;
+}
+
+namespace {
+
+// The entries taken so far, with the copy path of each.
+struct TakenEntries {
+    JournalReplay& replay;
+    std::vector<std::string> paths;
+
+    void DropLast(const std::string& path) {
+        for (std::size_t i = paths.size(); i-- > 0;)
+            if (paths[i] == path) {
+                replay.entries.erase(replay.entries.begin() + static_cast<long>(i));
+                paths.erase(paths.begin() + static_cast<long>(i));
+                return;
+            }
+    }
+};
+
+// A temporary line: "+" already taken off. True with the copy path when its copy never got its
+// name (and what it left is gone).
+bool UnfinishedTemporary(std::string_view line, const UnfinishedCopy& unfinished,
+                         std::string& path) {
+    std::string_view fields[2];
+    std::string temporaryName;
+    return unfinished && Split(line, '\t', fields, 2) && Unescape(fields[0], path) &&
+           Unescape(fields[1], temporaryName) && !path.empty() &&
+           unfinished(path, temporaryName);
+}
+
+} // namespace
+
+JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk,
+                           const UnfinishedCopy& unfinished) {
     // Only whole lines count: a last line without its end was cut short.
     const std::size_t end = bytes.rfind('\n');
     bytes = end == std::string_view::npos ? std::string_view{} : bytes.substr(0, end + 1);
@@ -160,7 +201,8 @@ JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk)
 
     JournalReplay replay;
     JournalLine parsed;
-    std::vector<std::string> paths; // the copy path of each entry taken
+    TakenEntries taken{replay, {}};
+    std::set<std::string> neverNamed; // copies whose temporaries were left
     std::string cancelled;
     std::size_t at = 0;
     while (at < bytes.size()) {
@@ -173,12 +215,14 @@ JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk)
         line.remove_suffix(1);
         if (!line.empty() && line.front() == '-') {
             if (Unescape(line.substr(1), cancelled) && !cancelled.empty())
-                for (std::size_t i = paths.size(); i-- > 0;)
-                    if (paths[i] == cancelled) {
-                        replay.entries.erase(replay.entries.begin() + static_cast<long>(i));
-                        paths.erase(paths.begin() + static_cast<long>(i));
-                        break;
-                    }
+                taken.DropLast(cancelled);
+            continue;
+        }
+        if (!line.empty() && line.front() == '+') {
+            if (UnfinishedTemporary(line.substr(1), unfinished, cancelled)) {
+                taken.DropLast(cancelled);
+                neverNamed.insert(cancelled);
+            }
             continue;
         }
         if (line.empty() || line.front() == '#' || !ParseLine(line, parsed))
@@ -188,9 +232,11 @@ JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk)
         replay.hasNumbers = true;
         replay.destFolderNumber = parsed.destFolderNumber;
         replay.renameNumber = parsed.renameNumber;
+        if (!parsed.copyPath.empty() && neverNamed.count(parsed.copyPath) != 0)
+            continue;
         if (synced || parsed.copyPath.empty() || copyOnDisk(parsed.entry, parsed.copyPath)) {
             replay.entries.push_back(parsed.entry);
-            paths.push_back(parsed.copyPath);
+            taken.paths.push_back(parsed.copyPath);
         }
     }
     return replay;
@@ -280,9 +326,12 @@ JournalReplay CopyJournal::TakeUnknown(const ChCRC32& crc) {
     ::close(fd);
     bytes.resize(got);
     if (!bytes.empty()) {
-        replay = ParseJournal(bytes, [&crc](const CopyListEntry& entry, const std::string& path) {
-            return CopyMatchesEntry(crc, entry, path);
-        });
+        replay = ParseJournal(
+            bytes,
+            [&crc](const CopyListEntry& entry, const std::string& path) {
+                return CopyMatchesEntry(crc, entry, path);
+            },
+            RemoveUnfinishedCopy);
         othersLines_ = true;
     }
     known_ = true;
@@ -335,17 +384,25 @@ void CopyJournal::Append(const CopyListEntry& entry, int32_t destFolderNumber, i
     NoteFileState();
 }
 
-void CopyJournal::Cancel(const std::string& copyPath) {
+bool CopyJournal::AppendLine(const std::string& line) {
     if (!OpenForAppend())
-        return;
-    if (!WriteAll(fd_, FormatCancelLine(copyPath))) {
+        return false;
+    if (!WriteAll(fd_, line)) {
         CloseFile();
         failed_ = true;
-        return;
+        return false;
     }
-    if (uncommitted_++ == 0)
-        firstUncommitted_ = std::chrono::steady_clock::now();
     NoteFileState();
+    return true;
+}
+
+void CopyJournal::Cancel(const std::string& copyPath) {
+    if (AppendLine(FormatCancelLine(copyPath)) && uncommitted_++ == 0)
+        firstUncommitted_ = std::chrono::steady_clock::now();
+}
+
+void CopyJournal::AnnounceTemporary(const std::string& copyPath, const std::string& temporaryName) {
+    (void)AppendLine(FormatTemporaryLine(copyPath, temporaryName));
 }
 
 bool CopyJournal::CommitDue() const {

@@ -23,6 +23,12 @@
 // may have reached the disk before their copies did (a power cut), so they are taken only when
 // their copy is there with the registered size and CRC. An incomplete or malformed line (a write
 // cut short) is ignored.
+//
+// A copy written under a hidden temporary name (on file systems without unnamed files) is
+// announced before the temporary is made by the line "+" copy path <TAB> temporary name <CR LF>
+// (escaped as the copy path). Where the temporary is still there at the next start, the copy
+// never got its name: the temporary and the empty file that may reserve the name are removed and
+// no entry for that path counts. Earlier versions skip such lines.
 #pragma once
 
 #include <chrono>
@@ -49,6 +55,9 @@ struct JournalReplay {
 
 // Whether the copy at `path` holds what `entry` describes.
 using CopyOnDisk = std::function<bool(const CopyListEntry& entry, const std::string& path)>;
+// Takes away what a copy announced with its temporary left if it never got its name; true then.
+using UnfinishedCopy =
+    std::function<bool(const std::string& path, const std::string& temporaryName)>;
 
 // One journal line for a registered file, with its CR LF.
 std::string FormatJournalLine(const CopyListEntry& entry, int32_t destFolderNumber,
@@ -57,11 +66,16 @@ std::string FormatJournalLine(const CopyListEntry& entry, int32_t destFolderNumb
 // A copy is journalled just before it gets its name; one that then did not get it, or was taken
 // back, is cancelled this way.
 std::string FormatCancelLine(const std::string& copyPath);
+// The line that announces a copy written as the temporary `temporaryName` beside `copyPath`.
+std::string FormatTemporaryLine(const std::string& copyPath, const std::string& temporaryName);
 
 // Reads journal text (whole lines from a line start). Entries before the last "#synced" line are
 // taken as they are; later ones with a copy path only when `copyOnDisk` confirms the copy. A
-// cancel line drops the last entry before it with its path (its numbers still count).
-JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk);
+// cancel line drops the last entry before it with its path (its numbers still count). A temporary
+// line for which `unfinished` says the copy never got its name drops the entries with its path,
+// before and after it.
+JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk,
+                           const UnfinishedCopy& unfinished = {});
 
 // True when the file at `path` is a regular file with the entry's size (low 32 bits) and CRC.
 bool CopyMatchesEntry(const ChCRC32& crc, const CopyListEntry& entry, const std::string& path);
@@ -91,6 +105,8 @@ public:
                 const std::string& copyPath);
     // Appends a cancel line for a copy appended before (see FormatCancelLine).
     void Cancel(const std::string& copyPath);
+    // Appends the line that announces a copy's temporary (see FormatTemporaryLine).
+    void AnnounceTemporary(const std::string& copyPath, const std::string& temporaryName);
     // True when enough lines or time have gone by since the last Commit.
     bool CommitDue() const;
     // Syncs the file systems holding `destinations`, then marks every line so far as naming
@@ -106,6 +122,7 @@ public:
 
 private:
     bool OpenForAppend();
+    bool AppendLine(const std::string& line);
     void CloseFile();
     void NoteFileState();
 

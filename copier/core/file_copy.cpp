@@ -186,12 +186,28 @@ int CopyDataExtents(int in, int out, const ChCRC32& crc, const std::string& dest
     return 0;
 }
 
-std::string TemporaryName(const std::string& folder) {
-    static std::mt19937_64 random{std::random_device{}()};
+// Hidden names of the copy's temporaries: ".mirvane-", 16 hexadecimal digits, ".part".
+constexpr std::string_view kTemporaryPrefix = ".mirvane-";
+constexpr std::string_view kTemporarySuffix = ".part";
+constexpr std::size_t kTemporaryDigits = 16;
+
+std::string TemporaryName() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
     char name[40];
     std::snprintf(name, sizeof name, ".mirvane-%016llx.part",
                   static_cast<unsigned long long>(random()));
-    return shared::JoinPath(folder, name);
+    return name;
+}
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits + kTemporarySuffix.size() ||
+        name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix ||
+        name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix)
+        return false;
+    const std::string_view digits = name.substr(kTemporaryPrefix.size(), kTemporaryDigits);
+    return std::all_of(digits.begin(), digits.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
 }
 
 FileCopyResult Failed(int error) {
@@ -202,38 +218,49 @@ FileCopyResult TargetExists() {
     return FileCopyResult{FileCopyStatus::TargetExists, EEXIST};
 }
 
+// A naming step's error: an existing name, or a failure.
+FileCopyResult NotNamedFor(int error) {
+    return error == EEXIST ? TargetExists() : Failed(error);
+}
+
+// Still the empty file made as the reservation `made` under `path`, not followed through a link.
+bool IsOurReservation(const std::string& path, const struct stat& made) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev &&
+           now.st_ino == made.st_ino && now.st_size == 0;
+}
+
+using shared::fs::NamingWay;
+
 // The destination side of a copy. The data goes into an unnamed file in the destination folder
 // (O_TMPFILE), or where the file system has none into a hidden temporary name, and gets the
-// destination name only when it is complete, so no partial file is ever seen under any name;
-// whatever fails on the way removes it.
+// destination name only when it is complete, so no partial file is ever seen under its name;
+// whatever fails on the way removes it. The ways a file system refuses are remembered for it
+// (shared::fs::UsableNamingWay), so each is tried once per file system, not once per file.
 class PendingCopy {
 public:
-    explicit PendingCopy(const std::string& destination) : destination_(destination) {}
+    PendingCopy(const std::string& destination, CopyNamingWatch* naming)
+        : destination_(destination), folder_(shared::WithoutLastComponent(destination)),
+          naming_(naming) {}
     ~PendingCopy() { Discard(); }
     PendingCopy(const PendingCopy&) = delete;
     PendingCopy& operator=(const PendingCopy&) = delete;
 
     // 0 or an errno value.
     int Open() {
-        const std::string folder = shared::WithoutLastComponent(destination_);
-        const std::string openFolder = folder.empty() ? "/" : folder;
-        const shared::fs::Result<int> unnamed = shared::fs::OpenUnnamedFile(openFolder);
-        if (unnamed.Ok()) {
-            out_.Reset(unnamed.value);
-            return 0;
-        }
-        if (unnamed.error != EOPNOTSUPP && unnamed.error != ENOENT)
-            return unnamed.error;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary_ = TemporaryName(folder);
-            out_.Reset(::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
-            if (out_.Valid())
+        way_ = shared::fs::UsableNamingWay(OpenFolder());
+        if (way_ == NamingWay::UnnamedFile) {
+            const shared::fs::Result<int> unnamed = shared::fs::OpenUnnamedFile(OpenFolder());
+            if (unnamed.Ok()) {
+                out_.Reset(unnamed.value);
                 return 0;
-            temporary_.clear();
-            if (errno != EEXIST)
-                return errno;
+            }
+            if (unnamed.error != EOPNOTSUPP && unnamed.error != ENOENT)
+                return unnamed.error;
+            if (unnamed.error == EOPNOTSUPP)
+                Refused(NamingWay::UnnamedFile);
         }
-        return EEXIST;
+        return OpenTemporary();
     }
     int Fd() const { return out_.Get(); }
 
@@ -249,34 +276,110 @@ public:
 
     // Gives the complete file its name, if nothing exists under it.
     FileCopyResult Name(const FileCopyResult& copied) {
-        if (temporary_.empty()) {
-            if (const int e = shared::fs::LinkUnnamedFile(out_.Get(), destination_).error)
-                return e == EEXIST ? TargetExists() : Failed(e);
-            if (const int e = out_.Close()) {
-                ::unlink(destination_.c_str()); // the data may not have reached the disk
-                return Failed(e);
-            }
-            return copied;
-        }
+        if (temporary_.empty())
+            return NameUnnamed(copied);
         if (const int e = out_.Close())
             return Failed(e);
-        const shared::fs::Status renamed = shared::fs::RenameNoReplace(temporary_, destination_);
-        if (renamed.Ok()) {
-            temporary_.clear();
-            return copied;
-        }
-        if (renamed.error == EEXIST)
-            return TargetExists();
-        if (renamed.error != EINVAL && renamed.error != ENOSYS)
-            return Failed(renamed.error);
-        // A file system without the no-replace rename: link() also refuses an existing name.
-        if (const shared::fs::Status linked = shared::fs::HardLink(temporary_, destination_);
-            !linked.Ok())
-            return linked.error == EEXIST ? TargetExists() : Failed(linked.error);
-        return copied;
+        return NameTemporary(copied);
     }
 
 private:
+    std::string OpenFolder() const { return folder_.empty() ? "/" : folder_; }
+
+    void Refused(NamingWay way) {
+        shared::fs::NoteNamingWayRefused(OpenFolder(), way);
+        const auto next = static_cast<NamingWay>(static_cast<unsigned char>(way) + 1);
+        way_ = std::max(way_, next);
+    }
+
+    // A hidden temporary beside the destination, held locked while it is written (see
+    // RemoveUnfinishedCopy); the watch hears of it first, so a journal can name it.
+    int OpenTemporary() {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = TemporaryName();
+            if (naming_ != nullptr)
+                naming_->Writing(destination_, name);
+            temporary_ = shared::JoinPath(folder_, name);
+            out_.Reset(::open(temporary_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600));
+            const int error = errno;
+            if (out_.Valid()) {
+                (void)shared::fs::TryLockExclusive(out_.Get());
+                return 0;
+            }
+            temporary_.clear();
+            if (error != EEXIST)
+                return error;
+        }
+        return EEXIST;
+    }
+
+    FileCopyResult NameUnnamed(const FileCopyResult& copied) {
+        if (const int e = shared::fs::LinkUnnamedFile(out_.Get(), destination_).error) {
+            // Unnamed files that cannot be linked: the next copies go through a temporary.
+            if (e == EPERM || e == EOPNOTSUPP)
+                Refused(NamingWay::UnnamedFile);
+            return NotNamedFor(e);
+        }
+        if (const int e = out_.Close()) {
+            ::unlink(destination_.c_str()); // the data may not have reached the disk
+            return Failed(e);
+        }
+        return copied;
+    }
+
+    // The temporary named in the first way the file system allows.
+    FileCopyResult NameTemporary(const FileCopyResult& copied) {
+        way_ = std::max(way_, NamingWay::RenameNoReplace);
+        if (way_ == NamingWay::RenameNoReplace) {
+            const shared::fs::Status renamed = shared::fs::RenameNoReplace(temporary_, destination_);
+            if (renamed.Ok()) {
+                temporary_.clear();
+                return copied;
+            }
+            if (renamed.error != EINVAL && renamed.error != ENOSYS)
+                return NotNamedFor(renamed.error);
+            Refused(NamingWay::RenameNoReplace);
+        }
+        if (way_ == NamingWay::HardLink) {
+            // link() refuses an existing name too; the temporary goes in Discard.
+            const shared::fs::Status linked = shared::fs::HardLink(temporary_, destination_);
+            if (linked.Ok())
+                return copied;
+            if (linked.error != EPERM && linked.error != EOPNOTSUPP && linked.error != ENOSYS)
+                return NotNamedFor(linked.error);
+            Refused(NamingWay::HardLink);
+        }
+        return RenameOverReservation(copied);
+    }
+
+    // The last resort: the name is reserved by an empty file that only this call can have made
+    // (O_CREAT|O_EXCL), and the complete temporary is renamed over it, so nothing but our own
+    // empty file is ever replaced.
+    FileCopyResult RenameOverReservation(const FileCopyResult& copied) {
+        FileDescriptor reserved(::open(destination_.c_str(),
+                                       O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!reserved.Valid())
+            return NotNamedFor(errno);
+        struct stat made {};
+        if (::fstat(reserved.Get(), &made) != 0) {
+            const int e = errno;
+            ::unlink(destination_.c_str());
+            return Failed(e);
+        }
+        // Asked again just before the rename: a file another program put there after removing
+        // the reservation is its own and stays.
+        if (!IsOurReservation(destination_, made))
+            return TargetExists();
+        if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+            const int e = errno;
+            if (IsOurReservation(destination_, made))
+                ::unlink(destination_.c_str());
+            return Failed(e);
+        }
+        temporary_.clear();
+        return copied;
+    }
+
     void Discard() {
         out_.Reset();
         if (!temporary_.empty())
@@ -285,6 +388,9 @@ private:
     }
 
     const std::string& destination_;
+    const std::string folder_;
+    CopyNamingWatch* const naming_;
+    NamingWay way_ = NamingWay::UnnamedFile;
     std::string temporary_; // the hidden name while it has one
     FileDescriptor out_;
 };
@@ -310,6 +416,25 @@ FileCopyResult NameWatched(PendingCopy& out, const FileCopyResult& copied,
 
 } // namespace
 
+bool RemoveUnfinishedCopy(const std::string& destination, const std::string& temporaryName) {
+    if (!IsTemporaryName(temporaryName))
+        return false; // not a name of ours: a journal edited by hand must not remove files
+    const std::string temporary =
+        shared::JoinPath(shared::WithoutLastComponent(destination), temporaryName);
+    FileDescriptor held(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!held.Valid() || ::fstat(held.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false; // gone: the copy got its name, or its failure removed it
+    if (shared::fs::TryLockExclusive(held.Get()) == shared::fs::LockOutcome::Busy)
+        return false; // a living writer's
+    ::unlink(temporary.c_str());
+    struct stat reserved {};
+    if (::lstat(destination.c_str(), &reserved) == 0 && S_ISREG(reserved.st_mode) &&
+        reserved.st_size == 0)
+        ::unlink(destination.c_str());
+    return true;
+}
+
 void SetFileCopyFaultHook(FileCopyFaultHook hook) {
     FaultHook() = std::move(hook);
 }
@@ -330,7 +455,7 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
     if (::lstat(destination.c_str(), &existing) == 0)
         return TargetExists();
 
-    PendingCopy out(destination);
+    PendingCopy out(destination, naming);
     if (const int e = out.Open())
         return Failed(e);
     FileCopyResult copied{FileCopyStatus::Copied, 0};
@@ -419,7 +544,7 @@ FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string
                                         const std::string& destination, CopyNamingWatch* naming) {
     // No look for an existing destination first: the caller has just chosen a free name, and the
     // naming step refuses an existing one anyway.
-    PendingCopy out(destination);
+    PendingCopy out(destination, naming);
     if (const int e = out.Open())
         return Failed(e);
     // In blocks, as a streamed copy goes, so that the fault hook meets both paths alike.

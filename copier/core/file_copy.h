@@ -48,15 +48,33 @@ struct FileCopyResult {
 // Told of a copy at the moment it gets its name, for the crash journal: Naming just before (its
 // data complete and digested, `copy` saying what it holds), NotNamed when the name could not be
 // given after all. A job killed at any moment then has no named copy its journal does not hold.
+//
+// On a file system without unnamed files the copy is written under a hidden temporary name beside
+// its destination, and on one without links or a no-replace rename (exFAT through FUSE) the
+// destination name is first reserved by an empty file made with O_CREAT|O_EXCL, over which the
+// complete temporary is then renamed. Writing tells the watch of such a temporary before it is
+// made, so that the journal can name both: a job killed before the rename leaves the temporary
+// and perhaps the empty reservation, which RemoveUnfinishedCopy then takes away.
 class CopyNamingWatch {
 public:
     virtual ~CopyNamingWatch() = default;
+    virtual void Writing(const std::string& destination, const std::string& temporaryName) {
+        (void)destination;
+        (void)temporaryName;
+    }
     virtual void Naming(const std::string& destination, const FileCopyResult& copy) = 0;
     virtual void NotNamed(const std::string& destination) = 0;
 };
 
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
                                    const ChCRC32& crc, CopyNamingWatch* naming = nullptr);
+
+// Takes away what a copy killed before it got its name left: when the temporary `temporaryName`
+// (a name of the copy's own pattern, in the destination's folder) is still there and no living
+// writer holds it, it is removed, and so is an empty regular file under `destination` (the
+// reservation; a copy that got its name has no temporary left). True when the temporary was
+// there: the copy never got its name, and `destination` names no copy of it.
+bool RemoveUnfinishedCopy(const std::string& destination, const std::string& temporaryName);
 
 // Files up to this size are read whole into memory, once, and copied from there; larger ones are
 // streamed, so that the memory a job holds stays small.
