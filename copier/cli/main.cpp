@@ -14,6 +14,7 @@
 #include "shared/cli/options.h"
 #include "shared/folder_listing.h"
 #include "shared/ini_file.h"
+#include "shared/new_setup.h"
 #include "shared/profile.h"
 
 namespace {
@@ -34,16 +35,22 @@ by their CRC-32, size and pixel size; the copy list holds those of every file co
   list            the list command: the image job, registering the new files
                   without copying them (DestFolderNumber still moves on)
   --ini FILE      the settings file (default: mirvane.INI beside the program, else
-                  ~/.config/mirvane/mirvane.INI)
+                  ~/.config/mirvane/mirvane.INI); where there is none, a new one is
+                  written with ErrorSizeX=ErrorSizeY=65535, MoreImageTypes=1,
+                  VerifyCopies=1, SourceHints=1 and SkipHiddenFolders=1
   --set KEY=VALUE override one setting for this run only (not stored), read as the
                   line KEY=VALUE in the settings file would be: ImageCopy,
                   SmallImageCopy, CopyImageSize, DestFolderNumber, CopyFilesInFolder,
                   UnderMakedFolder, NoExtensionNoCopy, FlagRenameNumber, RenameNumber,
                   RenumberDigit, ErrorSizeX, ErrorSizeY, MoreImageTypes, CopyFromDir,
-                  CopyToDir, NoCollectionExtensionN, SearchExtensionN, FollowLinksOut (an
-                  empty list entry ends the list there; an empty NoCollectionExtension0
-                  gives the built-in list; MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF
-                  images too; FollowLinksOut=1 follows links out of SOURCE)
+                  CopyToDir, NoCollectionExtensionN, SearchExtensionN, FollowLinksOut,
+                  VerifyCopies, SkipHiddenFolders (an empty list entry ends the list
+                  there; an empty NoCollectionExtension0 gives the built-in list;
+                  MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF images too, and a
+                  JPEG with data after its end; FollowLinksOut=1 follows links out of
+                  SOURCE; VerifyCopies=1 reads every copy back from the disk and enters
+                  only one that matches its source, printing Verified=N;
+                  SkipHiddenFolders=1 leaves folders whose names start with "." alone)
   --load FLS      add the entries of a copy-list file first (may be repeated)
   --save FLS      save the copy list there when the job ends (also after Ctrl+C);
                   without it nothing is saved
@@ -108,6 +115,8 @@ const char* StepName(copier::FailureStep step) {
         return "read folder";
     case copier::FailureStep::LinkOut:
         return "link out of the source folder";
+    case copier::FailureStep::Verify:
+        return "verify";
     }
     return "";
 }
@@ -153,6 +162,9 @@ int main(int argc, char** argv) {
                      shared::cli::EscapeControlBytes(iniPath).c_str(), encoding.c_str());
         return kExitRefused;
     }
+
+    // A first start, with no INI anywhere, begins with a new setup's values.
+    shared::WriteNewSetupIni(iniPath, copier::kCopierSection, copier::NewSetupEntries());
 
     // Every file the run reads and writes back stays locked until it ends, so that a second
     // job on any of them (a window, another command line) is refused, not left to lose updates.
@@ -202,6 +214,9 @@ int main(int argc, char** argv) {
 
     for (const copier::CounterInfo& counter : copier::ShownCounters())
         std::printf("%s=%d\n", counter.name, job.Counters().*(counter.field));
+    // With VerifyCopies, how many of the copies were read back from the disk and found whole.
+    if (job.Settings().VerifyCopies && !listOnly)
+        std::printf("Verified=%d\n", job.Counters().VerifiedCount);
     std::printf("Failures=%lld\n", static_cast<long long>(result.failures.Count()));
     // A path is printed with its control bytes escaped: a name holding a line break must not
     // add lines of its own (a counter, say), nor an escape sequence reach the terminal.

@@ -344,3 +344,45 @@ TEST(MirvaneCliTest, AUtf16IniIsRefusedNamingFileAndEncodingAndLeftAsItWas) {
 }
 
 } // namespace
+
+TEST(MirvaneCliTest, AFirstStartWritesANewSetupAndAnExistingIniKeepsItsOldMeaning) {
+    // A photograph larger than the old error size, one in a phone's hidden folder, and one more.
+    const auto fill = [](const std::string& src) {
+        WriteFile(src + "/DCIM/big.jpg", JpegBytes(4032, 3024, "1"));
+        WriteFile(src + "/DCIM/one.jpg", JpegBytes(300, 300, "2"));
+        WriteFile(src + "/DCIM/.thumbnails/thumb.jpg", JpegBytes(300, 300, "3"));
+    };
+    {
+        SCOPED_TRACE("no INI");
+        TempFolder dir;
+        fill(dir / "src");
+        testsupport::MakeFolders(dir / "dst");
+        const CliRun r = Cli("copy --ini " + Quote(dir / "m.INI") + " " + Quote(dir / "src") + " " +
+                             Quote(dir / "dst"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string ini = ReadFile(dir / "m.INI");
+        for (const char* line : {"ErrorSizeX=65535\r\n", "ErrorSizeY=65535\r\n",
+                                 "MoreImageTypes=1\r\n", "VerifyCopies=1\r\n",
+                                 "SourceHints=1\r\n", "SkipHiddenFolders=1\r\n"})
+            EXPECT_NE(ini.find(line), std::string::npos) << line << ini;
+        EXPECT_EQ(r.out, "CopyListCount=2\nScanCount=2\nCopyCount=2\nNotCopiedCount=0\n"
+                         "OutOfSizeCount=0\nErrorSizeCount=0\nSkipCount=0\nVerified=2\n"
+                         "Failures=0\n");
+    }
+    {
+        SCOPED_TRACE("an INI without those keys");
+        TempFolder dir;
+        fill(dir / "src");
+        testsupport::MakeFolders(dir / "dst");
+        WriteFile(dir / "m.INI", "[Parameters]\r\nCopyImageSize=200\r\n");
+        const CliRun r = Cli("copy --ini " + Quote(dir / "m.INI") + " " + Quote(dir / "src") + " " +
+                             Quote(dir / "dst"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string ini = ReadFile(dir / "m.INI");
+        for (const char* key : {"ErrorSizeX", "MoreImageTypes", "VerifyCopies", "SourceHints",
+                                "SkipHiddenFolders"})
+            EXPECT_EQ(ini.find(key), std::string::npos) << key;
+        EXPECT_EQ(r.out, "CopyListCount=2\nScanCount=3\nCopyCount=2\nNotCopiedCount=0\n"
+                         "OutOfSizeCount=0\nErrorSizeCount=1\nSkipCount=0\nFailures=0\n");
+    }
+}
