@@ -530,8 +530,8 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
             static_cast<uint32_t>(back.size) != entry.Size) {
             naming.Cancel();
             placement.WithdrawCopy(placed);
-            result.failures.Add({path, FailureStep::Verify,
-                                 back.error != 0 ? ErrorText(back.error) : kVerifyText});
+            result.failures.Add(
+                {path, FailureStep::Verify, back.error != 0 ? ErrorText(back.error) : kVerifyText});
             return abortRequested_ ? FileStep::StopJob : FileStep::Next;
         }
         ++counters_.VerifiedCount;

@@ -79,8 +79,8 @@ const std::vector<std::string>& BuiltInNoCollectionExtensions() {
 
 std::vector<shared::ProfileEntry> NewSetupEntries() {
     // 65535 is the largest side a JPEG frame can state: no picture is of error size.
-    return {{"ErrorSizeX", "65535"},   {"ErrorSizeY", "65535"},     {"MoreImageTypes", "1"},
-            {"VerifyCopies", "1"},     {"SourceHints", "1"},        {"SkipHiddenFolders", "1"}};
+    return {{"ErrorSizeX", "65535"}, {"ErrorSizeY", "65535"}, {"MoreImageTypes", "1"},
+            {"VerifyCopies", "1"},   {"SourceHints", "1"},    {"SkipHiddenFolders", "1"}};
 }
 
 void LoadCopySettings(CopySettings& settings, shared::TProfile& profile,

@@ -3,9 +3,10 @@
 // Every key lives once in one table (key, default text, field), in the order the keys are read at
 // start-up: the scalar keys, the two folders, the two extension lists (numbered keys ending at
 // the first empty value), then FollowLinksOut, VerifyCopies and SkipHiddenFolders, the keys added
-// last. A program that starts without any INI writes one first (NewSetupEntries). Writes happen in two places
-// only, each naming its keys in its own order: the settings dialog's store step (StoreSettings) and
-// the end of every job (SaveJobSettings). Nothing is written at exit.
+// last. A program that starts without any INI writes one first (NewSetupEntries); into an INI that
+// exists, writes happen in two places only, each naming its keys in its own order: the settings
+// dialog's store step (StoreSettings) and the end of every job (SaveJobSettings). Nothing is
+// written at exit.
 #pragma once
 
 #include <array>

@@ -25,8 +25,8 @@ bool StaysInside(const std::string& path, const SourceBounds& bounds, CopyFailur
 }
 
 void WalkFolder(const std::string& folder, CopyHost& host, const SourceBounds& bounds,
-                bool skipHidden, shared::VisitedFolders& visited,
-                std::vector<std::string>& folders, CopyFailureList& failures) {
+                bool skipHidden, shared::VisitedFolders& visited, std::vector<std::string>& folders,
+                CopyFailureList& failures) {
     const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesAndFolders,
                                             shared::EntryDetails::NamesOnly);
     if (!entries)
@@ -105,8 +105,8 @@ bool SourceBounds::Inside(const std::string& path, std::string* leadsTo) const {
 }
 
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
-                                              CopyFailureList& failures,
-                                              const SourceBounds& bounds, bool skipHidden) {
+                                              CopyFailureList& failures, const SourceBounds& bounds,
+                                              bool skipHidden) {
     std::vector<std::string> folders;
     const std::string root = shared::WithoutTrailingSeparator(sourceFolder);
     if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders,

@@ -2,8 +2,9 @@
 // size rules of the image job.
 //
 // Folders are listed in the shared listing order (names sorted with A-Z folded); hidden folders
-// are walked unless SkipHiddenFolders is set, hidden and system files are never listed. Extensions match a list entry by prefix
-// with A-Z case ignored: the entry "htm" matches htm, HTM, html and htmx, but not ht.
+// are walked unless SkipHiddenFolders is set, hidden and system files are never listed. Extensions
+// match a list entry by prefix with A-Z case ignored: the entry "htm" matches htm, HTM, html and
+// htmx, but not ht.
 #pragma once
 
 #include <cstdint>

@@ -660,8 +660,7 @@ void TMainForm::JobStarted(CopyPhase filePhase) {
     copyIndicator_->repaint();
     ShowFailureCount(0);
     shownCounters_.VerifiedCount = 0;
-    verifiedNote_->setVisible(job_.Settings().VerifyCopies &&
-                              filePhase == CopyPhase::CopyingFiles);
+    verifiedNote_->setVisible(job_.Settings().VerifyCopies && filePhase == CopyPhase::CopyingFiles);
     ShowVerifiedCount(0);
 }
 
@@ -844,8 +843,8 @@ void TMainForm::CopyFailures(const CopyFailureList& failures) {
                              : failure.step == FailureStep::ReadFolder ? tr("ﾌｫﾙﾀﾞの読み込み")
                              : failure.step == FailureStep::Changed ? tr("ｺﾋﾟｰ中に変更")
                              : failure.step == FailureStep::LinkOut ? tr("ｺﾋﾟｰ元の外へのﾘﾝｸ")
-                             : failure.step == FailureStep::Verify  ? tr("ｺﾋﾟｰの検証")
-                                                                    : tr("ｺﾋﾟｰ");
+                             : failure.step == FailureStep::Verify ? tr("ｺﾋﾟｰの検証")
+                                                                   : tr("ｺﾋﾟｰ");
         text += QStringLiteral("\n%1 (%2: %3)")
                     .arg(FromPath(failure.path), step, QString::fromUtf8(failure.reason));
     }

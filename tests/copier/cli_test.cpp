@@ -361,9 +361,9 @@ TEST(MirvaneCliTest, AFirstStartWritesANewSetupAndAnExistingIniKeepsItsOldMeanin
                              Quote(dir / "dst"));
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string ini = ReadFile(dir / "m.INI");
-        for (const char* line : {"ErrorSizeX=65535\r\n", "ErrorSizeY=65535\r\n",
-                                 "MoreImageTypes=1\r\n", "VerifyCopies=1\r\n",
-                                 "SourceHints=1\r\n", "SkipHiddenFolders=1\r\n"})
+        for (const char* line :
+             {"ErrorSizeX=65535\r\n", "ErrorSizeY=65535\r\n", "MoreImageTypes=1\r\n",
+              "VerifyCopies=1\r\n", "SourceHints=1\r\n", "SkipHiddenFolders=1\r\n"})
             EXPECT_NE(ini.find(line), std::string::npos) << line << ini;
         EXPECT_EQ(r.out, "CopyListCount=2\nScanCount=2\nCopyCount=2\nNotCopiedCount=0\n"
                          "OutOfSizeCount=0\nErrorSizeCount=0\nSkipCount=0\nVerified=2\n"
@@ -379,8 +379,8 @@ TEST(MirvaneCliTest, AFirstStartWritesANewSetupAndAnExistingIniKeepsItsOldMeanin
                              Quote(dir / "dst"));
         EXPECT_EQ(r.status, 0) << r.err;
         const std::string ini = ReadFile(dir / "m.INI");
-        for (const char* key : {"ErrorSizeX", "MoreImageTypes", "VerifyCopies", "SourceHints",
-                                "SkipHiddenFolders"})
+        for (const char* key :
+             {"ErrorSizeX", "MoreImageTypes", "VerifyCopies", "SourceHints", "SkipHiddenFolders"})
             EXPECT_EQ(ini.find(key), std::string::npos) << key;
         EXPECT_EQ(r.out, "CopyListCount=2\nScanCount=3\nCopyCount=2\nNotCopiedCount=0\n"
                          "OutOfSizeCount=0\nErrorSizeCount=1\nSkipCount=0\nFailures=0\n");

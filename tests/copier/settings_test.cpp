@@ -220,13 +220,15 @@ TEST(CopySettingsTest, TheLoadAndStoreOrdersSpeltOut) {
         read.push_back(key);
         return key == "SearchExtension0" ? std::string("zip") : def;
     });
-    EXPECT_EQ(read,
-              (std::vector<std::string>{
-                  "ImageCopy", "SmallImageCopy", "CopyImageSize", "DestFolderNumber",
-                  "CopyFilesInFolder", "UnderMakedFolder", "NoExtensionNoCopy", "FlagRenameNumber",
-                  "RenameNumber", "RenumberDigit", "ErrorSizeX", "ErrorSizeY", "MoreImageTypes",
-                  "CopyFromDir", "CopyToDir", "NoCollectionExtension0", "SearchExtension0",
-                  "SearchExtension1", "FollowLinksOut", "VerifyCopies", "SkipHiddenFolders"}));
+    EXPECT_EQ(
+        read,
+        (std::vector<std::string>{
+            "ImageCopy",         "SmallImageCopy",   "CopyImageSize",     "DestFolderNumber",
+            "CopyFilesInFolder", "UnderMakedFolder", "NoExtensionNoCopy", "FlagRenameNumber",
+            "RenameNumber",      "RenumberDigit",    "ErrorSizeX",        "ErrorSizeY",
+            "MoreImageTypes",    "CopyFromDir",      "CopyToDir",         "NoCollectionExtension0",
+            "SearchExtension0",  "SearchExtension1", "FollowLinksOut",    "VerifyCopies",
+            "SkipHiddenFolders"}));
     EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip"}));
 
     EXPECT_EQ(std::vector<std::string>(copier::kDialogStoreOrder.begin(),

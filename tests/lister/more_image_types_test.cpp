@@ -105,8 +105,9 @@ TEST(MoreImageTypes, OnEveryKindIsListedWithItsTypeAndSizeAndGetsAReducedJpeg) {
 TEST(MoreImageTypes, AJpegWithDataAfterItsEndIsListedAndReducedOnlyWithIt) {
     const std::string picture = listertest::Fixture("baseline-160x120.jpg");
     const std::string progressive = listertest::Fixture("progressive-from-baseline-160x120.jpg");
-    const std::string video = std::string("\x00\x00\x00\x18\x66typmp42\x00\x00\x00\x00mp42isom", 24) +
-                              std::string("\x00\x00\x00\x10mdat\xFF\xD9\xFF\xD8\x01\x02\x03\x04", 16);
+    const std::string video =
+        std::string("\x00\x00\x00\x18\x66typmp42\x00\x00\x00\x00mp42isom", 24) +
+        std::string("\x00\x00\x00\x10mdat\xFF\xD9\xFF\xD8\x01\x02\x03\x04", 16);
     for (const bool more : {false, true}) {
         SCOPED_TRACE(more ? "with MoreImageTypes" : "without");
         TempFolder tmp;
@@ -126,8 +127,10 @@ TEST(MoreImageTypes, AJpegWithDataAfterItsEndIsListedAndReducedOnlyWithIt) {
             EXPECT_EQ(image.width, 160);
             EXPECT_EQ(image.height, 120);
         }
-        EXPECT_EQ(listed, more ? std::vector<std::string>{"motion.jpg", "padded.jpg"}
-                               : std::vector<std::string>{});
+        const std::vector<std::string> expected =
+            more ? std::vector<std::string>{"motion.jpg", "padded.jpg"}
+                 : std::vector<std::string>{};
+        EXPECT_EQ(listed, expected);
         for (const char* name : {"motion.jpg", "padded.jpg"}) {
             const listertest::JpegFacts reduced = listertest::InspectJpeg(tmp / name);
             EXPECT_EQ(reduced.ok, more) << name;

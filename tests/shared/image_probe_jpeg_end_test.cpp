@@ -35,8 +35,12 @@ std::string App0() {
 
 // A baseline (C0) or progressive (C2) frame of three components.
 std::string Frame(int width, int height, unsigned char marker = 0xC0) {
-    std::string p = {'\x08', static_cast<char>(height >> 8), static_cast<char>(height & 0xFF),
-                     static_cast<char>(width >> 8), static_cast<char>(width & 0xFF), '\x03'};
+    std::string p = {'\x08',
+                     static_cast<char>(height >> 8),
+                     static_cast<char>(height & 0xFF),
+                     static_cast<char>(width >> 8),
+                     static_cast<char>(width & 0xFF),
+                     '\x03'};
     p += std::string("\x01\x22\x00\x02\x11\x01\x03\x11\x01", 9);
     return Segment(marker, p);
 }
@@ -99,11 +103,10 @@ std::vector<Case> Cases() {
         {"cut short in its scan", picture.substr(0, picture.size() - 6), NotAnImage, 0, 0},
         {"cut short after its frame", kSoi + App0() + Frame(800, 600) + std::string(64, '\0'),
          NotAnImage, 0, 0},
-        {"end marker before any scan", kSoi + App0() + Frame(800, 600) + kEoi + std::string(8, '\0'),
-         NotAnImage, 0, 0},
+        {"end marker before any scan",
+         kSoi + App0() + Frame(800, 600) + kEoi + std::string(8, '\0'), NotAnImage, 0, 0},
         {"a table's length runs past the end",
-         kSoi + Frame(800, 600) + std::string("\xFF\xC4\xFF\xF0\xFF\xD9\x00", 7), NotAnImage, 0,
-         0},
+         kSoi + Frame(800, 600) + std::string("\xFF\xC4\xFF\xF0\xFF\xD9\x00", 7), NotAnImage, 0, 0},
         {"no start marker", picture.substr(2) + std::string(4, '\0'), NotAnImage, 0, 0},
     };
 }
@@ -135,12 +138,13 @@ TEST(JpegEndAfterScan, WithoutMoreTypesOnlyAFileEndingWithItsEndMarkerIsAJpeg) {
     TempFolder tmp;
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
-        const bool endsWithMarker = c.bytes.size() >= 2 && c.bytes.substr(c.bytes.size() - 2) == kEoi;
+        const bool endsWithMarker =
+            c.bytes.size() >= 2 && c.bytes.substr(c.bytes.size() - 2) == kEoi;
         const std::string path = tmp / "picture.jpg";
         testsupport::WriteFile(path, c.bytes);
         const shared::ProbeResult result = shared::ProbeImage(path);
-        EXPECT_EQ(result.kind, endsWithMarker && c.kindWithMore == JpegImage ? JpegImage
-                                                                              : NotAnImage);
+        EXPECT_EQ(result.kind,
+                  endsWithMarker && c.kindWithMore == JpegImage ? JpegImage : NotAnImage);
         if (!endsWithMarker) {
             EXPECT_EQ(result.width, 0);
         }
