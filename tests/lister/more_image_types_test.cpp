@@ -127,8 +127,9 @@ TEST(MoreImageTypes, AJpegWithDataAfterItsEndIsListedAndReducedOnlyWithIt) {
             EXPECT_EQ(image.width, 160);
             EXPECT_EQ(image.height, 120);
         }
+        // Both passes list them: the page of reduced images and the page of the originals.
         const std::vector<std::string> expected =
-            more ? std::vector<std::string>{"motion.jpg", "padded.jpg"}
+            more ? std::vector<std::string>{"motion.jpg", "padded.jpg", "motion.jpg", "padded.jpg"}
                  : std::vector<std::string>{};
         EXPECT_EQ(listed, expected);
         for (const char* name : {"motion.jpg", "padded.jpg"}) {
