@@ -33,4 +33,29 @@ NewSetupOutcome WriteNewSetupIni(const std::string& iniPath, const std::string& 
                                                    : NewSetupOutcome::IniExists;
 }
 
+SettingOverrides WithNewSetup(const SettingOverrides& overrides,
+                              const std::vector<ProfileEntry>& entries) {
+    SettingOverrides merged = overrides;
+    for (const ProfileEntry& entry : entries)
+        if (!overrides.Find(entry.key))
+            merged.Add(entry.key, entry.value);
+    return merged;
+}
+
+NewSetupOutcome CompleteNewSetup(const std::string& iniPath, const std::string& section,
+                                 const std::vector<ProfileEntry>& entries) {
+    if (NoIniAt(iniPath))
+        return WriteNewSetupIni(iniPath, section, entries);
+    // A key is missing when its default comes back: no INI value can hold a line break.
+    static const std::string kMissing = "\n";
+    std::vector<ProfileEntry> missing;
+    for (const ProfileEntry& entry : entries)
+        if (ReadProfileString(iniPath, section, entry.key, kMissing) == kMissing)
+            missing.push_back(entry);
+    if (missing.empty())
+        return NewSetupOutcome::IniExists;
+    return WriteProfileStrings(iniPath, section, missing) ? NewSetupOutcome::Written
+                                                          : NewSetupOutcome::Failed;
+}
+
 } // namespace shared

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/ini_file.h"
+#include "shared/setting_overrides.h"
 
 namespace shared {
 
@@ -25,6 +26,16 @@ bool NoIniAt(const std::string& iniPath);
 // that name. The file is written complete beside its name and given the name only if it is still
 // free, so a file another program made meanwhile is never replaced.
 NewSetupOutcome WriteNewSetupIni(const std::string& iniPath, const std::string& section,
+                                 const std::vector<ProfileEntry>& entries);
+
+// For a command line, whose refused runs write nothing: a first start runs with the new setup's
+// values read as overrides (those `overrides` already names stay as given, for this run only),
+// and CompleteNewSetup writes them once the run has done its work.
+SettingOverrides WithNewSetup(const SettingOverrides& overrides,
+                              const std::vector<ProfileEntry>& entries);
+// Makes the settings file with `entries` where there is none, or adds those of `entries` it lacks
+// to one the run has made meanwhile (its own keys, written at the end of a job).
+NewSetupOutcome CompleteNewSetup(const std::string& iniPath, const std::string& section,
                                  const std::vector<ProfileEntry>& entries);
 
 } // namespace shared

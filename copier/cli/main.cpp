@@ -163,8 +163,9 @@ int main(int argc, char** argv) {
         return kExitRefused;
     }
 
-    // A first start, with no INI anywhere, begins with a new setup's values.
-    shared::WriteNewSetupIni(iniPath, copier::kCopierSection, copier::NewSetupEntries());
+    // A first start, with no INI anywhere, runs with a new setup's values and writes them once
+    // the job has run: a refused run writes nothing.
+    const bool firstStart = shared::NoIniAt(iniPath);
 
     // Every file the run reads and writes back stays locked until it ends, so that a second
     // job on any of them (a window, another command line) is refused, not left to lose updates.
@@ -190,7 +191,8 @@ int main(int argc, char** argv) {
     host.SetJob(&job);
     job.SetPlannedCopyList(savePath);
     // Also takes in what a killed job on this INI left in its journal.
-    job.LoadSettings(options.overrides);
+    job.LoadSettings(firstStart ? shared::WithNewSetup(options.overrides, copier::NewSetupEntries())
+                                : options.overrides);
 
     for (const std::string& path : loads) {
         const copier::CopyListFileStatus status = job.LoadCopyList(path);
@@ -211,6 +213,8 @@ int main(int argc, char** argv) {
         host.Message(std::string("mirvane-cli: ") + RefusalText(result));
         return 2;
     }
+    if (firstStart)
+        shared::CompleteNewSetup(iniPath, copier::kCopierSection, copier::NewSetupEntries());
 
     for (const copier::CounterInfo& counter : copier::ShownCounters())
         std::printf("%s=%d\n", counter.name, job.Counters().*(counter.field));

@@ -129,11 +129,14 @@ int main(int argc, char** argv) {
                                     ? options.iniFile
                                     : shared::LocateIniFile("ondrel", shared::ExecutableFolder(),
                                                             shared::DefaultConfigFolder());
-    // A first start, with no INI anywhere, begins with a new setup's values.
-    shared::WriteNewSetupIni(iniPath, lister::kParametersSection, lister::NewSetupEntries());
+    // A first start, with no INI anywhere, runs with a new setup's values and writes them once
+    // the job has run: a refused run writes nothing.
+    const bool firstStart = shared::NoIniAt(iniPath);
     shared::TProfile profile;
     profile.SetFileName(iniPath);
-    lister::ListSettings settings = lister::LoadListSettings(profile, options.overrides);
+    lister::ListSettings settings = lister::LoadListSettings(
+        profile, firstStart ? shared::WithNewSetup(options.overrides, lister::NewSetupEntries())
+                            : options.overrides);
     if (jobs)
         settings.Jobs = *jobs;
 
@@ -146,6 +149,10 @@ int main(int argc, char** argv) {
     lister::ListJob job(host, profile, settings);
     host.AttachJob(&job);
     const lister::ListRunResult result = job.RunListJob();
+    if (firstStart && (result == lister::ListRunResult::Completed ||
+                       result == lister::ListRunResult::ContinuousRunEnded ||
+                       result == lister::ListRunResult::Aborted))
+        shared::CompleteNewSetup(iniPath, lister::kParametersSection, lister::NewSetupEntries());
 
     switch (result) {
     case lister::ListRunResult::Completed:

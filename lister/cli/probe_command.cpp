@@ -30,14 +30,11 @@ int RunProbeCommand(int argc, char** argv, int first, const std::string& help) {
                                                             shared::DefaultConfigFolder());
     // The probe writes nothing: where there is no INI yet, it reads the values the new setup a
     // list run would write holds, so that it shows what that run would list.
-    shared::SettingOverrides overrides = options.overrides;
-    if (shared::NoIniAt(iniPath))
-        for (const shared::ProfileEntry& entry : NewSetupEntries())
-            if (!overrides.Find(entry.key))
-                overrides.Add(entry.key, entry.value);
     shared::TProfile profile;
     profile.SetFileName(iniPath);
-    const ListSettings settings = LoadListSettings(profile, overrides);
+    const ListSettings settings = LoadListSettings(
+        profile, shared::NoIniAt(iniPath) ? shared::WithNewSetup(options.overrides, NewSetupEntries())
+                                          : options.overrides);
 
     // One probe for all files: every line shows all three texts, and a text the file did not
     // rewrite is the one an earlier file left.

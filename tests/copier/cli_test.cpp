@@ -53,8 +53,9 @@ TEST(MirvaneCliTest, CopyPrintsEveryCounterAndWritesTheSettings) {
     CliFixture f;
     const CliRun r = Cli("copy --save " + Quote(f.dir / "l.FLS") + " " + f.Common());
     EXPECT_EQ(r.status, 0);
+    // A first start (no INI yet) verifies its copies, as its new setup says.
     EXPECT_EQ(r.out, "CopyListCount=2\nScanCount=4\nCopyCount=2\nNotCopiedCount=0\n"
-                     "OutOfSizeCount=1\nErrorSizeCount=0\nSkipCount=1\nFailures=0\n");
+                     "OutOfSizeCount=1\nErrorSizeCount=0\nSkipCount=1\nVerified=2\nFailures=0\n");
     EXPECT_EQ(FilesUnder(f.dst),
               (std::vector<std::string>{"00000/00000000.jpg", "00000/00000001.jpg"}));
     EXPECT_NE(ReadFile(f.ini).find("RenameNumber=2\r\n"), std::string::npos);

@@ -66,3 +66,23 @@ TEST(NewSetup, AFolderThatIsNotThereFailsQuietly) {
               NewSetupOutcome::Failed);
     EXPECT_FALSE(testsupport::Exists(tmp / "missing"));
 }
+
+TEST(NewSetup, ACommandLineRunsWithTheValuesAndCompletesTheFileAfterwards) {
+    TempFolder tmp;
+    // The run's own --set lines stay as given; the others come from the new setup.
+    shared::SettingOverrides given;
+    ASSERT_TRUE(given.Add("MoreImageTypes", "0"));
+    const shared::SettingOverrides merged = shared::WithNewSetup(given, kEntries);
+    EXPECT_EQ(merged.Find("MoreImageTypes"), "0");
+    EXPECT_EQ(merged.Find("ErrorSizeX"), "65535");
+
+    // No file yet: written whole. A file the run made meanwhile gains only the keys it lacks.
+    const std::string ini = tmp / "prog.INI";
+    EXPECT_EQ(shared::CompleteNewSetup(ini, "Parameters", kEntries), NewSetupOutcome::Written);
+    EXPECT_EQ(ReadFile(ini), "[Parameters]\r\nErrorSizeX=65535\r\nMoreImageTypes=1\r\n");
+    WriteFile(ini, "[Parameters]\r\nRenameNumber=2\r\nErrorSizeX=100\r\n");
+    EXPECT_EQ(shared::CompleteNewSetup(ini, "Parameters", kEntries), NewSetupOutcome::Written);
+    EXPECT_EQ(ReadFile(ini),
+              "[Parameters]\r\nRenameNumber=2\r\nErrorSizeX=100\r\nMoreImageTypes=1\r\n");
+    EXPECT_EQ(shared::CompleteNewSetup(ini, "Parameters", kEntries), NewSetupOutcome::IniExists);
+}
