@@ -140,7 +140,7 @@ TEST(MirvaneCliTest, SourceFoldersThatCannotBeReadAreFailures) {
     const CliRun r = Cli("copy " + f.Common());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("CopyCount=2\nNotCopiedCount=0\nOutOfSizeCount=1\nErrorSizeCount=0\n"
-                         "SkipCount=1\nFailures=1\nFailed=" +
+                         "SkipCount=1\nVerified=2\nFailures=1\nFailed=" +
                          f.src + "/deep/" + name + "/"),
               std::string::npos)
         << r.out;
@@ -162,7 +162,7 @@ TEST(MirvaneCliTest, ALinkOutOfTheSourceIsSkippedAndNamed) {
     const CliRun skipped = Cli("copy " + f.Common());
     EXPECT_EQ(skipped.status, 1);
     EXPECT_NE(skipped.out.find("CopyCount=2\nNotCopiedCount=0\nOutOfSizeCount=1\n"
-                               "ErrorSizeCount=0\nSkipCount=1\nFailures=1\nSkipped=" +
+                               "ErrorSizeCount=0\nSkipCount=1\nVerified=2\nFailures=1\nSkipped=" +
                                f.src + "/b/extra (link out of the source folder: leads to " +
                                privateFolder + ")\n"),
               std::string::npos)
