@@ -99,8 +99,9 @@ TEST_F(MainFormTest, ClosingInNormalStateKeepsPlaceAndPaneWidthForTheNextStart) 
         EXPECT_FALSE(window.isVisible());
     }
     std::string text = testsupport::ReadFile(ini);
-    EXPECT_EQ(text, "[Parameters]\r\nWindowLeft=120\r\nWindowTop=90\r\nWindowHeight=480\r\n"
-                    "WindowWidth=680\r\nSplitterPosition=175\r\n")
+    // The first start's new setup, then the place written at close.
+    EXPECT_EQ(text, "[Parameters]\r\nMoreImageTypes=1\r\nWindowLeft=120\r\nWindowTop=90\r\n"
+                    "WindowHeight=480\r\nWindowWidth=680\r\nSplitterPosition=175\r\n")
         << text;
 
     auto& again = Open();
