@@ -15,6 +15,7 @@
 #include "shared/cli/options.h"
 #include "shared/folder_listing.h"
 #include "shared/ini_file.h"
+#include "shared/new_setup.h"
 #include "shared/profile.h"
 
 namespace {
@@ -37,16 +38,24 @@ by their CRC-32, size and pixel size; the copy list holds those of every file co
   list            the list command: the image job, registering the new files
                   without copying them (DestFolderNumber still moves on)
   --ini FILE      the settings file (default: mirvane.INI beside the program, else
-                  ~/.config/mirvane/mirvane.INI)
+                  ~/.config/mirvane/mirvane.INI); where there is none, a new one is
+                  written with ErrorSizeX=ErrorSizeY=65535, MoreImageTypes=1,
+                  VerifyCopies=1, SourceHints=1 and SkipHiddenFolders=1
   --set KEY=VALUE override one setting for this run only (not stored), read as the
                   line KEY=VALUE in the settings file would be: ImageCopy,
                   SmallImageCopy, CopyImageSize, DestFolderNumber, CopyFilesInFolder,
                   UnderMakedFolder, NoExtensionNoCopy, FlagRenameNumber, RenameNumber,
                   RenumberDigit, ErrorSizeX, ErrorSizeY, MoreImageTypes, CopyFromDir,
                   CopyToDir, NoCollectionExtensionN, SearchExtensionN, FollowLinksOut,
-                  SourceHints (an empty list entry ends the list there; an empty NoCollectionExtension0
-                  gives the built-in list; MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF
-                  images too; FollowLinksOut=1 follows links out of SOURCE)
+                  SourceHints, VerifyCopies, SkipHiddenFolders (an empty list entry ends the
+                  list there; an empty NoCollectionExtension0 gives the built-in list;
+                  MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF images too, and a
+                  JPEG with data after its end; FollowLinksOut=1 follows links out of
+                  SOURCE; SourceHints=1 keeps a hint file beside the list so that a
+                  re-run reads only changed files; VerifyCopies=1 reads every copy back
+                  from the disk and enters only one that matches its source, printing
+                  Verified=N; SkipHiddenFolders=1 leaves folders whose names start with
+                  "." alone)
   check           what the copy command would do with each file below SOURCE, changing
                   nothing (no copy, list, journal, lock or hint file, nor INI key)
   --load FLS      add the entries of a copy-list file first (may be repeated)
@@ -129,6 +138,8 @@ const char* StepName(copier::FailureStep step) {
         return "read folder";
     case copier::FailureStep::LinkOut:
         return "link out of the source folder";
+    case copier::FailureStep::Verify:
+        return "verify";
     }
     return "";
 }
@@ -206,8 +217,13 @@ int RunCheck(const shared::cli::OptionParser& parser, const std::string& iniPath
     copier::CopyJob job(host, profile);
     host.SetJob(&job);
     // The settings alone: a job's LoadSettings also takes in a killed job's journal, which
-    // writes; the check reads the journals by itself.
-    copier::LoadCopySettings(job.Settings(), profile, parser.Options().overrides);
+    // writes; the check reads the journals by itself. With no INI yet, the values a first copy
+    // would run with (a new setup's), though the check writes no INI.
+    copier::LoadCopySettings(job.Settings(), profile,
+                             shared::NoIniAt(iniPath)
+                                 ? shared::WithNewSetup(parser.Options().overrides,
+                                                        copier::NewSetupEntries())
+                                 : parser.Options().overrides);
     for (const std::string& path : loads) {
         const copier::CopyListFileStatus status = job.LoadCopyList(path);
         if (status == copier::CopyListFileStatus::CannotOpen)
@@ -316,6 +332,10 @@ int main(int argc, char** argv) {
     if (checking)
         return RunCheck(parser, iniPath, folders[0], loads, format == "tsv");
 
+    // A first start, with no INI anywhere, runs with a new setup's values and writes them once
+    // the job has run: a refused run writes nothing.
+    const bool firstStart = shared::NoIniAt(iniPath);
+
     // Every file the run reads and writes back stays locked until it ends, so that a second
     // job on any of them (a window, another command line) is refused, not left to lose updates.
     copier::JobLocks locks;
@@ -340,7 +360,8 @@ int main(int argc, char** argv) {
     host.SetJob(&job);
     job.SetPlannedCopyList(savePath);
     // Also takes in what a killed job on this INI left in its journal.
-    job.LoadSettings(options.overrides);
+    job.LoadSettings(firstStart ? shared::WithNewSetup(options.overrides, copier::NewSetupEntries())
+                                : options.overrides);
 
     for (const std::string& path : loads) {
         const copier::CopyListFileStatus status = job.LoadCopyList(path);
@@ -361,9 +382,14 @@ int main(int argc, char** argv) {
         host.Message(std::string("mirvane-cli: ") + RefusalText(result));
         return 2;
     }
+    if (firstStart)
+        shared::CompleteNewSetup(iniPath, copier::kCopierSection, copier::NewSetupEntries());
 
     for (const copier::CounterInfo& counter : copier::ShownCounters())
         std::printf("%s=%d\n", counter.name, job.Counters().*(counter.field));
+    // With VerifyCopies, how many of the copies were read back from the disk and found whole.
+    if (job.Settings().VerifyCopies && !listOnly)
+        std::printf("Verified=%d\n", job.Counters().VerifiedCount);
     std::printf("Failures=%lld\n", static_cast<long long>(result.failures.Count()));
     // A path is printed with its control bytes escaped: a name holding a line break must not
     // add lines of its own (a counter, say), nor an escape sequence reach the terminal.

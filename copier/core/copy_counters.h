@@ -16,6 +16,7 @@ struct CopyCounters {
     int32_t ErrorSizeCount = 0;  // image job: fails the error-size rule
     int32_t SkipCount = 0;       // already in the copy list
     int32_t FolderFileCount = 0; // files in the current destination folder (not shown)
+    int32_t VerifiedCount = 0;   // copies read back from the disk and found whole (VerifyCopies)
 
     // The start of a job: everything but CopyListCount back to 0.
     void ResetForJob();

@@ -16,6 +16,7 @@ enum class FailureStep {
     Changed,    // the file changed between its checks and its copy; the copy was removed
     ReadFolder, // a source folder could not be listed (no permission, path too long...)
     LinkOut,    // a link leading out of the source folder, not followed (the reason names where)
+    Verify,     // the copy read back from the disk was not what the source gave; it was removed
 };
 
 struct CopyFailure {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sys/stat.h>
 
+#include "copier/core/copy_verify.h"
 #include "copier/core/destination_sync.h"
 #include "copier/core/job_lock.h"
 #include "shared/profile.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr int64_t kLongestName = 255;
 
 constexpr const char* kChangedText = "changed while it was being copied";
+constexpr const char* kVerifyText = "the copy read back from the disk differs from the source";
 
 std::string ErrorText(int error) {
     return error ? std::strerror(error) : std::string();
@@ -398,7 +400,8 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
             host_.PhaseStarted(CopyPhase::CollectingFolders);
             const std::string source = host_.SourceFolder();
             sourceBounds_ = SourceBounds(source, settings_.FollowLinksOut);
-            folders = CollectSourceFolders(source, host_, result.failures, sourceBounds_);
+            folders = CollectSourceFolders(source, host_, result.failures, sourceBounds_,
+                                           settings_.SkipHiddenFolders);
             // Files lying in the source folder itself are never copied; the user is told.
             if (const int64_t own = CountSourceOwnFiles(source, kind, settings_, host_); own > 0)
                 host_.SourceOwnFilesLeft(own);
@@ -551,6 +554,22 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
         placement.WithdrawCopy(placed);
         result.failures.Add({path, FailureStep::Changed, kChangedText});
         return abortRequested_ ? FileStep::StopJob : FileStep::Next;
+    }
+    // With VerifyCopies, the copy is flushed and read back from the disk first: only a copy that
+    // holds what its source gave is entered. One that does not is taken back like a copy of a
+    // changed source (the journal's line cancelled before the copy goes), reported, and copied
+    // again by the next job.
+    if (!listOnly && settings_.VerifyCopies) {
+        const CopyReadBack back = ReadBackCopy(placed.destination, crc_);
+        if (back.error != 0 || back.crc != entry.Crc || back.size != placed.copy.size ||
+            static_cast<uint32_t>(back.size) != entry.Size) {
+            naming.Cancel();
+            placement.WithdrawCopy(placed);
+            result.failures.Add(
+                {path, FailureStep::Verify, back.error != 0 ? ErrorText(back.error) : kVerifyText});
+            return abortRequested_ ? FileStep::StopJob : FileStep::Next;
+        }
+        ++counters_.VerifiedCount;
     }
     if (!listOnly)
         unsyncedDestinations_.insert(host_.DestFolder());

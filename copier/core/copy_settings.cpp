@@ -12,7 +12,7 @@ constexpr std::array<const char*, 17> kBuiltInNoCollectionExtensions = {
     "cgi", "htm", "html", "shtml", "asp", "zip", "lzh", "avi",    "mdi",
     "mpg", "wav", "mp3",  "exe",   "dll", "bmp", "wd3", "primary"};
 
-constexpr std::array<CopyKey, 19> kKeys = {{
+constexpr std::array<CopyKey, 21> kKeys = {{
     {"ImageCopy", "1", &CopySettings::ImageCopy},
     {"SmallImageCopy", "0", &CopySettings::SmallImageCopy},
     {"CopyImageSize", "200", &CopySettings::CopyImageSize},
@@ -33,6 +33,8 @@ constexpr std::array<CopyKey, 19> kKeys = {{
     {"SearchExtension%d", "", &CopySettings::SearchExtensions},
     {"FollowLinksOut", "0", &CopySettings::FollowLinksOut},
     {"SourceHints", "0", &CopySettings::SourceHints},
+    {"VerifyCopies", "0", &CopySettings::VerifyCopies},
+    {"SkipHiddenFolders", "0", &CopySettings::SkipHiddenFolders},
 }};
 
 std::string ListPattern(std::string_view keyPrefix) {
@@ -74,6 +76,12 @@ const std::vector<std::string>& BuiltInNoCollectionExtensions() {
     static const std::vector<std::string> extensions(kBuiltInNoCollectionExtensions.begin(),
                                                      kBuiltInNoCollectionExtensions.end());
     return extensions;
+}
+
+std::vector<shared::ProfileEntry> NewSetupEntries() {
+    // 65535 is the largest side a JPEG frame can state: no picture is of error size.
+    return {{"ErrorSizeX", "65535"}, {"ErrorSizeY", "65535"}, {"MoreImageTypes", "1"},
+            {"VerifyCopies", "1"},   {"SourceHints", "1"},    {"SkipHiddenFolders", "1"}};
 }
 
 void LoadCopySettings(CopySettings& settings, shared::TProfile& profile,

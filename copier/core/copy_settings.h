@@ -2,9 +2,11 @@
 //
 // Every key lives once in one table (key, default text, field), in the order the keys are read at
 // start-up: the scalar keys, the two folders, the two extension lists (numbered keys ending at
-// the first empty value), then FollowLinksOut and SourceHints, the keys added last. Writes happen in two places
-// only, each naming its keys in its own order: the settings dialog's store step (StoreSettings) and
-// the end of every job (SaveJobSettings). Nothing is written at exit.
+// the first empty value), then FollowLinksOut, SourceHints, VerifyCopies and SkipHiddenFolders,
+// the keys added last. A program that starts without any INI writes one first (NewSetupEntries);
+// into an INI that exists, writes happen in two places only, each naming its keys in its own
+// order: the settings dialog's store step (StoreSettings) and the end of every job
+// (SaveJobSettings). Nothing is written at exit.
 #pragma once
 
 #include <array>
@@ -13,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/ini_file.h"
 #include "shared/setting_overrides.h"
 #include "shared/settings_table.h"
 
@@ -43,14 +46,17 @@ struct CopySettings {
     bool MoreImageTypes;     // image job: PNG, WebP, HEIC and AVIF are images too
     bool FollowLinksOut;     // follow links that lead out of the source folder (off: named)
     bool SourceHints;        // keep a hint file so that re-runs read only changed files
+    bool VerifyCopies;       // each copy is flushed, read back from the disk and compared
+    bool SkipHiddenFolders;  // source folders whose names start with "." are not walked
     std::string CopyFromDir; // the stored source folder
     std::string CopyToDir;   // the stored destination root
     std::vector<std::string> NoCollectionExtensions; // image job never collects these
     std::vector<std::string> SearchExtensions;       // other-files job collects only these
 };
 
-// Every key with its default, in the order they are read at start-up. FollowLinksOut and
-// SourceHints are set by hand (or --set) only: no dialog writes it, so a file without it keeps every line it has. The
+// Every key with its default, in the order they are read at start-up. FollowLinksOut,
+// SourceHints, VerifyCopies and SkipHiddenFolders are set by hand (or --set, or a new setup)
+// only: no dialog writes them, so a file without them keeps every line it has. The
 // lists' keys are the patterns "NoCollectionExtension%d" and "SearchExtension%d".
 extern const shared::SettingsTable<CopySettings> kCopySettingKeys;
 // The keys the settings dialog writes, in the order it writes them.
@@ -75,6 +81,12 @@ std::vector<std::string> ReadExtensionList(shared::TProfile& profile, std::strin
 // the list for the next reading; keys beyond it from a longer earlier list stay unread.
 void WriteExtensionList(shared::TProfile& profile, std::string_view keyPrefix,
                         const std::vector<std::string>& entries);
+
+// The lines a new setup's INI starts with, in section "Parameters": values that suit today's
+// cards and phones (no error-size limit, every image kind, verified copies, re-runs that read only
+// what changed, hidden folders left alone). Written only into an INI that does not exist yet: an
+// existing INI, and every key it lacks, keeps the table's default.
+std::vector<shared::ProfileEntry> NewSetupEntries();
 
 // Which moving numbers the user changed in the settings dialog (both, for a caller that does
 // not know).

@@ -98,7 +98,7 @@ SourceCheckResult CopyJob::RunSourceCheck(JobKind kind, const CheckedFileReport&
         const std::string source = host_.SourceFolder();
         const SourceBounds bounds(source, settings_.FollowLinksOut);
         const std::vector<std::string> folders =
-            CollectSourceFolders(source, host_, result.failures, bounds);
+            CollectSourceFolders(source, host_, result.failures, bounds, settings_.SkipHiddenFolders);
         result.sourceOwnFiles = CountSourceOwnFiles(source, kind, settings_, host_);
         if (result.sourceOwnFiles > 0)
             host_.SourceOwnFilesLeft(result.sourceOwnFiles);

@@ -25,7 +25,7 @@ bool StaysInside(const std::string& path, const SourceBounds& bounds, CopyFailur
 }
 
 void WalkFolder(const std::string& folder, CopyHost& host, const SourceBounds& bounds,
-                shared::VisitedFolders& visited, std::vector<std::string>& folders,
+                bool skipHidden, shared::VisitedFolders& visited, std::vector<std::string>& folders,
                 CopyFailureList& failures) {
     const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesAndFolders,
                                             shared::EntryDetails::NamesOnly);
@@ -34,6 +34,9 @@ void WalkFolder(const std::string& folder, CopyHost& host, const SourceBounds& b
     for (const shared::FolderEntry& entry : *entries) {
         host.ProcessPendingMessages();
         if (!entry.isFolder)
+            continue;
+        // A phone's ".thumbnails" or ".trash" holds no photographs of the user's own.
+        if (skipHidden && !entry.name.empty() && entry.name.front() == '.')
             continue;
         const std::string path = shared::JoinPath(folder, entry.name);
         // Every folder is looked at, not only links: one of the folders above may have been
@@ -49,7 +52,7 @@ void WalkFolder(const std::string& folder, CopyHost& host, const SourceBounds& b
                 failures.Add({path, FailureStep::ReadFolder, std::strerror(errno)});
             continue;
         }
-        WalkFolder(path, host, bounds, visited, folders, failures);
+        WalkFolder(path, host, bounds, skipHidden, visited, folders, failures);
         folders.push_back(path);
         host.FolderGathered(path);
     }
@@ -102,8 +105,8 @@ bool SourceBounds::Inside(const std::string& path, std::string* leadsTo) const {
 }
 
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
-                                              CopyFailureList& failures,
-                                              const SourceBounds& bounds) {
+                                              CopyFailureList& failures, const SourceBounds& bounds,
+                                              bool skipHidden) {
     std::vector<std::string> folders;
     const std::string root = shared::WithoutTrailingSeparator(sourceFolder);
     if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders,
@@ -114,7 +117,7 @@ std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, C
     host.SourceWalkStarted();
     shared::VisitedFolders visited;
     visited.FirstVisit(root); // a link back up to the source itself ends there too
-    WalkFolder(root, host, bounds, visited, folders, failures);
+    WalkFolder(root, host, bounds, skipHidden, visited, folders, failures);
     return folders;
 }
 

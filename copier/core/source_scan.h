@@ -2,8 +2,9 @@
 // size rules of the image job.
 //
 // Folders are listed in the shared listing order (names sorted with A-Z folded); hidden folders
-// are walked, hidden and system files are never listed. Extensions match a list entry by prefix
-// with A-Z case ignored: the entry "htm" matches htm, HTM, html and htmx, but not ht.
+// are walked unless SkipHiddenFolders is set, hidden and system files are never listed. Extensions
+// match a list entry by prefix with A-Z case ignored: the entry "htm" matches htm, HTM, html and
+// htmx, but not ht.
 #pragma once
 
 #include <cstdint>
@@ -54,9 +55,12 @@ enum class JobKind {
 // (ReadFolder); a folder that is found but cannot be opened is still collected (without what
 // lies inside it), and listing its files then fails where the job reports it.
 // Links are followed within `bounds` only; each that leads out is added to `failures` (LinkOut).
+// With `skipHidden` (SkipHiddenFolders), a folder whose name starts with "." is neither collected
+// nor walked, at any depth; the source folder itself is walked whatever its name.
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
                                               CopyFailureList& failures,
-                                              const SourceBounds& bounds = {});
+                                              const SourceBounds& bounds = {},
+                                              bool skipHidden = false);
 
 // How many of the source folder's own plain files pass the kind's name filter: the files a job
 // leaves alone, since it collects only the folders below the source. 0 when it cannot be opened.

@@ -13,6 +13,7 @@
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
 #include "shared/ini_file.h"
+#include "shared/new_setup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -290,6 +291,12 @@ QWidget* TMainForm::BuildCounterBox(QWidget* parent) {
             note->setGeometry(kLeft + 124, top, 90, 14);
         }
     }
+    // With VerifyCopies, the copy count's note says how many copies were read back and found
+    // whole; it shows from the first job that verifies.
+    verifiedNote_ = new QLabel(counterBox);
+    verifiedNote_->setObjectName(QStringLiteral("VerifiedNote"));
+    verifiedNote_->setGeometry(kLeft + 124, kTop + 2 * kRowStep, 90, 14);
+    verifiedNote_->hide();
     // The copy-list busy label is the first row's note.
     listBusyLabel_ = new QLabel(counterBox);
     listBusyLabel_->setObjectName(QStringLiteral("Label4"));
@@ -373,6 +380,8 @@ void TMainForm::ReadStartState() {
             "mirvane", shared::ExecutableFolder(),
             ToPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)));
     profile_.SetFileName(iniPath);
+    // A first start, with no INI anywhere, begins with a new setup's values.
+    shared::WriteNewSetupIni(iniPath, kCopierSection, NewSetupEntries());
     // A UTF-16 settings file reads as empty and is never written (shared/ini_file.h): told once
     // the window is up, so that the user knows why no setting sticks.
     if (const std::string encoding = shared::UnsupportedIniEncodingOf(iniPath); !encoding.empty())
@@ -717,6 +726,9 @@ void TMainForm::JobStarted(CopyPhase filePhase) {
     copyIndicator_->setText(FilePhaseCaption(filePhase));
     copyIndicator_->repaint();
     ShowFailureCount(0);
+    shownCounters_.VerifiedCount = 0;
+    verifiedNote_->setVisible(job_.Settings().VerifyCopies && filePhase == CopyPhase::CopyingFiles);
+    ShowVerifiedCount(0);
 }
 
 void TMainForm::PhaseStarted(CopyPhase phase) {
@@ -778,6 +790,15 @@ void TMainForm::CountersChanged(const CopyCounters& counters) {
         label->setText(QString::number(value));
         label->repaint();
     }
+    if (!verifiedNote_->isHidden() && counters.VerifiedCount != shownCounters_.VerifiedCount) {
+        shownCounters_.VerifiedCount = counters.VerifiedCount;
+        ShowVerifiedCount(counters.VerifiedCount);
+    }
+}
+
+void TMainForm::ShowVerifiedCount(int32_t count) {
+    verifiedNote_->setText(tr("検証済 %1").arg(count));
+    verifiedNote_->repaint();
 }
 
 void TMainForm::Progress(int32_t position, int32_t maximum) {
@@ -907,7 +928,8 @@ void TMainForm::CopyFailures(const CopyFailureList& failures) {
                              : failure.step == FailureStep::ReadFolder ? tr("ﾌｫﾙﾀﾞの読み込み")
                              : failure.step == FailureStep::Changed ? tr("ｺﾋﾟｰ中に変更")
                              : failure.step == FailureStep::LinkOut ? tr("ｺﾋﾟｰ元の外へのﾘﾝｸ")
-                                                                    : tr("ｺﾋﾟｰ");
+                             : failure.step == FailureStep::Verify ? tr("ｺﾋﾟｰの検証")
+                                                                   : tr("ｺﾋﾟｰ");
         text += QStringLiteral("\n%1 (%2: %3)")
                     .arg(FromPath(failure.path), step, QString::fromUtf8(failure.reason));
     }

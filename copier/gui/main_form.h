@@ -125,6 +125,7 @@ private:
     QLabel* PhaseIndicator(CopyPhase phase) const;
     void ShowStatusText(int panel, const QString& text);
     void ShowFailureCount(int64_t count);
+    void ShowVerifiedCount(int32_t count);
     QString SourceOwnFilesText() const;
     void EndOfBusyStep();
     QFileDialog* OpenListDialog();
@@ -152,6 +153,7 @@ private:
     QLabel* listBusyLabel_ = nullptr;
     std::array<QLabel*, 7> counterLabels_{};
     QLabel* failureCountLabel_ = nullptr;
+    QLabel* verifiedNote_ = nullptr; // with VerifyCopies: the copies read back and found whole
     shared::gui::TStatusBar* statusBar_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QAction* abortAction_ = nullptr;

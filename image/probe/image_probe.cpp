@@ -25,6 +25,12 @@ constexpr unsigned char kApp1 = 0xE1;
 constexpr unsigned char kSof0 = 0xC0;
 constexpr unsigned char kSof1 = 0xC1;
 constexpr unsigned char kSof2 = 0xC2;
+constexpr unsigned char kStartOfScan = 0xDA;
+
+// How far a JPEG that does not end with its end marker is read for one: a picture a camera or
+// phone writes ends long before this; what lies after its end (padding, an appended video) is
+// never read.
+constexpr uint64_t kMostJpegBytesRead = uint64_t{1} << 30;
 
 // The GIF bytes searched for an animation extension: offsets 10 to 1033.
 constexpr size_t kGifSearchWindow = 1024;
@@ -120,6 +126,84 @@ void ReadJpegSampling(const unsigned char* frame, size_t count, PictureLayout& l
     layout.jpegComponents = static_cast<int32_t>(components);
 }
 
+// Reads entropy-coded data from the reader's position up to the first marker in it, and returns
+// that marker with the reader just past it, or -1 at the end of the file (or of `budget`). In
+// entropy-coded data FF is always followed by 00 (a stuffed FF byte), by a restart marker D0 to
+// D7 that the scan goes on after, or by fill bytes FF before a marker: an end marker FF D9 never
+// occurs in it but as the end.
+template <class Bytes> int ReadScanToMarker(Bytes& file, uint64_t& budget) {
+    static constexpr size_t kChunk = 64 * 1024;
+    std::vector<unsigned char> chunk(kChunk);
+    bool afterFF = false;
+    for (;;) {
+        const int64_t start = file.Position();
+        const size_t got =
+            file.Read(chunk.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, budget)));
+        if (got == 0)
+            return -1;
+        budget -= got;
+        for (size_t i = 0; i < got; ++i) {
+            const unsigned char byte = chunk[i];
+            if (!afterFF) {
+                afterFF = byte == kMarkerStart;
+                continue;
+            }
+            if (byte == 0x00 || (byte >= 0xD0 && byte <= 0xD7)) {
+                afterFF = false;
+                continue;
+            }
+            if (byte == kMarkerStart)
+                continue;
+            if (!file.SeekTo(start + static_cast<int64_t>(i) + 1))
+                return -1;
+            return byte;
+        }
+    }
+}
+
+// From just after a JPEG's frame header: true when its markers lead to a scan and an end marker
+// follows the scans, all within kMostJpegBytesRead of the file's start. Segments between scans
+// (tables, restart intervals, the further scans of a progressive picture) are skipped by their
+// lengths; each scan's entropy-coded data is read up to the marker that ends it.
+template <class Bytes> bool FindJpegEndAfterScan(Bytes& file) {
+    bool scanned = false;
+    int marker = -1; // a marker already read at the end of a scan's data
+    unsigned char bytes[2];
+    for (;;) {
+        const int64_t position = file.Position();
+        if (position < 0 || static_cast<uint64_t>(position) >= kMostJpegBytesRead)
+            return false;
+        if (marker < 0) {
+            if (!file.ReadExactly(bytes, 2) || bytes[0] != kMarkerStart)
+                return false;
+            marker = bytes[1];
+        }
+        if (marker == kEndOfImage)
+            return scanned;
+        // A marker without a length has no place between the frame and the end.
+        if (marker == kStartOfImage || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 ||
+            marker == kMarkerStart)
+            return false;
+        if (!file.ReadExactly(bytes, 2))
+            return false;
+        const int64_t length = (int64_t{bytes[0]} << 8) | bytes[1];
+        if (length < 2 || !file.Skip(length - 2))
+            return false;
+        if (marker != kStartOfScan) {
+            marker = -1;
+            continue;
+        }
+        scanned = true;
+        const int64_t dataStart = file.Position();
+        if (dataStart < 0 || static_cast<uint64_t>(dataStart) >= kMostJpegBytesRead)
+            return false;
+        uint64_t budget = kMostJpegBytesRead - static_cast<uint64_t>(dataStart);
+        marker = ReadScanToMarker(file, budget);
+        if (marker < 0)
+            return false;
+    }
+}
+
 // The readers of the kinds beyond JPEG and GIF, in turn, over one file or buffer. Each reads
 // from the start and writes to result only when it recognises the file.
 template <class Bytes> bool ReadMoreTypes(Bytes& bytes, ProbeResult& result) {
@@ -184,12 +268,29 @@ bool ChGetImgSize::ReadGif(const std::string& path, ProbeResult& result) {
 template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& result) {
     // Room for a frame header with the most components the layout holds.
     unsigned char bytes[8 + 3 * PictureLayout::kMostJpegComponents];
-    if (!file.ReadLastTwo(bytes) || bytes[0] != kMarkerStart || bytes[1] != kEndOfImage)
+    if (!file.ReadLastTwo(bytes))
+        return false;
+    // With more types, a JPEG whose last two bytes are not its end marker (a camera that pads
+    // its files, a phone's motion photo with a video appended) is an image when its markers lead
+    // on past the frame to a scan and an end marker follows: only then is the rest read.
+    const bool endAfterScan = bytes[0] != kMarkerStart || bytes[1] != kEndOfImage;
+    if (endAfterScan && !moreTypes_)
         return false;
     if (!file.SeekTo(0) || !file.ReadExactly(bytes, 2) || bytes[0] != kMarkerStart ||
         bytes[1] != kStartOfImage)
         return false;
 
+    // Such a file that proves no image leaves the held type text as it found it, as a file
+    // without the end marker always has.
+    struct TypeTextKept {
+        std::string& text;
+        std::string held;
+        bool restore;
+        ~TypeTextKept() {
+            if (restore)
+                text = std::move(held);
+        }
+    } typeText{jpegType_, jpegType_, endAfterScan};
     jpegType_.clear();
     // Only the first Exif segment is read for the orientation, as browsers do.
     bool exifRead = false;
@@ -207,9 +308,17 @@ template <class Bytes> bool ChGetImgSize::WalkJpeg(Bytes& file, ProbeResult& res
         if (marker == kSof0 || marker == kSof1 || marker == kSof2) {
             // Length (2), sample precision (1), height (2), width (2); in the same read, as much
             // of the components as is there, for the layout.
+            const int64_t segmentStart = file.Position();
             const size_t got = file.Read(bytes, sizeof bytes);
             if (got < 7)
                 return false;
+            if (endAfterScan) {
+                const int64_t length = (int64_t{bytes[0]} << 8) | bytes[1];
+                if (length < 2 || !file.SeekTo(segmentStart) || !file.Skip(length) ||
+                    !FindJpegEndAfterScan(file))
+                    return false;
+                typeText.restore = false;
+            }
             result.height = (int32_t{bytes[3]} << 8) | bytes[4];
             result.width = (int32_t{bytes[5]} << 8) | bytes[6];
             if (marker != kSof0)

@@ -100,7 +100,8 @@ enum class GifAnimationSearch : bool { Skip = false, Search = true };
 // A probe that keeps its three texts from one file to the next, for a caller that shows them
 // for every file it probes, images or not (`ondrel-cli probe`). Each reader rewrites only some
 // texts: the JPEG reader empties gifAnimation first thing and rewrites jpegType only for a file
-// that starts with FF D8 and ends with FF D9; the GIF reader empties gifAnimation once the file
+// that starts with FF D8 and ends with FF D9 (with more types also for one that does not end so
+// but proves a JPEG by the rule of GetJpegSize); the GIF reader empties gifAnimation once the file
 // is open and rewrites gifVersion once the 10-byte header has been read. The texts of a result
 // are the ones held after the call, so a text the file did not rewrite is the previous file's.
 // For a JPEG, jpegType and gifAnimation are always this file's; for a GIF, gifVersion and
@@ -113,7 +114,11 @@ public:
         : searchGifAnimation_(search == GifAnimationSearch::Search),
           moreTypes_(types == ImageTypes::More) {}
 
-    // Kind Jpeg when the file is a JPEG whose frame header was found, else NotAnImage.
+    // Kind Jpeg when the file is a JPEG whose frame header was found, else NotAnImage. A
+    // JPEG is a file that starts with FF D8 and ends with FF D9; with more types also one whose
+    // last two bytes are something else (padding, an appended video) when its markers lead past
+    // the frame header to a scan and an end marker FF D9 follows the scans (read only for such a
+    // file, and never past its first GiB). Its size is the frame's.
     ProbeResult GetJpegSize(const std::string& path);
     // Kind Gif when the file is a GIF (signature at the start, 00 3B at the end), else
     // NotAnImage.

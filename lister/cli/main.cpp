@@ -17,6 +17,7 @@
 #include "shared/app_paths.h"
 #include "shared/cli/interrupt.h"
 #include "shared/cli/options.h"
+#include "shared/new_setup.h"
 #include "shared/path_text.h"
 #include "shared/profile.h"
 
@@ -39,7 +40,8 @@ std::string HelpText() {
         "\n"
         "Options:\n"
         "  --ini FILE         settings file (default: ondrel.INI beside the program when it is\n"
-        "                     there, otherwise ~/.config/ondrel/ondrel.INI)\n"
+        "                     there, otherwise ~/.config/ondrel/ondrel.INI); where there is\n"
+        "                     none, a new one is written with MoreImageTypes=1\n"
         "  --set KEY=VALUE    override one setting for this run only (not stored), read as the\n"
         "                     line KEY=VALUE in the settings file would be (0 is no, any other\n"
         "                     number yes)\n"
@@ -64,7 +66,8 @@ std::string HelpText() {
         "probe FILE...: prints for each file a tab-separated line: path, kind (0 not an image,\n"
         "1 JPEG, 2 GIF, and with MoreImageTypes set 3 PNG, 4 WebP, 5 HEIC, 6 AVIF), width,\n"
         "height, JpegType, GifVersion, GifAnimation. It reads MoreImageTypes from the settings\n"
-        "file and --set as a list run does (--set MoreImageTypes=1 for one run).\n"
+        "file and --set as a list run does (--set MoreImageTypes=1 for one run); with no\n"
+        "settings file, those of the new setup a list run would write, writing none.\n"
         "\n"
         "Exit status: 0 when the run ended normally (a continuous run's end message included),\n"
         "1 after an abort, 2 when the run was refused (too few folder levels, a folder that\n"
@@ -126,9 +129,14 @@ int main(int argc, char** argv) {
                                     ? options.iniFile
                                     : shared::LocateIniFile("ondrel", shared::ExecutableFolder(),
                                                             shared::DefaultConfigFolder());
+    // A first start, with no INI anywhere, runs with a new setup's values and writes them once
+    // the job has run: a refused run writes nothing.
+    const bool firstStart = shared::NoIniAt(iniPath);
     shared::TProfile profile;
     profile.SetFileName(iniPath);
-    lister::ListSettings settings = lister::LoadListSettings(profile, options.overrides);
+    lister::ListSettings settings = lister::LoadListSettings(
+        profile, firstStart ? shared::WithNewSetup(options.overrides, lister::NewSetupEntries())
+                            : options.overrides);
     if (jobs)
         settings.Jobs = *jobs;
 
@@ -141,6 +149,10 @@ int main(int argc, char** argv) {
     lister::ListJob job(host, profile, settings);
     host.AttachJob(&job);
     const lister::ListRunResult result = job.RunListJob();
+    if (firstStart && (result == lister::ListRunResult::Completed ||
+                       result == lister::ListRunResult::ContinuousRunEnded ||
+                       result == lister::ListRunResult::Aborted))
+        shared::CompleteNewSetup(iniPath, lister::kParametersSection, lister::NewSetupEntries());
 
     switch (result) {
     case lister::ListRunResult::Completed:

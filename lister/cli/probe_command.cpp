@@ -8,6 +8,7 @@
 #include "shared/app_paths.h"
 #include "shared/cli/escaped_text.h"
 #include "shared/cli/options.h"
+#include "shared/new_setup.h"
 #include "image/probe/image_probe.h"
 #include "shared/profile.h"
 
@@ -23,12 +24,17 @@ int RunProbeCommand(int argc, char** argv, int first, const std::string& help) {
         return shared::cli::kExitRefused;
     }
     // The settings the list job would run with decide which kinds the probe recognises.
+    const std::string iniPath = !options.iniFile.empty()
+                                    ? options.iniFile
+                                    : shared::LocateIniFile("ondrel", shared::ExecutableFolder(),
+                                                            shared::DefaultConfigFolder());
+    // The probe writes nothing: where there is no INI yet, it reads the values the new setup a
+    // list run would write holds, so that it shows what that run would list.
     shared::TProfile profile;
-    profile.SetFileName(!options.iniFile.empty()
-                            ? options.iniFile
-                            : shared::LocateIniFile("ondrel", shared::ExecutableFolder(),
-                                                    shared::DefaultConfigFolder()));
-    const ListSettings settings = LoadListSettings(profile, options.overrides);
+    profile.SetFileName(iniPath);
+    const ListSettings settings = LoadListSettings(
+        profile, shared::NoIniAt(iniPath) ? shared::WithNewSetup(options.overrides, NewSetupEntries())
+                                          : options.overrides);
 
     // One probe for all files: every line shows all three texts, and a text the file did not
     // rewrite is the one an earlier file left.

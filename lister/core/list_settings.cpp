@@ -71,6 +71,10 @@ ListSettings LoadListSettings(shared::TProfile& profile,
     return settings;
 }
 
+std::vector<shared::ProfileEntry> NewSetupEntries() {
+    return {{"MoreImageTypes", "1"}};
+}
+
 void StoreListSettings(shared::TProfile& profile, const ListSettings& settings) {
     profile.SetSection(kParametersSection);
     kListSettingKeys.Store(settings, shared::ProfileWriter(profile), kDialogKeys);

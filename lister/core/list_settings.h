@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "image/probe/image_probe.h"
+#include "shared/ini_file.h"
 #include "shared/setting_overrides.h"
 #include "shared/settings_table.h"
 
@@ -68,6 +70,11 @@ extern const shared::SettingsTable<ListSettings> kListSettingKeys;
 // set to "Parameters".
 ListSettings LoadListSettings(shared::TProfile& profile,
                               const shared::SettingOverrides& overrides = {});
+
+// The lines a new setup's INI starts with, in section "Parameters": every image kind is listed.
+// Written only into an INI that does not exist yet: an existing INI, and every key it lacks,
+// keeps the table's default.
+std::vector<shared::ProfileEntry> NewSetupEntries();
 
 // Writes every setting the creation settings dialog shows, in the table's order: the name through
 // Text exactly as held, numbers through Value, yes/no as 1 or 0 through Value. Jobs is not

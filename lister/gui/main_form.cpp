@@ -15,6 +15,7 @@
 #include "shared/gui/status_bar.h"
 #include "shared/gui/ui_language.h"
 #include "shared/gui/window_look.h"
+#include "shared/new_setup.h"
 #include "shared/number_text.h"
 #include "shared/path_text.h"
 
@@ -396,6 +397,8 @@ void TMainForm::StartUp() {
                                         configFolder.empty() ? shared::DefaultConfigFolder()
                                                              : configFolder);
     }
+    // A first start, with no INI anywhere, begins with a new setup's values.
+    shared::WriteNewSetupIni(iniFile, kParametersSection, NewSetupEntries());
     profile_.SetFileName(iniFile);
     profile_.SetSection(kParametersSection);
     helpFile_ = setup_.helpFile.empty() ? LocateHelpText(kProgramName, programFolder_, APP_DATA_DIR)

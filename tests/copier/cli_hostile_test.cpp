@@ -41,6 +41,9 @@ TEST(MirvaneCliHostileFiles, TheCopyGoesPastEveryHostileFileAndCopiesTheRealPict
     const std::string photo = ReadFile(hostiletest::HostileFilePath("baseline-160x120.jpg"));
     WriteFile(tmp / "src/a/photo.jpg", photo);
     testsupport::MakeFolders(tmp / "dst");
+    // An existing setup, whose error size (2500) keeps out the files that claim thousands of
+    // pixels (a first start would take any size).
+    WriteFile(tmp / "m.INI", "");
 
     const testsupport::ProgramRun run =
         testsupport::RunProgramWithin(kCli,

@@ -53,8 +53,9 @@ TEST(MirvaneCliTest, CopyPrintsEveryCounterAndWritesTheSettings) {
     CliFixture f;
     const CliRun r = Cli("copy --save " + Quote(f.dir / "l.FLS") + " " + f.Common());
     EXPECT_EQ(r.status, 0);
+    // A first start (no INI yet) verifies its copies, as its new setup says.
     EXPECT_EQ(r.out, "CopyListCount=2\nScanCount=4\nCopyCount=2\nNotCopiedCount=0\n"
-                     "OutOfSizeCount=1\nErrorSizeCount=0\nSkipCount=1\nFailures=0\n");
+                     "OutOfSizeCount=1\nErrorSizeCount=0\nSkipCount=1\nVerified=2\nFailures=0\n");
     EXPECT_EQ(FilesUnder(f.dst),
               (std::vector<std::string>{"00000/00000000.jpg", "00000/00000001.jpg"}));
     EXPECT_NE(ReadFile(f.ini).find("RenameNumber=2\r\n"), std::string::npos);
@@ -139,7 +140,7 @@ TEST(MirvaneCliTest, SourceFoldersThatCannotBeReadAreFailures) {
     const CliRun r = Cli("copy " + f.Common());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("CopyCount=2\nNotCopiedCount=0\nOutOfSizeCount=1\nErrorSizeCount=0\n"
-                         "SkipCount=1\nFailures=1\nFailed=" +
+                         "SkipCount=1\nVerified=2\nFailures=1\nFailed=" +
                          f.src + "/deep/" + name + "/"),
               std::string::npos)
         << r.out;
@@ -161,7 +162,7 @@ TEST(MirvaneCliTest, ALinkOutOfTheSourceIsSkippedAndNamed) {
     const CliRun skipped = Cli("copy " + f.Common());
     EXPECT_EQ(skipped.status, 1);
     EXPECT_NE(skipped.out.find("CopyCount=2\nNotCopiedCount=0\nOutOfSizeCount=1\n"
-                               "ErrorSizeCount=0\nSkipCount=1\nFailures=1\nSkipped=" +
+                               "ErrorSizeCount=0\nSkipCount=1\nVerified=2\nFailures=1\nSkipped=" +
                                f.src + "/b/extra (link out of the source folder: leads to " +
                                privateFolder + ")\n"),
               std::string::npos)
@@ -344,3 +345,45 @@ TEST(MirvaneCliTest, AUtf16IniIsRefusedNamingFileAndEncodingAndLeftAsItWas) {
 }
 
 } // namespace
+
+TEST(MirvaneCliTest, AFirstStartWritesANewSetupAndAnExistingIniKeepsItsOldMeaning) {
+    // A photograph larger than the old error size, one in a phone's hidden folder, and one more.
+    const auto fill = [](const std::string& src) {
+        WriteFile(src + "/DCIM/big.jpg", JpegBytes(4032, 3024, "1"));
+        WriteFile(src + "/DCIM/one.jpg", JpegBytes(300, 300, "2"));
+        WriteFile(src + "/DCIM/.thumbnails/thumb.jpg", JpegBytes(300, 300, "3"));
+    };
+    {
+        SCOPED_TRACE("no INI");
+        TempFolder dir;
+        fill(dir / "src");
+        testsupport::MakeFolders(dir / "dst");
+        const CliRun r = Cli("copy --ini " + Quote(dir / "m.INI") + " " + Quote(dir / "src") + " " +
+                             Quote(dir / "dst"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string ini = ReadFile(dir / "m.INI");
+        for (const char* line :
+             {"ErrorSizeX=65535\r\n", "ErrorSizeY=65535\r\n", "MoreImageTypes=1\r\n",
+              "VerifyCopies=1\r\n", "SourceHints=1\r\n", "SkipHiddenFolders=1\r\n"})
+            EXPECT_NE(ini.find(line), std::string::npos) << line << ini;
+        EXPECT_EQ(r.out, "CopyListCount=2\nScanCount=2\nCopyCount=2\nNotCopiedCount=0\n"
+                         "OutOfSizeCount=0\nErrorSizeCount=0\nSkipCount=0\nVerified=2\n"
+                         "Failures=0\n");
+    }
+    {
+        SCOPED_TRACE("an INI without those keys");
+        TempFolder dir;
+        fill(dir / "src");
+        testsupport::MakeFolders(dir / "dst");
+        WriteFile(dir / "m.INI", "[Parameters]\r\nCopyImageSize=200\r\n");
+        const CliRun r = Cli("copy --ini " + Quote(dir / "m.INI") + " " + Quote(dir / "src") + " " +
+                             Quote(dir / "dst"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string ini = ReadFile(dir / "m.INI");
+        for (const char* key :
+             {"ErrorSizeX", "MoreImageTypes", "VerifyCopies", "SourceHints", "SkipHiddenFolders"})
+            EXPECT_EQ(ini.find(key), std::string::npos) << key;
+        EXPECT_EQ(r.out, "CopyListCount=2\nScanCount=3\nCopyCount=2\nNotCopiedCount=0\n"
+                         "OutOfSizeCount=0\nErrorSizeCount=1\nSkipCount=0\nFailures=0\n");
+    }
+}

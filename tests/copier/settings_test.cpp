@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "copier/core/copy_counters.h"
 #include "copier/core/copy_settings.h"
 #include "shared/profile.h"
@@ -41,6 +43,9 @@ TEST(CopySettingsTest, NoIniGivesTheDefaults) {
     EXPECT_EQ(s.ErrorSizeX, 2500);
     EXPECT_EQ(s.ErrorSizeY, 2500);
     EXPECT_FALSE(s.MoreImageTypes);
+    EXPECT_FALSE(s.FollowLinksOut);
+    EXPECT_FALSE(s.VerifyCopies);
+    EXPECT_FALSE(s.SkipHiddenFolders);
     EXPECT_EQ(s.CopyFromDir, "");
     EXPECT_EQ(s.CopyToDir, "");
     const std::vector<std::string> builtIn = {"cgi", "htm", "html", "shtml", "asp",    "zip",
@@ -215,13 +220,15 @@ TEST(CopySettingsTest, TheLoadAndStoreOrdersSpeltOut) {
         read.push_back(key);
         return key == "SearchExtension0" ? std::string("zip") : def;
     });
-    EXPECT_EQ(read,
-              (std::vector<std::string>{
-                  "ImageCopy", "SmallImageCopy", "CopyImageSize", "DestFolderNumber",
-                  "CopyFilesInFolder", "UnderMakedFolder", "NoExtensionNoCopy", "FlagRenameNumber",
-                  "RenameNumber", "RenumberDigit", "ErrorSizeX", "ErrorSizeY", "MoreImageTypes",
-                  "CopyFromDir", "CopyToDir", "NoCollectionExtension0", "SearchExtension0",
-                  "SearchExtension1", "FollowLinksOut", "SourceHints"}));
+    EXPECT_EQ(
+        read,
+        (std::vector<std::string>{
+            "ImageCopy",         "SmallImageCopy",   "CopyImageSize",     "DestFolderNumber",
+            "CopyFilesInFolder", "UnderMakedFolder", "NoExtensionNoCopy", "FlagRenameNumber",
+            "RenameNumber",      "RenumberDigit",    "ErrorSizeX",        "ErrorSizeY",
+            "MoreImageTypes",    "CopyFromDir",      "CopyToDir",         "NoCollectionExtension0",
+            "SearchExtension0",  "SearchExtension1", "FollowLinksOut",    "SourceHints",
+            "VerifyCopies",      "SkipHiddenFolders"}));
     EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip"}));
 
     EXPECT_EQ(std::vector<std::string>(copier::kDialogStoreOrder.begin(),
@@ -299,6 +306,37 @@ TEST(CopySettingsTest, MoreImageTypesReadsAsYesNoAndAFileWithoutItKeepsItsLines)
     CopySettings reloaded;
     copier::LoadCopySettings(reloaded, profile);
     EXPECT_TRUE(reloaded.MoreImageTypes);
+}
+
+TEST(CopySettingsTest, AnIniWithoutTheNewSetupKeysKeepsTheirOldMeaning) {
+    // A file an earlier version wrote, holding none of the keys a new setup writes: each reads as
+    // it always has, whatever a new setup would have put there.
+    TempFolder dir;
+    WriteFile(dir / "m.INI", "[Parameters]\r\nCopyImageSize=300\r\nFollowLinksOut=1\r\n");
+    shared::TProfile profile = ProfileFor(dir / "m.INI");
+    CopySettings s;
+    copier::LoadCopySettings(s, profile);
+    EXPECT_EQ(s.CopyImageSize, 300);
+    EXPECT_TRUE(s.FollowLinksOut);
+    EXPECT_EQ(s.ErrorSizeX, 2500);
+    EXPECT_EQ(s.ErrorSizeY, 2500);
+    EXPECT_FALSE(s.MoreImageTypes);
+    EXPECT_FALSE(s.VerifyCopies);
+    EXPECT_FALSE(s.SkipHiddenFolders);
+
+    // A new setup's entries read back as the values they name, each key spelt as the table has it
+    // (SourceHints belongs to the re-run hints, read where they are).
+    const std::map<std::string, std::string> expected = {
+        {"ErrorSizeX", "65535"}, {"ErrorSizeY", "65535"}, {"MoreImageTypes", "1"},
+        {"VerifyCopies", "1"},   {"SourceHints", "1"},    {"SkipHiddenFolders", "1"}};
+    std::map<std::string, std::string> entries;
+    for (const shared::ProfileEntry& e : copier::NewSetupEntries())
+        entries[e.key] = e.value;
+    EXPECT_EQ(entries, expected);
+    for (const auto& [key, value] : entries)
+        if (key != "SourceHints") {
+            EXPECT_NE(copier::kCopySettingKeys.Find(key), nullptr) << key;
+        }
 }
 
 TEST(CopyCountersTest, JobStartKeepsOnlyTheCopyListCount) {

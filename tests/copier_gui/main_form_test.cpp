@@ -931,3 +931,46 @@ TEST_F(MainFormTest, CloseDuringAJobStaysOpenWhenTheListCouldNotBeSaved) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_GE(form->Job().Counters().CopyListCount, 1);
 }
+
+TEST_F(MainFormTest, AFirstStartWritesANewSetupAndTheCopyCountNotesTheVerifiedCopies) {
+    auto form = MakeForm();
+    EXPECT_EQ(Read(ini, "ErrorSizeX"), "65535");
+    EXPECT_EQ(Read(ini, "ErrorSizeY"), "65535");
+    EXPECT_EQ(Read(ini, "MoreImageTypes"), "1");
+    EXPECT_EQ(Read(ini, "VerifyCopies"), "1");
+    EXPECT_EQ(Read(ini, "SourceHints"), "1");
+    EXPECT_EQ(Read(ini, "SkipHiddenFolders"), "1");
+    EXPECT_TRUE(form->Job().Settings().VerifyCopies);
+    EXPECT_TRUE(form->Job().Settings().SkipHiddenFolders);
+    EXPECT_EQ(form->Job().Settings().ErrorSizeX, 65535);
+
+    auto* note = form->findChild<QLabel*>("VerifiedNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->isVisible());
+    form->JobStarted(copier::CopyPhase::CopyingFiles);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "検証済 0");
+    copier::CopyCounters counters;
+    counters.CopyCount = 3;
+    counters.VerifiedCount = 3;
+    form->CountersChanged(counters);
+    EXPECT_EQ(LabelText(*form, "Label10"), "3");
+    EXPECT_EQ(note->text(), "検証済 3");
+    // A list job makes no copies to verify, and a job without VerifyCopies shows no note.
+    form->JobStarted(copier::CopyPhase::ListingFiles);
+    EXPECT_FALSE(note->isVisible());
+    form->Job().Settings().VerifyCopies = false;
+    form->JobStarted(copier::CopyPhase::CopyingFiles);
+    EXPECT_FALSE(note->isVisible());
+}
+
+TEST_F(MainFormTest, AnExistingIniKeepsTheOldMeaningOfTheKeysItLacks) {
+    WriteIni();
+    const std::string before = ReadFile(ini);
+    auto form = MakeForm();
+    EXPECT_EQ(ReadFile(ini), before);
+    EXPECT_FALSE(form->Job().Settings().VerifyCopies);
+    EXPECT_FALSE(form->Job().Settings().SkipHiddenFolders);
+    EXPECT_FALSE(form->Job().Settings().MoreImageTypes);
+    EXPECT_EQ(form->Job().Settings().ErrorSizeX, 2500);
+}

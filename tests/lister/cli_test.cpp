@@ -433,7 +433,13 @@ TEST(OndrelCli, ProbeTakesMoreImageTypesFromTheIniOrSet) {
     EXPECT_EQ(probe({"--set", "MoreImageTypes=1"}), on);
     EXPECT_EQ(probe({"--ini", ini}), on);
     EXPECT_EQ(probe({"--ini", ini, "--set", "MoreImageTypes=0"}), off);
-    EXPECT_EQ(probe({"--ini", tmp / "none.INI"}), off);
+    // No INI at all: read as the new setup a list run would write holds, and none is written.
+    EXPECT_EQ(probe({"--ini", tmp / "none.INI"}), on);
+    EXPECT_FALSE(testsupport::Exists(tmp / "none.INI"));
+    EXPECT_EQ(probe({"--ini", tmp / "none.INI", "--set", "MoreImageTypes=0"}), off);
+    // An existing INI without the key keeps its old meaning.
+    WriteFile(tmp / "empty.INI", "");
+    EXPECT_EQ(probe({"--ini", tmp / "empty.INI"}), off);
     EXPECT_EQ(ReadFile(ini), "[Parameters]\r\nMoreImageTypes=1\r\n"); // nothing stored
 
     EXPECT_EQ(RunCli({"probe", "--set", "NoSuchKey=1", files.front()}).status, 2);
@@ -441,4 +447,17 @@ TEST(OndrelCli, ProbeTakesMoreImageTypesFromTheIniOrSet) {
     const CliRun help = RunCli({"probe", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("3 PNG, 4 WebP, 5 HEIC, 6 AVIF"), std::string::npos);
+}
+
+TEST(OndrelCli, AFirstStartWritesANewSetupAndAnExistingIniIsLeftAsItIs) {
+    TempFolder tmp;
+    WriteFile(tmp / "f/a.gif", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00\x00\x3B", 15));
+    const CliRun first = RunCli({"--ini", tmp / "new.INI", tmp / "f"});
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(ReadFile(tmp / "new.INI"), "[Parameters]\r\nMoreImageTypes=1\r\n");
+
+    WriteFile(tmp / "old.INI", "[Parameters]\r\nMaxColumn=4\r\n");
+    const CliRun second = RunCli({"--ini", tmp / "old.INI", tmp / "f"});
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(ReadFile(tmp / "old.INI"), "[Parameters]\r\nMaxColumn=4\r\n");
 }

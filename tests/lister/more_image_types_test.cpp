@@ -98,3 +98,48 @@ TEST(MoreImageTypes, OnEveryKindIsListedWithItsTypeAndSizeAndGetsAReducedJpeg) {
         EXPECT_EQ(reduced.height, fitted.height);
     }
 }
+
+// A camera's padded JPEG and a phone's motion photo (the picture, then a video) are listed with
+// the frame's size and get a reduced image with MoreImageTypes; a JPEG cut short does not, and
+// without MoreImageTypes none is an image, as before.
+TEST(MoreImageTypes, AJpegWithDataAfterItsEndIsListedAndReducedOnlyWithIt) {
+    const std::string picture = listertest::Fixture("baseline-160x120.jpg");
+    const std::string progressive = listertest::Fixture("progressive-from-baseline-160x120.jpg");
+    const std::string video =
+        std::string("\x00\x00\x00\x18\x66typmp42\x00\x00\x00\x00mp42isom", 24) +
+        std::string("\x00\x00\x00\x10mdat\xFF\xD9\xFF\xD8\x01\x02\x03\x04", 16);
+    for (const bool more : {false, true}) {
+        SCOPED_TRACE(more ? "with MoreImageTypes" : "without");
+        TempFolder tmp;
+        testsupport::WriteFile(tmp / "album/padded.jpg", picture + std::string(4096, '\0'));
+        testsupport::WriteFile(tmp / "album/motion.jpg", progressive + video);
+        testsupport::WriteFile(tmp / "album/cut.jpg", picture.substr(0, picture.size() - 100));
+        RecordingHost host(tmp / "album");
+        ListJob job(host, host.profile);
+        job.Settings().MakeSmallImage = true;
+        job.Settings().MaxPixel = 40;
+        job.Settings().MoreImageTypes = more;
+        ASSERT_EQ(job.RunListJob(), ListRunResult::Completed);
+        EXPECT_TRUE(host.notices.empty());
+        std::vector<std::string> listed;
+        for (const ListedImage& image : host.images) {
+            listed.push_back(image.name);
+            EXPECT_EQ(image.width, 160);
+            EXPECT_EQ(image.height, 120);
+        }
+        // Both passes list them: the page of reduced images and the page of the originals.
+        const std::vector<std::string> expected =
+            more ? std::vector<std::string>{"motion.jpg", "padded.jpg", "motion.jpg", "padded.jpg"}
+                 : std::vector<std::string>{};
+        EXPECT_EQ(listed, expected);
+        for (const char* name : {"motion.jpg", "padded.jpg"}) {
+            const listertest::JpegFacts reduced = listertest::InspectJpeg(tmp / name);
+            EXPECT_EQ(reduced.ok, more) << name;
+            if (more) {
+                EXPECT_EQ(reduced.width, 40) << name;
+                EXPECT_EQ(reduced.height, 30) << name;
+            }
+        }
+        EXPECT_FALSE(testsupport::Exists(tmp / "cut.jpg"));
+    }
+}

@@ -56,7 +56,9 @@ TEST_F(MainFormTest, FirstStartWithoutIniOpensAtTheDesignPlace) {
     EXPECT_EQ(PaneWidth(window), 140);
     EXPECT_EQ(Child<TDirectoryListBox>("DirectoryListBox1")->Directory(), start);
     EXPECT_EQ(window.CurrentFolder(), start);
-    EXPECT_FALSE(testsupport::Exists(ini)); // starting writes nothing
+    // A first start writes a new setup's INI and reads it; nothing else is written.
+    EXPECT_EQ(testsupport::ReadFile(ini), "[Parameters]\r\nMoreImageTypes=1\r\n");
+    EXPECT_TRUE(window.Settings().MoreImageTypes);
     EXPECT_EQ(window.Settings().HTMLListName, "index.html");
     EXPECT_EQ(window.Settings().MaxColumn, 6);
 }
@@ -97,8 +99,9 @@ TEST_F(MainFormTest, ClosingInNormalStateKeepsPlaceAndPaneWidthForTheNextStart) 
         EXPECT_FALSE(window.isVisible());
     }
     std::string text = testsupport::ReadFile(ini);
-    EXPECT_EQ(text, "[Parameters]\r\nWindowLeft=120\r\nWindowTop=90\r\nWindowHeight=480\r\n"
-                    "WindowWidth=680\r\nSplitterPosition=175\r\n")
+    // The first start's new setup, then the place written at close.
+    EXPECT_EQ(text, "[Parameters]\r\nMoreImageTypes=1\r\nWindowLeft=120\r\nWindowTop=90\r\n"
+                    "WindowHeight=480\r\nWindowWidth=680\r\nSplitterPosition=175\r\n")
         << text;
 
     auto& again = Open();
@@ -463,7 +466,8 @@ TEST_F(MainFormTest, CreateCommandClosedWithSettingsOnlyOrCancelStartsNoJob) {
         EXPECT_TRUE(answered) << button;
         EXPECT_FALSE(testsupport::Exists(start + "/index.html")) << button;
     }
-    EXPECT_TRUE(testsupport::Exists(ini)); // "設定のみ(&1)" saved the settings
+    // "設定のみ(&1)" saved the settings.
+    EXPECT_NE(testsupport::ReadFile(ini).find("HTMLListName="), std::string::npos);
 }
 
 } // namespace

@@ -177,7 +177,7 @@ TEST_F(WindowJobTest, StartsArrivingDuringAJobAreIgnored) {
     EXPECT_TRUE(dialogShown);
     EXPECT_EQ(CellsOf(a), 3);
     EXPECT_EQ(CellsOf(b), -1);
-    EXPECT_TRUE(testsupport::Exists(ini));
+    EXPECT_NE(testsupport::ReadFile(ini).find("HTMLListName="), std::string::npos);
     EXPECT_FALSE(form->JobRunning());
 }
 

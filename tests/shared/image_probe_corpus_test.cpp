@@ -238,7 +238,13 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
             ++sizeChecked;
         }
         if (kind == image::ImageKind::NotAnImage && more.kind != image::ImageKind::NotAnImage) {
-            const std::map<std::string, ImageKind> kinds = {{"PNG", image::ImageKind::Png},
+            // A JPEG with data after its end marker is one only with more types.
+            if (more.kind == image::ImageKind::Jpeg) {
+                EXPECT_EQ(Hex(bytes, 0, 2), "ffd8");
+                EXPECT_NE(Hex(bytes, bytes.size() - 2, 2), "ffd9");
+            }
+            const std::map<std::string, ImageKind> kinds = {{"JPEG", image::ImageKind::Jpeg},
+                                                            {"PNG", image::ImageKind::Png},
                                                             {"WEBP", image::ImageKind::Webp},
                                                             {"HEIC", image::ImageKind::Heic},
                                                             {"AVIF", image::ImageKind::Avif}};
@@ -255,7 +261,7 @@ TEST(ImageProbeCorpus, EveryFileAnsweredByTheRules) {
         }
     }
     std::printf("corpus: %d files, %d JPEG, %d GIF (%d animated), %d sizes matched identify, "
-                "%d of the other kinds\n",
+                "%d taken only with more types\n",
                 files, jpegs, gifs, animated, sizeChecked, moreTypes);
     EXPECT_GT(files, 0);
 }

@@ -173,11 +173,23 @@ TEST(ImageProbeMoreTypes, DefaultProbeTakesNoneOfThem) {
 }
 
 // JPEG and GIF files, the broken ones included, get the same answer with more types asked for:
-// the JPEG and GIF readers come first and the others never take a file they refused.
+// the JPEG and GIF readers come first and the others never take a file they refused. The one
+// exception is a JPEG with data after its end marker, which more types take with its frame's size.
 TEST(ImageProbeMoreTypes, JpegAndGifAnswersUnchanged) {
     for (const std::string& name : FilesIn(FixtureFolder("probe"))) {
         SCOPED_TRACE(name);
         const std::string path = FixtureFolder("probe") + "/" + name;
+        if (name == "trailing-zeros-after-eoi.jpg") {
+            EXPECT_EQ(image::ProbeImage(path).kind, image::ImageKind::NotAnImage);
+            for (const auto search : {GifAnimationSearch::Search, GifAnimationSearch::Skip}) {
+                const ProbeResult more = image::ProbeImage(path, search, ImageTypes::More);
+                EXPECT_EQ(more.kind, image::ImageKind::Jpeg);
+                EXPECT_EQ(more.width, 64);
+                EXPECT_EQ(more.height, 48);
+                EXPECT_EQ(more.jpegType, "JFIF");
+            }
+            continue;
+        }
         ExpectSameAnswer(image::ProbeImage(path, GifAnimationSearch::Search, ImageTypes::More),
                          image::ProbeImage(path));
         ExpectSameAnswer(image::ProbeImage(path, GifAnimationSearch::Skip, ImageTypes::More),

@@ -125,6 +125,8 @@ start() { # the same in the background; $! is mirvane-cli itself
 
 mkdir -p "$work/dst" "$work/dst2" "$work/src"
 printf '[Parameters]\r\nImageCopy=0\r\nSearchExtension0=dat\r\nCopyFilesInFolder=97\r\nSourceHints=%d\r\n' "$hints" >"$work/m.INI"
+# Every copy is read back before the list takes it, as in a new setup.
+printf 'VerifyCopies=1\r\n' >>"$work/m.INI"
 : >"$work/l.FLS"
 : >"$work/k.FLS" # a second collection: the same sources into dst2, on the same INI
 for ((round = 0; round < rounds; round++)); do

@@ -399,6 +399,14 @@ They are not in the copy list, so the next copy tries them again.
         <translation>link out of the source folder, not followed</translation>
     </message>
     <message>
+        <source>ｺﾋﾟｰの検証</source>
+        <translation>verify: the copy read back differs from its source</translation>
+    </message>
+    <message>
+        <source>検証済 %1</source>
+        <translation>%1 verified</translation>
+    </message>
+    <message>
         <source>ｺﾋﾟｰ</source>
         <translation>copying</translation>
     </message>
