@@ -16,6 +16,8 @@ struct CopyCounters {
     int32_t ErrorSizeCount = 0;  // image job: fails the error-size rule
     int32_t SkipCount = 0;       // already in the copy list
     int32_t FolderFileCount = 0; // files in the current destination folder (not shown)
+    // With LookAlikes on: new pictures that resemble archived ones (shown only then).
+    int32_t LookAlikeCount = 0;
 
     // The start of a job: everything but CopyListCount back to 0.
     void ResetForJob();

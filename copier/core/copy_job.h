@@ -27,6 +27,7 @@
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
 #include "copier/core/file_check.h"
+#include "copier/core/look_alike_book.h"
 #include "copier/core/moving_numbers.h"
 #include "copier/core/source_scan.h"
 #include "shared/setting_overrides.h"
@@ -78,6 +79,7 @@ public:
     CopyList& List() { return list_; }
     const CopyList& List() const { return list_; }
     const ChCRC32& Crc() const { return crc_; }
+    const LookAlikeBook& LookAlikes() const { return looks_; }
 
     // LoadCopySettings from the profile (its file name set by the caller), then takes in what a
     // killed job without a list file left in the settings file's journal (copy_journal.h),
@@ -174,6 +176,7 @@ private:
     SourceBounds sourceBounds_; // where this job's links may lead (set at its start)
     ChCRC32 crc_;
     CopyList list_;
+    LookAlikeBook looks_; // the look-alike check's fingerprints (LookAlikes)
     std::map<std::string, CopyJournal> journals_; // by journal path
     std::string journalOwner_;                    // beside which the job writes ("": the INI)
     int32_t recoveredCount_ = 0;

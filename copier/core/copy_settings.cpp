@@ -12,7 +12,7 @@ constexpr std::array<const char*, 17> kBuiltInNoCollectionExtensions = {
     "cgi", "htm", "html", "shtml", "asp", "zip", "lzh", "avi",    "mdi",
     "mpg", "wav", "mp3",  "exe",   "dll", "bmp", "wd3", "primary"};
 
-constexpr std::array<CopyKey, 18> kKeys = {{
+constexpr std::array<CopyKey, 21> kKeys = {{
     {"ImageCopy", "1", &CopySettings::ImageCopy},
     {"SmallImageCopy", "0", &CopySettings::SmallImageCopy},
     {"CopyImageSize", "200", &CopySettings::CopyImageSize},
@@ -32,6 +32,9 @@ constexpr std::array<CopyKey, 18> kKeys = {{
      kBuiltInNoCollectionExtensions},
     {"SearchExtension%d", "", &CopySettings::SearchExtensions},
     {"FollowLinksOut", "0", &CopySettings::FollowLinksOut},
+    {"LookAlikes", "0", &CopySettings::LookAlikes},
+    {"LookAlikeDistance", "8", &CopySettings::LookAlikeDistance},
+    {"LookAlikeSkip", "0", &CopySettings::LookAlikeSkip},
 }};
 
 std::string ListPattern(std::string_view keyPrefix) {

@@ -42,6 +42,9 @@ struct CopySettings {
     int32_t ErrorSizeY;      // height from which an image is of error size
     bool MoreImageTypes;     // image job: PNG, WebP, HEIC and AVIF are images too
     bool FollowLinksOut;     // follow links that lead out of the source folder (off: named)
+    bool LookAlikes;           // image job: fingerprint pictures and report look-alikes
+    int32_t LookAlikeDistance; // the most bits two look-alikes' fingerprints differ in
+    bool LookAlikeSkip;        // a look-alike is not copied but counted as a known file
     std::string CopyFromDir; // the stored source folder
     std::string CopyToDir;   // the stored destination root
     std::vector<std::string> NoCollectionExtensions; // image job never collects these

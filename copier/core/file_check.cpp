@@ -8,6 +8,7 @@
 
 #include "shared/file_system.h"
 #include "shared/folder_listing.h"
+#include "image/codec/fingerprint.h"
 #include "image/probe/image_probe.h"
 
 namespace copier {
@@ -77,10 +78,10 @@ CheckVerdict SizeVerdict(int32_t width, int32_t height, const CopySettings& sett
 FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySettings& settings,
                           const ChCRC32& crc) {
     FileCheck check;
+    shared::ProbeResult image;
     if (kind == JobKind::ImageJob) {
         // The copier shows none of the probe's texts, so the animation search is left out.
-        const shared::ProbeResult image =
-            shared::ProbeImage(path, shared::GifAnimationSearch::Skip, ImageTypesOf(settings));
+        image = shared::ProbeImage(path, shared::GifAnimationSearch::Skip, ImageTypesOf(settings));
         if (image.kind == shared::NotAnImage) {
             // The probe cannot tell a file it could not read from one that is no image; a file
             // that cannot be opened or read (a failing disk) is reported rather than counted as
@@ -97,6 +98,8 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
     }
     check.verdict = CheckVerdict::Digested;
     check.digest = DigestFile(crc, path);
+    if (kind == JobKind::ImageJob && settings.LookAlikes && check.digest.ok)
+        check.lookPrint = lister::FingerprintImageFile(path, image);
     return check;
 }
 
@@ -105,8 +108,9 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
 FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
                          const CopySettings& settings, const ChCRC32& crc) {
     FileCheck check;
+    shared::ProbeResult image;
     if (kind == JobKind::ImageJob) {
-        const shared::ProbeResult image = shared::ProbeImageBytes(
+        image = shared::ProbeImageBytes(
             file->data.get(), file->size, shared::GifAnimationSearch::Skip, ImageTypesOf(settings));
         if (image.kind == shared::NotAnImage) {
             check.verdict = CheckVerdict::NotImage; // it was read, so it is no image
@@ -123,6 +127,8 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
     check.digest.ok = true;
     check.digest.crc = file->crc;
     check.digest.size = static_cast<uint32_t>(file->size);
+    if (kind == JobKind::ImageJob && settings.LookAlikes)
+        check.lookPrint = lister::FingerprintImageFile({}, image, file->data.get(), file->size);
     check.whole = std::move(file);
     return check;
 }

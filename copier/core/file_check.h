@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,9 @@ struct FileCheck {
     // For a Digested file read whole: its bytes, which the digest describes and its copy is
     // written from. Empty for a file of the streaming path.
     std::shared_ptr<const WholeFile> whole;
+    // With LookAlikes on, for a Digested image whose picture could be decoded: its perceptual
+    // fingerprint (image/codec/fingerprint.h), taken here, ahead of the job, as the digest is.
+    std::optional<uint64_t> lookPrint;
 };
 
 // The chain's reading tests in the chain's order, stopping at the first that fails.
