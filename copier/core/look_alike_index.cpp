@@ -43,7 +43,7 @@ uint32_t LookAlikeIndex::Add(uint64_t fingerprint) {
     const auto id = static_cast<uint32_t>(prints_.size());
     prints_.push_back(fingerprint);
     for (int b = 0; b < kBlocks; ++b)
-        tables_[static_cast<std::size_t>(b)][Block(fingerprint, b)].push_back(id);
+        tables_[static_cast<std::size_t>(b)][Block(fingerprint, b)].push_back({fingerprint, id});
     return id;
 }
 
@@ -51,7 +51,7 @@ void LookAlikeIndex::Clear() {
     prints_.clear();
     for (auto& table : tables_)
         for (auto& bucket : table)
-            std::vector<uint32_t>().swap(bucket);
+            std::vector<Slot>().swap(bucket);
 }
 
 void LookAlikeIndex::Reserve(std::size_t count) {
@@ -72,8 +72,8 @@ std::vector<LookAlikeIndex::Match> LookAlikeIndex::Near(uint64_t query, int maxD
         const uint32_t own = Block(query, b);
         const auto& table = tables_[static_cast<std::size_t>(b)];
         for (const uint16_t mask : masks)
-            for (const uint32_t id : table[own ^ mask]) {
-                const uint64_t print = prints_[id];
+            for (const Slot& slot : table[own ^ mask]) {
+                const uint64_t print = slot.print;
                 // A fingerprint met in an earlier block's lookups was measured there.
                 bool earlier = false;
                 for (int e = 0; e < b && !earlier; ++e)
@@ -82,7 +82,7 @@ std::vector<LookAlikeIndex::Match> LookAlikeIndex::Near(uint64_t query, int maxD
                     continue;
                 const int distance = __builtin_popcountll(print ^ query);
                 if (distance <= maxDistance)
-                    matches.push_back({id, distance});
+                    matches.push_back({slot.id, distance});
             }
     }
     SortMatches(matches);

@@ -48,9 +48,16 @@ private:
     // The 16-bit masks with at most `bits` bits set, fewest first.
     static const std::vector<uint16_t>& MasksUpTo(int bits);
 
+    // One fingerprint in a table, with its id: a lookup measures it without reaching into
+    // prints_, whose places lie all over memory.
+    struct Slot {
+        uint64_t print;
+        uint32_t id;
+    };
+
     std::vector<uint64_t> prints_;
-    // Per block, per block value: the ids holding it.
-    std::array<std::vector<std::vector<uint32_t>>, kBlocks> tables_;
+    // Per block, per block value: the fingerprints holding it.
+    std::array<std::vector<std::vector<Slot>>, kBlocks> tables_;
 };
 
 } // namespace copier
