@@ -19,7 +19,7 @@ Usage: look_alike_eval.py BENCH_TOOL CORPUS WORKDIR [MOST]
   CORPUS      the corpus folder (holding manifest.tsv and images/); it is only read
   WORKDIR     a scratch folder for the variants (made, and emptied first)
   MOST        take at most this many photographs, spread over the corpus (default: all)
-Needs ImageMagick (convert, with WebP and HEIC), exiftool and jpegtran.
+Needs ImageMagick (convert, with WebP), heif-enc (libheif-examples) and exiftool.
 """
 import os
 import shutil
@@ -74,7 +74,7 @@ def make_variants(index, original, work):
         run(["convert", upright, "-quality", str(q), out("q%d" % q, "jpg")])
     run(["convert", upright, out("png", "png")])
     run(["convert", upright, "-quality", "80", out("webp", "webp")])
-    run(["convert", upright, "-quality", "60", out("heic", "heic")])
+    run(["heif-enc", "-q", "60", "-p", "preset=ultrafast", upright, "-o", out("heic", "heic")])
     run(["exiftool", "-q", "-all=", "-o", out("exif-stripped", "jpg"), original])
     # Stored a quarter turn anticlockwise; orientation 6 shows it turned back clockwise.
     turned = out("turned+tag", "jpg")

@@ -13,45 +13,65 @@ void SortMatches(std::vector<LookAlikeIndex::Match>& matches) {
               });
 }
 
+// The number of values within `radius` bits of one of `width` bits.
+double ValuesWithin(int width, int radius) {
+    double sum = 0, term = 1;
+    for (int k = 0; k <= radius && k <= width; ++k) {
+        sum += term;
+        term = term * (width - k) / (k + 1);
+    }
+    return sum;
+}
+
+// Calls visit(value ^ mask) for every mask of `width` bits with at most `radius` bits set.
+template <class Visit>
+void ForEachWithin(uint32_t value, int width, int radius, int from, const Visit& visit) {
+    visit(value);
+    if (radius == 0)
+        return;
+    for (int bit = from; bit < width; ++bit)
+        ForEachWithin(value ^ (uint32_t{1} << bit), width, radius - 1, bit + 1, visit);
+}
+
 } // namespace
-
-LookAlikeIndex::LookAlikeIndex() {
-    for (auto& table : tables_)
-        table.resize(std::size_t{1} << kBlockBits);
-}
-
-const std::vector<uint16_t>& LookAlikeIndex::MasksUpTo(int bits) {
-    // Made once for every radius, on first use; queries from several threads share them.
-    static const std::array<std::vector<uint16_t>, kBlockBits + 1> masks = [] {
-        std::array<std::vector<uint16_t>, kBlockBits + 1> all;
-        std::vector<uint32_t> values(std::size_t{1} << kBlockBits);
-        for (uint32_t v = 0; v < values.size(); ++v)
-            values[v] = v;
-        std::stable_sort(values.begin(), values.end(), [](uint32_t a, uint32_t b) {
-            return __builtin_popcount(a) < __builtin_popcount(b);
-        });
-        for (int r = 0; r <= kBlockBits; ++r)
-            for (const uint32_t v : values)
-                if (__builtin_popcount(v) <= r)
-                    all[static_cast<std::size_t>(r)].push_back(static_cast<uint16_t>(v));
-        return all;
-    }();
-    return masks[static_cast<std::size_t>(std::clamp(bits, 0, kBlockBits))];
-}
 
 uint32_t LookAlikeIndex::Add(uint64_t fingerprint) {
     const auto id = static_cast<uint32_t>(prints_.size());
     prints_.push_back(fingerprint);
-    for (int b = 0; b < kBlocks; ++b)
-        tables_[static_cast<std::size_t>(b)][Block(fingerprint, b)].push_back({fingerprint, id});
+    // The newest are measured one by one; past an eighth of those in the tables (and a few
+    // thousand), the tables are made again, so adding n costs O(n) in all.
+    const std::size_t pending = prints_.size() - built_;
+    if (pending >= 4096 && pending * 8 >= built_)
+        Rebuild();
     return id;
+}
+
+void LookAlikeIndex::Rebuild() {
+    for (int b = 0; b < kBlocks; ++b) {
+        Table& table = tables_[static_cast<std::size_t>(b)];
+        const std::size_t values = std::size_t{1} << kWidth[static_cast<std::size_t>(b)];
+        table.offsets.assign(values + 1, 0);
+        for (const uint64_t print : prints_)
+            ++table.offsets[Block(print, b) + 1];
+        for (std::size_t v = 0; v < values; ++v)
+            table.offsets[v + 1] += table.offsets[v];
+        std::vector<uint32_t> next(table.offsets.begin(), table.offsets.end() - 1);
+        table.slots.resize(prints_.size());
+        for (std::size_t id = 0; id < prints_.size(); ++id) {
+            const uint64_t print = prints_[id];
+            table.slots[next[Block(print, b)]++] = Slot{print, static_cast<uint32_t>(id)};
+        }
+    }
+    built_ = prints_.size();
 }
 
 void LookAlikeIndex::Clear() {
     prints_.clear();
-    for (auto& table : tables_)
-        for (auto& bucket : table)
-            std::vector<Slot>().swap(bucket);
+    built_ = 0;
+    for (Table& table : tables_) {
+        std::vector<uint32_t>().swap(table.offsets);
+        std::vector<Slot>().swap(table.slots);
+    }
 }
 
 void LookAlikeIndex::Reserve(std::size_t count) {
@@ -63,27 +83,38 @@ std::vector<LookAlikeIndex::Match> LookAlikeIndex::Near(uint64_t query, int maxD
     if (maxDistance < 0)
         return matches;
     const int radius = maxDistance / kBlocks;
-    const std::vector<uint16_t>& masks = MasksUpTo(radius);
-    // Each block's lookups reach about masks / 65536 of the fingerprints; past a quarter of them
-    // in all, one pass over every fingerprint costs less.
-    if (masks.size() * kBlocks * 4 >= (std::size_t{1} << kBlockBits))
+    // Past a few lookups per fingerprint held, one pass over every fingerprint costs less.
+    double lookups = 0;
+    for (int b = 0; b < kBlocks; ++b)
+        lookups += ValuesWithin(kWidth[static_cast<std::size_t>(b)], radius);
+    if (built_ == 0 || lookups * 4 >= static_cast<double>(built_))
         return NearByScan(query, maxDistance);
     for (int b = 0; b < kBlocks; ++b) {
-        const uint32_t own = Block(query, b);
-        const auto& table = tables_[static_cast<std::size_t>(b)];
-        for (const uint16_t mask : masks)
-            for (const Slot& slot : table[own ^ mask]) {
-                const uint64_t print = slot.print;
-                // A fingerprint met in an earlier block's lookups was measured there.
-                bool earlier = false;
-                for (int e = 0; e < b && !earlier; ++e)
-                    earlier = __builtin_popcount(Block(print, e) ^ Block(query, e)) <= radius;
-                if (earlier)
-                    continue;
-                const int distance = __builtin_popcountll(print ^ query);
-                if (distance <= maxDistance)
-                    matches.push_back({slot.id, distance});
-            }
+        const Table& table = tables_[static_cast<std::size_t>(b)];
+        ForEachWithin(Block(query, b), kWidth[static_cast<std::size_t>(b)], radius, 0,
+                      [&](uint32_t value) {
+                          const uint32_t end = table.offsets[value + 1];
+                          for (uint32_t i = table.offsets[value]; i < end; ++i) {
+                              const Slot& slot = table.slots[i];
+                              const uint64_t print = slot.print;
+                              // A fingerprint met in an earlier block's lookups was measured
+                              // there.
+                              bool earlier = false;
+                              for (int e = 0; e < b && !earlier; ++e)
+                                  earlier = __builtin_popcount(Block(print, e) ^ Block(query, e)) <=
+                                            radius;
+                              if (earlier)
+                                  continue;
+                              const int distance = __builtin_popcountll(print ^ query);
+                              if (distance <= maxDistance)
+                                  matches.push_back({slot.id, distance});
+                          }
+                      });
+    }
+    for (std::size_t id = built_; id < prints_.size(); ++id) {
+        const int distance = __builtin_popcountll(prints_[id] ^ query);
+        if (distance <= maxDistance)
+            matches.push_back({static_cast<uint32_t>(id), distance});
     }
     SortMatches(matches);
     return matches;

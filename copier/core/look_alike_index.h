@@ -1,10 +1,15 @@
 // Finding the stored fingerprints within a Hamming distance of a new one, among millions,
-// without comparing it with each (multi-index hashing). A fingerprint is cut into four blocks of
-// 16 bits, and each block has a table from its 65536 values to the fingerprints holding that
-// value there. Two fingerprints at most d bits apart differ in at most floor(d / 4) bits in one
-// of their four blocks at least (were every block more than that apart, they would be more than
-// d apart in all). So a query looks up, in each block's table, every value within floor(d / 4)
-// bits of its own block, and measures only the fingerprints found there.
+// without comparing it with each (multi-index hashing). A fingerprint is cut into three blocks
+// (21, 21 and 22 bits), and each block has a table from its values to the fingerprints holding
+// that value there. Two fingerprints at most d bits apart differ in at most floor(d / 3) bits in
+// one of their blocks at least (were every block more than that apart, they would be more than d
+// apart in all). So a query looks up, in each block's table, every value within floor(d / 3) bits
+// of its own block, and measures only the fingerprints found there: at distance 8, 3 x 232
+// lookups that meet about five fingerprints each among ten million.
+//
+// The tables are sorted arrays (an offset per block value into one array of fingerprints), made
+// again when the fingerprints added since reach an eighth of those in them; the newest are
+// measured one by one until then.
 #pragma once
 
 #include <array>
@@ -16,16 +21,13 @@ namespace copier {
 
 class LookAlikeIndex {
 public:
-    static constexpr int kBlocks = 4;
-    static constexpr int kBlockBits = 16;
+    static constexpr int kBlocks = 3;
 
     struct Match {
         uint32_t id = 0; // the order in which the fingerprint was added, from 0
         int distance = 0;
         friend bool operator==(const Match&, const Match&) = default;
     };
-
-    LookAlikeIndex();
 
     // Adds a fingerprint; its id is the count added before it.
     uint32_t Add(uint64_t fingerprint);
@@ -42,22 +44,30 @@ public:
     std::vector<Match> NearByScan(uint64_t query, int maxDistance) const;
 
 private:
-    static uint32_t Block(uint64_t print, int block) {
-        return static_cast<uint32_t>(print >> (block * kBlockBits)) & 0xFFFFu;
-    }
-    // The 16-bit masks with at most `bits` bits set, fewest first.
-    static const std::vector<uint16_t>& MasksUpTo(int bits);
-
+#pragma pack(push, 4)
     // One fingerprint in a table, with its id: a lookup measures it without reaching into
     // prints_, whose places lie all over memory.
     struct Slot {
         uint64_t print;
         uint32_t id;
     };
+#pragma pack(pop)
+
+    static constexpr std::array<int, kBlocks> kShift = {0, 21, 42};
+    static constexpr std::array<int, kBlocks> kWidth = {21, 21, 22};
+    static uint32_t Block(uint64_t print, int block) {
+        return static_cast<uint32_t>(print >> kShift[static_cast<std::size_t>(block)]) &
+               ((uint32_t{1} << kWidth[static_cast<std::size_t>(block)]) - 1);
+    }
+    void Rebuild();
 
     std::vector<uint64_t> prints_;
-    // Per block, per block value: the fingerprints holding it.
-    std::array<std::vector<std::vector<Slot>>, kBlocks> tables_;
+    std::size_t built_ = 0; // prints_[0, built_) are in the tables
+    struct Table {
+        std::vector<uint32_t> offsets; // per block value: where its slots begin (one more at the end)
+        std::vector<Slot> slots;       // by block value
+    };
+    std::array<Table, kBlocks> tables_;
 };
 
 } // namespace copier

@@ -78,6 +78,8 @@ public:
     void AllocationFailed() override;
     std::string AskSaveCopyListPath() override;
     void CopyFailures(const CopyFailureList& failures) override;
+    // Look-alikes are gathered and listed side by side when the job has ended.
+    void LookAlikeFound(const LookAlikeReport& report) override { lookAlikes_.push_back(report); }
 
 signals:
     // After a job started from the window has ended (its settings written, the save offered).
@@ -153,6 +155,7 @@ private:
     QFileDialog* openListDialog_ = nullptr;
     QFileDialog* saveListDialog_ = nullptr;
     QString lastSavedList_;
+    std::vector<LookAlikeReport> lookAlikes_; // met by the job in hand
 };
 
 } // namespace copier::gui

@@ -144,7 +144,7 @@ TEST(LookAlikeIndex, GivesExactlyWhatAScanGivesAtEveryDistance) {
     std::mt19937_64 random(27);
     LookAlikeIndex index;
     std::vector<uint64_t> centres;
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         uint64_t print = random();
         // Every tenth is near an earlier one, so that small distances have answers.
         if (i % 10 == 9 && !centres.empty()) {
@@ -158,7 +158,7 @@ TEST(LookAlikeIndex, GivesExactlyWhatAScanGivesAtEveryDistance) {
     }
     const int distances[] = {0, 1, 3, 4, 5, 7, 8, 10, 12, 15, 16, 20, 24, 40, 64};
     for (const int distance : distances)
-        for (int q = 0; q < 40; ++q) {
+        for (int q = 0; q < 30; ++q) {
             uint64_t query = q % 2 ? random() : centres[random() % centres.size()];
             for (int flips = q % 7; flips > 0; --flips)
                 query ^= uint64_t{1} << (random() % 64);
