@@ -56,6 +56,10 @@ int Lookup(std::size_t count, std::size_t queries) {
     }
     std::printf("fingerprints %zu, added in %.2f s\n", count,
                 std::chrono::duration<double>(Clock::now() - start).count());
+    // The first lookup sorts the tables; timed apart from the lookups proper.
+    const double sortStart = ThreadSeconds();
+    (void)index.Near(0, 0);
+    std::printf("tables sorted in %.2f s (processor time)\n", ThreadSeconds() - sortStart);
     for (const int distance : {4, 8, 12, 16}) {
         std::size_t found = 0;
         double worst = 0;

@@ -38,15 +38,10 @@ void ForEachWithin(uint32_t value, int width, int radius, int from, const Visit&
 uint32_t LookAlikeIndex::Add(uint64_t fingerprint) {
     const auto id = static_cast<uint32_t>(prints_.size());
     prints_.push_back(fingerprint);
-    // The newest are measured one by one; past an eighth of those in the tables (and a few
-    // thousand), the tables are made again, so adding n costs O(n) in all.
-    const std::size_t pending = prints_.size() - built_;
-    if (pending >= 4096 && pending * 8 >= built_)
-        Rebuild();
     return id;
 }
 
-void LookAlikeIndex::Rebuild() {
+void LookAlikeIndex::Rebuild() const {
     for (int b = 0; b < kBlocks; ++b) {
         Table& table = tables_[static_cast<std::size_t>(b)];
         const std::size_t values = std::size_t{1} << kWidth[static_cast<std::size_t>(b)];
@@ -56,10 +51,10 @@ void LookAlikeIndex::Rebuild() {
         for (std::size_t v = 0; v < values; ++v)
             table.offsets[v + 1] += table.offsets[v];
         std::vector<uint32_t> next(table.offsets.begin(), table.offsets.end() - 1);
-        table.slots.resize(prints_.size());
+        table.entries.resize(prints_.size());
         for (std::size_t id = 0; id < prints_.size(); ++id) {
             const uint64_t print = prints_[id];
-            table.slots[next[Block(print, b)]++] = Slot{print, static_cast<uint32_t>(id)};
+            table.entries[next[Block(print, b)]++] = Slot{print, static_cast<uint32_t>(id)};
         }
     }
     built_ = prints_.size();
@@ -70,7 +65,7 @@ void LookAlikeIndex::Clear() {
     built_ = 0;
     for (Table& table : tables_) {
         std::vector<uint32_t>().swap(table.offsets);
-        std::vector<Slot>().swap(table.slots);
+        std::vector<Slot>().swap(table.entries);
     }
 }
 
@@ -82,6 +77,11 @@ std::vector<LookAlikeIndex::Match> LookAlikeIndex::Near(uint64_t query, int maxD
     std::vector<Match> matches;
     if (maxDistance < 0)
         return matches;
+    // The newest are measured one by one; past an eighth of those in the tables (and a few
+    // thousand), the tables are made again, so adding n and looking each up costs O(n) in all.
+    const std::size_t pending = prints_.size() - built_;
+    if (pending >= 4096 && pending * 8 >= built_)
+        Rebuild();
     const int radius = maxDistance / kBlocks;
     // Past a few lookups per fingerprint held, one pass over every fingerprint costs less.
     double lookups = 0;
@@ -95,7 +95,7 @@ std::vector<LookAlikeIndex::Match> LookAlikeIndex::Near(uint64_t query, int maxD
                       [&](uint32_t value) {
                           const uint32_t end = table.offsets[value + 1];
                           for (uint32_t i = table.offsets[value]; i < end; ++i) {
-                              const Slot& slot = table.slots[i];
+                              const Slot& slot = table.entries[i];
                               const uint64_t print = slot.print;
                               // A fingerprint met in an earlier block's lookups was measured
                               // there.

@@ -8,8 +8,9 @@
 // lookups that meet about five fingerprints each among ten million.
 //
 // The tables are sorted arrays (an offset per block value into one array of fingerprints), made
-// again when the fingerprints added since reach an eighth of those in them; the newest are
-// measured one by one until then.
+// again by the first lookup after the fingerprints added since reach an eighth of those in them
+// (so a file of millions read at once is sorted once); the newest are measured one by one until
+// then. Lookups and additions are made on one thread.
 #pragma once
 
 #include <array>
@@ -59,15 +60,15 @@ private:
         return static_cast<uint32_t>(print >> kShift[static_cast<std::size_t>(block)]) &
                ((uint32_t{1} << kWidth[static_cast<std::size_t>(block)]) - 1);
     }
-    void Rebuild();
+    void Rebuild() const;
 
     std::vector<uint64_t> prints_;
-    std::size_t built_ = 0; // prints_[0, built_) are in the tables
+    mutable std::size_t built_ = 0; // prints_[0, built_) are in the tables
     struct Table {
-        std::vector<uint32_t> offsets; // per block value: where its slots begin (one more at the end)
-        std::vector<Slot> slots;       // by block value
+        std::vector<uint32_t> offsets; // per block value: where its entries begin (one more at the end)
+        std::vector<Slot> entries;     // by block value
     };
-    std::array<Table, kBlocks> tables_;
+    mutable std::array<Table, kBlocks> tables_;
 };
 
 } // namespace copier
