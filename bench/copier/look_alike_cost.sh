@@ -32,6 +32,6 @@ while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
 done | tee "$work/all"
 for on in 0 1; do
-    grep "^LookAlikes=$on " "$work/all" | awk '{print $5}' | sort -n |
+    grep "^LookAlikes=$on " "$work/all" | awk '{print $6}' | sort -n |
         awk -v on="$on" '{v[NR]=$1} END {print "LookAlikes=" on " median cpu " v[int((NR+1)/2)] " s"}'
 done
