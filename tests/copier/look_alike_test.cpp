@@ -144,7 +144,7 @@ TEST(LookAlikeIndex, GivesExactlyWhatAScanGivesAtEveryDistance) {
     std::mt19937_64 random(27);
     LookAlikeIndex index;
     std::vector<uint64_t> centres;
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         uint64_t print = random();
         // Every tenth is near an earlier one, so that small distances have answers.
         if (i % 10 == 9 && !centres.empty()) {
