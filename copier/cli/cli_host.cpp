@@ -100,6 +100,40 @@ void CliHost::AllocationFailed() {
     Message("mirvane-cli: out of memory");
 }
 
+void CliHost::LookAlikeFileProblem(const std::string& path, LookAlikeFileNotice notice,
+                                   std::size_t count) {
+    const std::string name = shared::cli::EscapeControlBytes(path);
+    switch (notice) {
+    case LookAlikeFileNotice::Missing:
+        Message("mirvane-cli: " + name +
+                " is missing: look-alikes of the pictures the copy list held before are not "
+                "found (mirvane-cli fingerprint --load LIST DEST makes it again)");
+        break;
+    case LookAlikeFileNotice::NotFingerprints:
+        Message("mirvane-cli: " + name +
+                " is not a fingerprint file: it is not read and not written over, and "
+                "look-alikes of the pictures the copy list held before are not found");
+        break;
+    case LookAlikeFileNotice::CannotRead:
+        Message("mirvane-cli: cannot read " + name +
+                ": look-alikes of the pictures it holds are not found");
+        break;
+    case LookAlikeFileNotice::DamagedLines:
+        Message("mirvane-cli: " + name + ": " + std::to_string(count) +
+                (count == 1 ? " line is" : " lines are") +
+                " damaged and left out: look-alikes of those pictures are not found");
+        break;
+    case LookAlikeFileNotice::CannotSave:
+        Message("mirvane-cli: cannot save the fingerprints " + name +
+                " (the copy list is saved; its journal keeps them for the next run)");
+        break;
+    case LookAlikeFileNotice::JournalFailed:
+        Message("mirvane-cli: cannot write the fingerprint journal " + name +
+                ": a run killed before the list is saved would lose this run's fingerprints");
+        break;
+    }
+}
+
 void CliHost::Message(const std::string& text) {
     progress_.Clear();
     std::fprintf(stderr, "%s\n", text.c_str());

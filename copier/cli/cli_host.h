@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "copier/core/copy_host.h"
 #include "shared/cli/terminal_progress.h"
@@ -43,6 +44,12 @@ public:
     std::string AskSaveCopyListPath() override { return savePath_; }
     // The failures are printed with the counters at the end of the run.
     void CopyFailures(const CopyFailureList&) override {}
+    // Look-alikes are printed with the counters at the end of the run.
+    void LookAlikeFound(const LookAlikeReport& report) override { lookAlikes_.push_back(report); }
+    // A line on standard error: what was lost and what to do.
+    void LookAlikeFileProblem(const std::string& path, LookAlikeFileNotice notice,
+                              std::size_t count) override;
+    const std::vector<LookAlikeReport>& LookAlikes() const { return lookAlikes_; }
 
     // Prints a line on standard error, clearing the progress line first.
     void Message(const std::string& text);
@@ -59,6 +66,7 @@ private:
     std::string status_;     // the folder or file in hand, or the copy-list file work
     int32_t progressMaximum_ = 0;
     int32_t progressPosition_ = 0;
+    std::vector<LookAlikeReport> lookAlikes_;
 };
 
 } // namespace copier::cli

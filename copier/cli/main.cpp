@@ -9,6 +9,7 @@
 #include "copier/cli/cli_host.h"
 #include "copier/core/copy_job.h"
 #include "copier/core/job_lock.h"
+#include "copier/core/look_alike_rebuild.h"
 #include "shared/app_paths.h"
 #include "shared/cli/escaped_text.h"
 #include "shared/cli/interrupt.h"
@@ -27,6 +28,7 @@ constexpr const char* kUsage =
                    [--save FLS] SOURCE DEST
        mirvane-cli check [--ini FILE] [--set KEY=VALUE]... [--load FLS]...
                    [--format text|tsv] SOURCE
+       mirvane-cli fingerprint --load FLS DEST
        mirvane-cli --help | --version
 
 Walks every folder below SOURCE and copies the files not copied before into numbered
@@ -47,8 +49,9 @@ by their CRC-32, size and pixel size; the copy list holds those of every file co
                   UnderMakedFolder, NoExtensionNoCopy, FlagRenameNumber, RenameNumber,
                   RenumberDigit, ErrorSizeX, ErrorSizeY, MoreImageTypes, CopyFromDir,
                   CopyToDir, NoCollectionExtensionN, SearchExtensionN, FollowLinksOut,
-                  SourceHints, VerifyCopies, SkipHiddenFolders (an empty list entry ends the
-                  list there; an empty NoCollectionExtension0 gives the built-in list;
+                  SourceHints, VerifyCopies, SkipHiddenFolders, LookAlikes,
+                  LookAlikeDistance, LookAlikeSkip (an empty list entry ends the list there;
+                  an empty NoCollectionExtension0 gives the built-in list;
                   MoreImageTypes=1 makes PNG, WebP, HEIC and AVIF images too, and a
                   JPEG with data after its end; FollowLinksOut=1 follows links out of
                   SOURCE; SourceHints=1 keeps a hint file beside the list so that a
@@ -58,6 +61,8 @@ by their CRC-32, size and pixel size; the copy list holds those of every file co
                   "." alone)
   check           what the copy command would do with each file below SOURCE, changing
                   nothing (no copy, list, journal, lock or hint file, nor INI key)
+  fingerprint     make the fingerprint file FLS.looks again from the archive: every
+                  image under DEST whose key the copy list FLS holds
   --load FLS      add the entries of a copy-list file first (may be repeated)
   --save FLS      save the copy list there when the job ends (also after Ctrl+C);
                   without it nothing is saved
@@ -85,6 +90,15 @@ run loads or saves (LIST.journal), or beside the INI when it has none (FILE.jour
 that was killed leaves it behind and the next run on the same list (or, without one, the same
 INI) takes its entries into the copy list and its numbers into the INI, and removes it once
 the list is saved.
+With LookAlikes=1 each picture the image job copies or registers gets a perceptual
+fingerprint, kept in LIST.looks beside the copy list it is saved to (and meanwhile in a
+journal, LIST.looks.journal or FILE.looks.journal); a new picture whose fingerprint lies
+within LookAlikeDistance bits (default 8) of an archived one is still copied, and printed
+after the counters as LookAlikeCount=N and one line for each,
+  LookAlike=NEW (like COPY, distance D)
+(like Crc,Size,Width,Height when it was registered without a copy). With LookAlikeSkip=1
+a look-alike is not copied but counted in SkipCount, and its line ends in ", skipped".
+A missing or damaged fingerprint file costs only the look-alike check, with a message.
 The INI and the copy lists are locked while a run uses them (FILE.lock beside each).
 
 SourceHints=1 keeps a hint file beside the first copy list (LIST.hints), or beside the INI
@@ -277,6 +291,59 @@ int RunCheck(const shared::cli::OptionParser& parser, const std::string& iniPath
     return c.NewCount > 0 ? 1 : 0;
 }
 
+// `fingerprint --load LIST DEST`: the fingerprints of LIST's pictures found under DEST, saved
+// as LIST's fingerprint file.
+int RebuildFingerprints(const shared::cli::OptionParser& parser,
+                        const std::vector<std::string>& loads, const std::string& savePath) {
+    const shared::cli::CommonOptions& options = parser.Options();
+    if (loads.size() != 1 || !savePath.empty())
+        return parser.Refuse("fingerprint takes one --load FLS and no --save");
+    if (options.operands.size() != 2)
+        return parser.Refuse("the DEST folder is needed");
+    const std::string& listPath = loads.front();
+    const std::string& dest = options.operands[1];
+    if (!shared::FolderExists(dest))
+        return parser.Refuse("no such folder: " + dest);
+    copier::JobLocks locks;
+    if (!locks.Add(listPath)) {
+        std::fprintf(stderr, "mirvane-cli: %s is in use by another job; try again when it has ended\n",
+                     shared::cli::EscapeControlBytes(listPath).c_str());
+        return kExitRefused;
+    }
+    copier::cli::CliHost host(std::string(), dest, std::string());
+    copier::CopyList list;
+    copier::CopyCounters counters;
+    const copier::CopyListFileStatus status = copier::LoadCopyList(listPath, list, counters, host);
+    if (status == copier::CopyListFileStatus::CannotOpen)
+        return parser.Refuse("cannot open the copy list " + listPath);
+    if (status == copier::CopyListFileStatus::OutOfMemory)
+        return kExitRefused;
+    shared::cli::InstallInterruptHandler();
+    const copier::ChCRC32 crc;
+    copier::LookAlikeStore store;
+    const copier::RebuildCounts counts = copier::RebuildLookAlikes(
+        list, dest, crc, store, [] { return shared::cli::InterruptRequested(); });
+    if (shared::cli::InterruptRequested()) {
+        host.Message("mirvane-cli: aborted; the fingerprint file was not written");
+        return 1;
+    }
+    const std::string looksPath = copier::LookAlikeFilePath(listPath);
+    std::printf("Files=%lld\nFingerprinted=%lld\nNotInList=%lld\nUndecodable=%lld\n"
+                "Unreadable=%lld\n",
+                static_cast<long long>(counts.files), static_cast<long long>(counts.fingerprinted),
+                static_cast<long long>(counts.notInList),
+                static_cast<long long>(counts.undecodable),
+                static_cast<long long>(counts.unreadable));
+    std::fflush(stdout);
+    if (!store.Save(looksPath)) {
+        host.Message("mirvane-cli: cannot save the fingerprints " +
+                     shared::cli::EscapeControlBytes(looksPath) +
+                     " (a file there that is not a fingerprint file is never written over)");
+        return 1;
+    }
+    return counts.unreadable > 0 ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -294,6 +361,8 @@ int main(int argc, char** argv) {
     if (options.operands.empty())
         return parser.Refuse("a command is needed: copy, list or check");
     const std::string command = options.operands.front();
+    if (command == "fingerprint")
+        return RebuildFingerprints(parser, loads, savePath);
     if (command != "copy" && command != "list" && command != "check")
         return parser.Refuse("unknown command '" + command + "'");
     const bool checking = command == "check";
@@ -390,6 +459,20 @@ int main(int argc, char** argv) {
     // With VerifyCopies, how many of the copies were read back from the disk and found whole.
     if (job.Settings().VerifyCopies && !listOnly)
         std::printf("Verified=%d\n", job.Counters().VerifiedCount);
+    if (job.Settings().LookAlikes && kind == copier::JobKind::ImageJob) {
+        std::printf("LookAlikeCount=%d\n", job.Counters().LookAlikeCount);
+        for (const copier::LookAlikeReport& look : host.LookAlikes()) {
+            const copier::CopyListEntry& key = look.archivedKey;
+            const std::string like =
+                !look.archivedCopy.empty()
+                    ? shared::cli::EscapeControlBytes(look.archivedCopy)
+                    : std::to_string(key.Crc) + "," + std::to_string(key.Size) + "," +
+                          std::to_string(key.Width) + "," + std::to_string(key.Height);
+            std::printf("LookAlike=%s (like %s, distance %d%s)\n",
+                        shared::cli::EscapeControlBytes(look.source).c_str(), like.c_str(),
+                        look.distance, look.skipped ? ", skipped" : "");
+        }
+    }
     std::printf("Failures=%lld\n", static_cast<long long>(result.failures.Count()));
     // A path is printed with its control bytes escaped: a name holding a line break must not
     // add lines of its own (a counter, say), nor an escape sequence reach the terminal.

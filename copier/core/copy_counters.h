@@ -17,6 +17,8 @@ struct CopyCounters {
     int32_t SkipCount = 0;       // already in the copy list
     int32_t FolderFileCount = 0; // files in the current destination folder (not shown)
     int32_t VerifiedCount = 0;   // copies read back from the disk and found whole (VerifyCopies)
+    // With LookAlikes on: new pictures that resemble archived ones (shown only then).
+    int32_t LookAlikeCount = 0;
 
     // The start of a job: everything but CopyListCount back to 0.
     void ResetForJob();

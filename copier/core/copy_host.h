@@ -12,6 +12,7 @@
 
 #include "copier/core/copy_counters.h"
 #include "copier/core/copy_failures.h"
+#include "copier/core/look_alike_report.h"
 
 namespace copier {
 
@@ -91,6 +92,13 @@ public:
 
     // Called once at the end of a job that had failures, before the save offer.
     virtual void CopyFailures(const CopyFailureList& failures) = 0;
+
+    // With LookAlikes on: a new picture resembles an archived one (told as it is met).
+    virtual void LookAlikeFound(const LookAlikeReport& /*report*/) {}
+    // Something went wrong with a fingerprint file or journal; only the look-alike check of the
+    // pictures concerned is lost. `count` is the number of damaged lines for DamagedLines.
+    virtual void LookAlikeFileProblem(const std::string& /*path*/, LookAlikeFileNotice /*notice*/,
+                                      std::size_t /*count*/) {}
 };
 
 } // namespace copier

@@ -50,8 +50,10 @@ CopyJob::~CopyJob() {
         found->second.HoldsOthersLines() || lastSaveFailed_)
         return;
     JobLocks locks;
-    if (locks.Add(owner) && found->second.Unchanged())
+    if (locks.Add(owner) && found->second.Unchanged()) {
         found->second.Remove();
+        looks_.DropJournal();
+    }
 }
 
 std::string CopyJob::JournalOwner() const {
@@ -306,6 +308,8 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
     if (!lastSaveFailed_)
         for (const std::string& owner : owners)
             JournalOf(owner).Remove();
+    if (!lastSaveFailed_)
+        looks_.ListSaved(path, owners, host_);
     return status;
 }
 
@@ -386,6 +390,8 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     owners.insert(owners.end(), lists.begin(), lists.end());
     TakeJournals(owners);
     journalOwner_ = lists.empty() ? std::string() : lists.front();
+    if (settings_.LookAlikes && kind == JobKind::ImageJob)
+        looks_.Prepare(lists, list_, owners, JournalOwner(), host_);
 
     {
         shared::ScopedFlag running(running_);
@@ -443,6 +449,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         result.outcome = JobOutcome::CopiesFailed;
 
     Journal().Commit(unsyncedDestinations_);
+    looks_.JobEnded();
     SaveJobSettings(settings_, host_.SourceFolder(), host_.DestFolder(), profile_);
     NoteIniNumbers();
     if (!result.failures.Empty())
@@ -523,6 +530,21 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     const CopyListEntry& entry = judged.key;
     if (abortRequested_)
         return FileStep::StopJob;
+    // A picture like an archived one is reported; it is copied all the same (its bytes are
+    // new to the list) unless LookAlikeSkip takes it for the known file.
+    const bool looking = settings_.LookAlikes && placement.Kind() == JobKind::ImageJob &&
+                         check.lookPrint.has_value();
+    if (looking) {
+        if (const auto match = looks_.Lookup(*check.lookPrint, settings_.LookAlikeDistance)) {
+            ++counters_.LookAlikeCount;
+            host_.LookAlikeFound({path, match->entry->copyPath, match->entry->key,
+                                  match->distance, settings_.LookAlikeSkip});
+            if (settings_.LookAlikeSkip) {
+                ++counters_.SkipCount;
+                return FileStep::Next;
+            }
+        }
+    }
 
     if (!listOnly)
         placement.MakeDestFolders();
@@ -575,6 +597,9 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
         unsyncedDestinations_.insert(host_.DestFolder());
     placement.MoveOnWhenFull();
     if (AddToCopyList(entry)) {
+        if (looking)
+            looks_.Register(*check.lookPrint, entry, listOnly ? std::string() : placed.destination,
+                            host_);
         if (naming.Journalled())
             CommitJournalWhenDue();
         else

@@ -27,6 +27,7 @@
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
 #include "copier/core/file_check.h"
+#include "copier/core/look_alike_book.h"
 #include "copier/core/moving_numbers.h"
 #include "copier/core/source_check.h"
 #include "copier/core/source_hints.h"
@@ -80,6 +81,7 @@ public:
     CopyList& List() { return list_; }
     const CopyList& List() const { return list_; }
     const ChCRC32& Crc() const { return crc_; }
+    const LookAlikeBook& LookAlikes() const { return looks_; }
 
     // LoadCopySettings from the profile (its file name set by the caller), then takes in what a
     // killed job without a list file left in the settings file's journal (copy_journal.h),
@@ -190,6 +192,7 @@ private:
     std::string hintsPath_;
     ChCRC32 crc_;
     CopyList list_;
+    LookAlikeBook looks_; // the look-alike check's fingerprints (LookAlikes)
     std::map<std::string, CopyJournal> journals_; // by journal path
     std::map<std::string, std::string> runJournalPaths_; // by owner, while a job runs
     std::string journalOwner_;                    // beside which the job writes ("": the INI)

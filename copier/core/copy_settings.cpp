@@ -12,7 +12,7 @@ constexpr std::array<const char*, 17> kBuiltInNoCollectionExtensions = {
     "cgi", "htm", "html", "shtml", "asp", "zip", "lzh", "avi",    "mdi",
     "mpg", "wav", "mp3",  "exe",   "dll", "bmp", "wd3", "primary"};
 
-constexpr std::array<CopyKey, 21> kKeys = {{
+constexpr std::array<CopyKey, 24> kKeys = {{
     {"ImageCopy", "1", &CopySettings::ImageCopy},
     {"SmallImageCopy", "0", &CopySettings::SmallImageCopy},
     {"CopyImageSize", "200", &CopySettings::CopyImageSize},
@@ -35,6 +35,9 @@ constexpr std::array<CopyKey, 21> kKeys = {{
     {"SourceHints", "0", &CopySettings::SourceHints},
     {"VerifyCopies", "0", &CopySettings::VerifyCopies},
     {"SkipHiddenFolders", "0", &CopySettings::SkipHiddenFolders},
+    {"LookAlikes", "0", &CopySettings::LookAlikes},
+    {"LookAlikeDistance", "8", &CopySettings::LookAlikeDistance},
+    {"LookAlikeSkip", "0", &CopySettings::LookAlikeSkip},
 }};
 
 std::string ListPattern(std::string_view keyPrefix) {

@@ -48,6 +48,9 @@ struct CopySettings {
     bool SourceHints;        // keep a hint file so that re-runs read only changed files
     bool VerifyCopies;       // each copy is flushed, read back from the disk and compared
     bool SkipHiddenFolders;  // source folders whose names start with "." are not walked
+    bool LookAlikes;           // image job: fingerprint pictures and report look-alikes
+    int32_t LookAlikeDistance; // the most bits two look-alikes' fingerprints differ in
+    bool LookAlikeSkip;        // a look-alike is not copied but counted as a known file
     std::string CopyFromDir; // the stored source folder
     std::string CopyToDir;   // the stored destination root
     std::vector<std::string> NoCollectionExtensions; // image job never collects these

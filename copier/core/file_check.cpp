@@ -9,6 +9,7 @@
 
 #include "shared/file_system.h"
 #include "shared/folder_listing.h"
+#include "image/codec/fingerprint.h"
 #include "image/probe/image_probe.h"
 
 namespace copier {
@@ -80,10 +81,10 @@ CheckVerdict SizeVerdict(int32_t width, int32_t height, const CopySettings& sett
 FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySettings& settings,
                           const ChCRC32& crc) {
     FileCheck check;
+    image::ProbeResult image;
     if (kind == JobKind::ImageJob) {
         // The copier shows none of the probe's texts, so the animation search is left out.
-        const image::ProbeResult image =
-            image::ProbeImage(path, image::GifAnimationSearch::Skip, ImageTypesOf(settings));
+        image = image::ProbeImage(path, image::GifAnimationSearch::Skip, ImageTypesOf(settings));
         if (image.kind == image::ImageKind::NotAnImage) {
             // The probe cannot tell a file it could not read from one that is no image; a file
             // that cannot be opened or read (a failing disk) is reported rather than counted as
@@ -101,6 +102,8 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
     }
     check.verdict = CheckVerdict::Digested;
     check.digest = DigestFile(crc, path);
+    if (kind == JobKind::ImageJob && settings.LookAlikes && check.digest.ok)
+        check.lookPrint = image::FingerprintImageFile(path, image);
     return check;
 }
 
@@ -109,9 +112,10 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
 FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
                          const CopySettings& settings, const ChCRC32& crc) {
     FileCheck check;
+    image::ProbeResult image;
     if (kind == JobKind::ImageJob) {
-        const image::ProbeResult image = image::ProbeImageBytes(
-            file->data.get(), file->size, image::GifAnimationSearch::Skip, ImageTypesOf(settings));
+        image = image::ProbeImageBytes(file->data.get(), file->size, image::GifAnimationSearch::Skip,
+                                       ImageTypesOf(settings));
         if (image.kind == image::ImageKind::NotAnImage) {
             check.verdict = CheckVerdict::NotImage; // it was read, so it is no image
             return check;
@@ -128,6 +132,8 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
     check.digest.ok = true;
     check.digest.crc = file->crc;
     check.digest.size = static_cast<uint32_t>(file->size);
+    if (kind == JobKind::ImageJob && settings.LookAlikes)
+        check.lookPrint = image::FingerprintImageFile({}, image, file->data.get(), file->size);
     check.whole = std::move(file);
     return check;
 }

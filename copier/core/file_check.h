@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,9 @@ struct FileCheck {
     // taken from a hint instead of the file (nothing was read).
     FileFacts facts;
     bool fromHint = false;
+    // With LookAlikes on, for a Digested image whose picture could be decoded: its perceptual
+    // fingerprint (image/codec/fingerprint.h), taken here, ahead of the job, as the digest is.
+    std::optional<uint64_t> lookPrint;
 };
 
 // The chain's reading tests in the chain's order, stopping at the first that fails.

@@ -1,4 +1,5 @@
 #include "copier/gui/main_form.h"
+#include "copier/gui/look_alike_dlg.h"
 
 #include "copier/gui/about_dlg.h"
 #include "copier/gui/copy_setting_dlg.h"
@@ -619,7 +620,13 @@ void TMainForm::RunJob(JobKind kind, bool listOnly) {
             sourceFolderList_->SetLocked(locked);
             destFolderList_->SetLocked(locked);
         });
+        lookAlikes_.clear();
         lastJobResult_ = job_.RunCopyJob(kind, listOnly);
+    }
+    if (!lookAlikes_.empty()) {
+        TFormLookAlikeDlg looks(this, lookAlikes_);
+        looks.exec();
+        lookAlikes_.clear();
     }
     if (sourceOwnFilesLeft_ > 0 && lastJobResult_.outcome != JobOutcome::Refused) {
         // Said last, where the user looks when a job has copied less than expected.

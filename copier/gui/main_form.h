@@ -83,6 +83,8 @@ public:
     void SourceHintsNotSaved(const std::string& path) override;
     std::string AskSaveCopyListPath() override;
     void CopyFailures(const CopyFailureList& failures) override;
+    // Look-alikes are gathered and listed side by side when the job has ended.
+    void LookAlikeFound(const LookAlikeReport& report) override { lookAlikes_.push_back(report); }
 
 signals:
     // After a job started from the window has ended (its settings written, the save offered).
@@ -160,6 +162,7 @@ private:
     QFileDialog* openListDialog_ = nullptr;
     QFileDialog* saveListDialog_ = nullptr;
     QString lastSavedList_;
+    std::vector<LookAlikeReport> lookAlikes_; // met by the job in hand
 };
 
 } // namespace copier::gui

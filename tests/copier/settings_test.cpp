@@ -228,8 +228,13 @@ TEST(CopySettingsTest, TheLoadAndStoreOrdersSpeltOut) {
             "RenameNumber",      "RenumberDigit",    "ErrorSizeX",        "ErrorSizeY",
             "MoreImageTypes",    "CopyFromDir",      "CopyToDir",         "NoCollectionExtension0",
             "SearchExtension0",  "SearchExtension1", "FollowLinksOut",    "SourceHints",
-            "VerifyCopies",      "SkipHiddenFolders"}));
+            "VerifyCopies",      "SkipHiddenFolders", "LookAlikes",       "LookAlikeDistance",
+            "LookAlikeSkip"}));
     EXPECT_EQ(s.SearchExtensions, (std::vector<std::string>{"zip"}));
+    // The look-alike check is off unless asked for; its distance is the evaluated default.
+    EXPECT_FALSE(s.LookAlikes);
+    EXPECT_EQ(s.LookAlikeDistance, 8);
+    EXPECT_FALSE(s.LookAlikeSkip);
 
     EXPECT_EQ(std::vector<std::string>(copier::kDialogStoreOrder.begin(),
                                        copier::kDialogStoreOrder.end()),

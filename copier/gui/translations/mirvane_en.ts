@@ -203,6 +203,37 @@
     </message>
 </context>
 <context>
+    <name>copier::gui::TFormLookAlikeDlg</name>
+    <message>
+        <source>似た画像</source>
+        <translation>Look-alikes</translation>
+    </message>
+    <message>
+        <source>新しい画像</source>
+        <translation>New picture</translation>
+    </message>
+    <message>
+        <source>保存済みの画像</source>
+        <translation>Archived picture</translation>
+    </message>
+    <message>
+        <source>違い</source>
+        <translation>Difference</translation>
+    </message>
+    <message>
+        <source>(ｺﾋﾟｰなしで登録)</source>
+        <translation>(registered without a copy)</translation>
+    </message>
+    <message>
+        <source>%1ﾋﾞｯﾄ、ｺﾋﾟｰせず</source>
+        <translation>%1 bits, not copied</translation>
+    </message>
+    <message>
+        <source>%1ﾋﾞｯﾄ、ｺﾋﾟｰ済み</source>
+        <translation>%1 bits, copied</translation>
+    </message>
+</context>
+<context>
     <name>copier::gui::TMainForm</name>
     <message>
         <source>ﾘｽﾄﾌｧｲﾙ(*.FLS);;全てのﾌｧｲﾙ(*.*)</source>

@@ -1,0 +1,116 @@
+// look_alike_bench: the look-alike check's figures.
+//   look_alike_bench lookup N [QUERIES]  N random fingerprints (a tenth of them near earlier
+//       ones, as re-saved pictures are), then QUERIES lookups at distances 4, 8, 12 and 16: the
+//       time per lookup through the index and through a scan of all, and the peak memory.
+//   look_alike_bench print FILE...       the fingerprint of each file ("-" when it cannot be
+//       decoded), as "HEX<TAB>path" lines, for bench/copier/look_alike_eval.py.
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <time.h>
+#include <vector>
+
+#include "copier/core/look_alike_index.h"
+#include "image/codec/fingerprint.h"
+#include "image/probe/image_probe.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The processor time this thread has used, in seconds: on a machine shared with other work the
+// wall clock counts the time spent waiting for a processor as well.
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double PeakMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+int Lookup(std::size_t count, std::size_t queries) {
+    std::mt19937_64 random(2026);
+    copier::LookAlikeIndex index;
+    index.Reserve(count);
+    const auto start = Clock::now();
+    for (std::size_t i = 0; i < count; ++i) {
+        uint64_t print = random();
+        if (i % 10 == 9) {
+            print = index.Fingerprint(static_cast<uint32_t>(random() % i));
+            for (int flips = static_cast<int>(random() % 10); flips > 0; --flips)
+                print ^= uint64_t{1} << (random() % 64);
+        }
+        index.Add(print);
+    }
+    std::printf("fingerprints %zu, added in %.2f s\n", count,
+                std::chrono::duration<double>(Clock::now() - start).count());
+    // The first lookup sorts the tables; timed apart from the lookups proper.
+    const double sortStart = ThreadSeconds();
+    (void)index.Near(0, 0);
+    std::printf("tables sorted in %.2f s (processor time)\n", ThreadSeconds() - sortStart);
+    for (const int distance : {4, 8, 12, 16}) {
+        std::size_t found = 0;
+        double worst = 0;
+        const double begin = ThreadSeconds();
+        for (std::size_t q = 0; q < queries; ++q) {
+            // Half the queries are near a stored fingerprint, half are new pictures.
+            uint64_t query = q % 2 ? random() : index.Fingerprint(static_cast<uint32_t>(random() % count));
+            for (int flips = static_cast<int>(q % 6); q % 2 == 0 && flips > 0; --flips)
+                query ^= uint64_t{1} << (random() % 64);
+            const double one = ThreadSeconds();
+            found += index.Near(query, distance).size();
+            worst = std::max(worst, ThreadSeconds() - one);
+        }
+        const double each = (ThreadSeconds() - begin) / static_cast<double>(queries);
+        std::printf("distance %2d: %.1f us processor time per lookup (slowest %.1f us), %zu found\n", distance,
+                    each * 1e6, worst * 1e6, found);
+    }
+    const double scanStart = ThreadSeconds();
+    std::size_t scanned = 0;
+    for (int q = 0; q < 5; ++q)
+        scanned += index.NearByScan(random(), 8).size();
+    std::printf("scan of all at distance 8: %.1f ms per lookup (%zu found)\n",
+                (ThreadSeconds() - scanStart) / 5 * 1e3,
+                scanned);
+    std::printf("peak memory %.0f MiB\n", PeakMiB());
+    return 0;
+}
+
+int Print(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const image::ProbeResult probe =
+            image::ProbeImage(argv[i], image::GifAnimationSearch::Skip, image::ImageTypes::More);
+        const std::optional<uint64_t> print = image::FingerprintImageFile(argv[i], probe);
+        if (print)
+            std::printf("%016" PRIx64 "\t%s\n", *print, argv[i]);
+        else
+            std::printf("-\t%s\n", argv[i]);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string what = argc > 1 ? argv[1] : "";
+    if (what == "lookup" && argc > 2)
+        return Lookup(std::strtoul(argv[2], nullptr, 10),
+                      argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 500);
+    if (what == "print")
+        return Print(argc, argv);
+    std::fprintf(stderr, "usage: look_alike_bench lookup N [QUERIES] | print FILE...\n");
+    return 2;
+}

@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""Evaluates the look-alike fingerprint on the shared corpus's photographs.
+
+For every photograph (a JPEG that ImageMagick decodes, at least 400 x 300 pixels) it makes the
+variants a picture goes through on its way back into an archive: halved and quartered, re-encoded
+at quality 50, 70 and 90, converted to PNG, WebP and HEIC, its Exif stripped, stored turned with
+an orientation tag, cropped by 2% and brightened by 5%. It then prints, for distances 0 to 16, the
+share of variants whose fingerprint lies within that distance of their original's (recall, per
+kind of variant) and the share of pairs of distinct pictures that do (false matches): every pair
+of photographs, and every photograph with every variant of another.
+
+Pairs of photographs that are one picture (the corpus keeps some pictures in several encodings,
+sizes and orientations) are found independently of the fingerprint, by their 16 x 16 grey
+thumbnails, and left out of the distinct pairs; near-identical shots of one scene count as
+distinct, as the issue's users would see them.
+
+Usage: look_alike_eval.py BENCH_TOOL CORPUS WORKDIR [MOST]
+  BENCH_TOOL  the built look_alike_bench (its `print` command gives the fingerprints)
+  CORPUS      the corpus folder (holding manifest.tsv and images/); it is only read
+  WORKDIR     a scratch folder for the variants (made, and emptied first)
+  MOST        take at most this many photographs, spread over the corpus (default: all)
+Needs ImageMagick (convert, with WebP), heif-enc (libheif-examples) and exiftool.
+"""
+import os
+import shutil
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+KINDS = ["half", "quarter", "q50", "q70", "q90", "png", "webp", "heic", "exif-stripped",
+         "turned+tag", "crop2%", "bright5%"]
+GROUPS = {"resize": ["half", "quarter"], "re-encode": ["q50", "q70", "q90"],
+          "format": ["png", "webp", "heic"], "exif": ["exif-stripped"],
+          "orientation": ["turned+tag"], "crop 2%": ["crop2%"], "bright 5%": ["bright5%"]}
+
+
+def run(args):
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def photographs(corpus):
+    found = []
+    with open(os.path.join(corpus, "manifest.tsv"), encoding="utf-8") as manifest:
+        next(manifest)
+        for line in manifest:
+            fields = line.rstrip("\n").split("\t")
+            path, identify, decode = fields[0], fields[5].split(), fields[10]
+            if not path.lower().endswith((".jpg", ".jpeg")) or decode != "ok":
+                continue
+            if len(identify) < 3 or identify[0] != "JPEG":
+                continue
+            width, height = int(identify[1]), int(identify[2])
+            if width >= 400 and height >= 300 or width >= 300 and height >= 400:
+                found.append(os.path.join(corpus, path))
+    return sorted(found)
+
+
+def make_variants(index, original, work):
+    base = os.path.join(work, "%03d" % index)
+    upright = base + "-upright.png"
+    # The variants are made from the picture as shown, at most 1024 pixels on its longer side
+    # (so that HEIC encoding stays affordable): each is thus also a reduced copy of the original,
+    # which only makes the test harder.
+    run(["convert", original, "-auto-orient", "-strip", "-resize", "1024x1024>", upright])
+    made = {}
+
+    def out(kind, ext):
+        made[kind] = "%s-%s.%s" % (base, kind.replace("%", "").replace("+", "-"), ext)
+        return made[kind]
+
+    run(["convert", upright, "-resize", "50%", "-quality", "85", out("half", "jpg")])
+    run(["convert", upright, "-resize", "25%", "-quality", "85", out("quarter", "jpg")])
+    for q in (50, 70, 90):
+        run(["convert", upright, "-quality", str(q), out("q%d" % q, "jpg")])
+    run(["convert", upright, out("png", "png")])
+    run(["convert", upright, "-quality", "80", out("webp", "webp")])
+    run(["heif-enc", "-q", "60", "-p", "preset=ultrafast", upright, "-o", out("heic", "heic")])
+    run(["exiftool", "-q", "-all=", "-o", out("exif-stripped", "jpg"), original])
+    # Stored a quarter turn anticlockwise; orientation 6 shows it turned back clockwise.
+    turned = out("turned+tag", "jpg")
+    run(["convert", upright, "-rotate", "270", "-quality", "90", turned])
+    run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", turned])
+    run(["convert", upright, "-gravity", "center", "-crop", "98%x98%+0+0", "+repage",
+         "-quality", "90", out("crop2%", "jpg")])
+    run(["convert", upright, "-modulate", "105", "-quality", "90", out("bright5%", "jpg")])
+    thumb = subprocess.run(["convert", upright, "-resize", "16x16!", "-colorspace", "gray",
+                            "-depth", "8", "gray:-"], check=True, capture_output=True).stdout
+    os.remove(upright)
+    return made, thumb
+
+
+def fingerprints(tool, paths):
+    prints = {}
+    for start in range(0, len(paths), 200):
+        out = subprocess.run([tool, "print"] + paths[start:start + 200], check=True,
+                             capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            value, path = line.split("\t", 1)
+            prints[path] = None if value == "-" else int(value, 16)
+    return prints
+
+
+def distance(a, b):
+    return bin(a ^ b).count("1")
+
+
+def main():
+    if len(sys.argv) not in (4, 5):
+        sys.exit(__doc__)
+    tool, corpus, work = sys.argv[1:4]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    originals = photographs(corpus)
+    if len(sys.argv) == 5 and int(sys.argv[4]) < len(originals):
+        step = len(originals) / int(sys.argv[4])
+        originals = [originals[int(i * step)] for i in range(int(sys.argv[4]))]
+    with ThreadPoolExecutor(max_workers=2) as pool:
+        results = list(pool.map(lambda item: make_variants(item[0], item[1], work),
+                                enumerate(originals)))
+    variants = [made for made, _ in results]
+    thumbs = [thumb for _, thumb in results]
+    paths = list(originals) + [p for made in variants for p in made.values()]
+    prints = fingerprints(tool, paths)
+    usable = [i for i, o in enumerate(originals) if prints.get(o) is not None]
+
+    # One picture, by its thumbnail: a mean grey difference under 6 levels of 255.
+    def same_picture(i, j):
+        a, b = thumbs[i], thumbs[j]
+        return sum(abs(x - y) for x, y in zip(a, b)) / len(a) < 6
+
+    same = {(i, j) for i in usable for j in usable if i < j and same_picture(i, j)}
+    print("photographs: %d (%d decoded), variants: %d, pairs of one picture left out: %d"
+          % (len(originals), len(usable), sum(len(v) for v in variants), len(same)))
+
+    variant_distances = {kind: [] for kind in KINDS}
+    undecoded = {kind: 0 for kind in KINDS}
+    for i in usable:
+        for kind, path in variants[i].items():
+            if prints.get(path) is None:
+                undecoded[kind] += 1
+                variant_distances[kind].append(65)
+            else:
+                variant_distances[kind].append(distance(prints[originals[i]], prints[path]))
+
+    distinct = []
+    closest = []
+    for i in usable:
+        for j in usable:
+            if i == j or (min(i, j), max(i, j)) in same:
+                continue
+            if i < j:
+                d = distance(prints[originals[i]], prints[originals[j]])
+                distinct.append(d)
+                closest.append((d, originals[i], originals[j]))
+            for path in variants[j].values():
+                if prints.get(path) is not None:
+                    distinct.append(distance(prints[originals[i]], prints[path]))
+    print("distinct pairs: %d" % len(distinct))
+    print("variants not decoded: %s" % (", ".join("%s %d" % kv for kv in undecoded.items() if kv[1])
+                                       or "none"))
+    header = "dist " + " ".join("%11s" % g for g in GROUPS) + "  false-match"
+    print(header)
+    for d in range(17):
+        row = "%4d " % d
+        for kinds in GROUPS.values():
+            values = [x for k in kinds for x in variant_distances[k]]
+            row += " %10.1f%%" % (100.0 * sum(1 for x in values if x <= d) / max(1, len(values)))
+        false = sum(1 for x in distinct if x <= d)
+        row += "  %8.4f%% (%d)" % (100.0 * false / max(1, len(distinct)), false)
+        print(row)
+    print("per kind at distances 8 / 10 / 12:")
+    for kind in KINDS:
+        values = variant_distances[kind]
+        print("  %-14s %s" % (kind, " / ".join(
+            "%.1f%%" % (100.0 * sum(1 for x in values if x <= d) / max(1, len(values)))
+            for d in (8, 10, 12))))
+    print("closest distinct photographs:")
+    for d, a, b in sorted(closest)[:5]:
+        print("  %2d  %s  %s" % (d, os.path.relpath(a, corpus), os.path.relpath(b, corpus)))
+
+
+if __name__ == "__main__":
+    main()

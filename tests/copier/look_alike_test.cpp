@@ -1,0 +1,443 @@
+// The look-alike check: the fingerprint of a picture made in the test stays put through
+// re-encoding, resizing and storing turned with an orientation tag, and differs for another
+// picture; the index gives exactly what comparing with every fingerprint gives; the fingerprint
+// file and its journal survive a killed job, damage and absence at the cost of the check alone;
+// the job reports look-alikes, copies them, or with LookAlikeSkip counts them as known files; the
+// command line prints them and makes the file again from the archive.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "copier/core/copy_job.h"
+#include "copier/core/look_alike_index.h"
+#include "copier/core/look_alike_store.h"
+#include "image/codec/fingerprint.h"
+#include "image/codec/jpeg_encode.h"
+#include "image/codec/orientation.h"
+#include "image/codec/resample.h"
+#include "recording_host.h"
+#include "shared/profile.h"
+#include "test_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using copier::CopyJob;
+using copier::JobKind;
+using copier::JobOutcome;
+using copier::LookAlikeEntry;
+using copier::LookAlikeIndex;
+using copier::LookAlikeStore;
+using image::RgbImage;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+// A picture with coarse structure: a diagonal gradient, a dark disc and a light bar placed by
+// `variant`, so that two variants are two different pictures.
+RgbImage Scene(int32_t width, int32_t height, int variant) {
+    RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(static_cast<std::size_t>(width) * height * 3);
+    const double cx = variant == 0 ? 0.3 : 0.7, cy = variant == 0 ? 0.35 : 0.6;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            const double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            double level = variant == 0 ? 60 + 140 * u * (1 - 0.5 * v) : 200 - 150 * v + 30 * u;
+            if ((u - cx) * (u - cx) + (v - cy) * (v - cy) < 0.03)
+                level = 25;
+            if ((variant == 0 ? v > 0.75 && v < 0.85 : u > 0.1 && u < 0.2) )
+                level = 235;
+            uint8_t* p = image.Row(y) + x * 3;
+            p[0] = static_cast<uint8_t>(level);
+            p[1] = static_cast<uint8_t>(level * 0.9);
+            p[2] = static_cast<uint8_t>(255 - level * 0.5);
+        }
+    return image;
+}
+
+RgbImage Resized(const RgbImage& source, int32_t width, int32_t height) {
+    RgbImage target;
+    target.width = width;
+    target.height = height;
+    target.pixels.assign(static_cast<std::size_t>(width) * height * 3, 255);
+    image::Resampler resampler(source.width, source.height, target);
+    for (int32_t y = 0; y < source.height; ++y)
+        resampler.AddRow(y, source.Row(y));
+    resampler.Finish();
+    return target;
+}
+
+// The JPEG file's bytes with an Exif APP1 segment holding `orientation` right after SOI.
+std::string WithOrientation(const std::string& jpeg, int orientation) {
+    std::string exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24);
+    exif += static_cast<char>(orientation);
+    exif += std::string("\0\0\0\0\0\0", 6);
+    const std::size_t length = exif.size() + 2;
+    std::string segment = "\xFF\xE1";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    return jpeg.substr(0, 2) + segment + exif + jpeg.substr(2);
+}
+
+std::string SavedJpeg(const TempFolder& dir, const RgbImage& image, int quality,
+                      const std::string& name, int orientation = 1) {
+    const std::string path = dir / name;
+    EXPECT_TRUE(image::SaveJpegFile(image, quality, path));
+    if (orientation != 1)
+        WriteFile(path, WithOrientation(ReadFile(path), orientation));
+    return path;
+}
+
+uint64_t PrintOf(const std::string& path) {
+    const image::ProbeResult probe =
+        image::ProbeImage(path, image::GifAnimationSearch::Skip, image::ImageTypes::More);
+    const std::optional<uint64_t> print = image::FingerprintImageFile(path, probe);
+    EXPECT_TRUE(print.has_value()) << path;
+    return print.value_or(0);
+}
+
+TEST(LookAlikeFingerprint, StaysThroughReencodingResizingAndTurningAndDiffersForAnotherPicture) {
+    TempFolder dir;
+    const RgbImage scene = Scene(480, 320, 0);
+    const uint64_t original = PrintOf(SavedJpeg(dir, scene, 92, "original.jpg"));
+    // Orientation 6 shows the stored picture turned a quarter clockwise: stored turned the other
+    // way (what orientation 8 shows), it shows as the scene.
+    const struct {
+        const char* name;
+        RgbImage stored;
+        int quality;
+        int orientation;
+    } variants[] = {
+        {"quality 50", scene, 50, 1},
+        {"halved", Resized(scene, 240, 160), 85, 1},
+        {"quartered", Resized(scene, 120, 80), 85, 1},
+        {"stored turned, tag 6", image::Upright(scene, 8), 90, 6},
+        {"stored upside down, tag 3", image::Upright(scene, 3), 90, 3},
+        {"stored mirrored, tag 2", image::Upright(scene, 2), 90, 2},
+    };
+    for (const auto& variant : variants) {
+        const uint64_t print = PrintOf(SavedJpeg(dir, variant.stored, variant.quality,
+                                                 "variant.jpg", variant.orientation));
+        EXPECT_LE(image::FingerprintDistance(original, print), 4) << variant.name;
+    }
+    // Turned without a tag it is another picture, as is the other scene.
+    EXPECT_GT(image::FingerprintDistance(
+                  original, PrintOf(SavedJpeg(dir, image::Upright(scene, 8), 90, "t.jpg"))),
+              16);
+    EXPECT_GT(image::FingerprintDistance(
+                  original, PrintOf(SavedJpeg(dir, Scene(480, 320, 1), 92, "other.jpg"))),
+              16);
+    // Half the bits are set: the median splits the coefficients.
+    EXPECT_EQ(__builtin_popcountll(original), 32);
+    // A file that is no picture has none.
+    WriteFile(dir / "broken.jpg", copiertest::JpegBytes(100, 80));
+    const image::ProbeResult probe = image::ProbeImage(dir / "broken.jpg");
+    EXPECT_FALSE(image::FingerprintImageFile(dir / "broken.jpg", probe).has_value());
+}
+
+TEST(LookAlikeIndex, GivesExactlyWhatAScanGivesAtEveryDistance) {
+    std::mt19937_64 random(27);
+    LookAlikeIndex index;
+    std::vector<uint64_t> centres;
+    for (int i = 0; i < 12000; ++i) {
+        uint64_t print = random();
+        // Every tenth is near an earlier one, so that small distances have answers.
+        if (i % 10 == 9 && !centres.empty()) {
+            print = centres[random() % centres.size()];
+            for (int flips = static_cast<int>(random() % 12); flips > 0; --flips)
+                print ^= uint64_t{1} << (random() % 64);
+        } else {
+            centres.push_back(print);
+        }
+        index.Add(print);
+    }
+    const int distances[] = {0, 1, 3, 4, 5, 7, 8, 10, 12, 15, 16, 20, 24, 40, 64};
+    for (const int distance : distances)
+        for (int q = 0; q < 30; ++q) {
+            uint64_t query = q % 2 ? random() : centres[random() % centres.size()];
+            for (int flips = q % 7; flips > 0; --flips)
+                query ^= uint64_t{1} << (random() % 64);
+            EXPECT_EQ(index.Near(query, distance), index.NearByScan(query, distance))
+                << "distance " << distance << " query " << q;
+        }
+    EXPECT_TRUE(index.Near(0, -1).empty());
+}
+
+LookAlikeEntry Entry(uint64_t print, uint32_t crc, const std::string& path) {
+    return {print, {crc, 1000 + crc, 640, 480}, path};
+}
+
+TEST(LookAlikeFile, ReadsWhatItWritesLeavesOutDamagedLinesAndNeverWritesOverAForeignFile) {
+    TempFolder dir;
+    const std::string path = dir / "list.FLS.looks";
+    LookAlikeStore store;
+    EXPECT_TRUE(store.Add(Entry(0x0123456789ABCDEFull, 1, "/dst/1/00000001.jpg")));
+    EXPECT_TRUE(store.Add(Entry(0xFEDCBA9876543210ull, 2, std::string("/dst/a\tb\r\n%.jpg"))));
+    EXPECT_TRUE(store.Add(Entry(42, 3, "")));
+    EXPECT_FALSE(store.Add(Entry(7, 3, "/another/copy.jpg"))); // its key is held already
+    ASSERT_TRUE(store.Save(path));
+
+    LookAlikeStore read;
+    LookAlikeStore::ReadResult result = read.ReadFile(path, false);
+    EXPECT_TRUE(result.found && result.ours && !result.readFailed);
+    EXPECT_EQ(result.added, 3u);
+    EXPECT_EQ(result.damaged, 0u);
+    ASSERT_EQ(read.Size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(read.At(i).print, store.At(i).print);
+        EXPECT_EQ(read.At(i).key, store.At(i).key);
+        EXPECT_EQ(read.At(i).copyPath, store.At(i).copyPath);
+    }
+
+    // One altered byte and a line cut short: both are left out, the rest is read.
+    std::string text = ReadFile(path);
+    const std::size_t second = text.find("fedcba");
+    text[second + 3] = '0';
+    text += "0123";
+    WriteFile(path, text);
+    LookAlikeStore damaged;
+    result = damaged.ReadFile(path, false);
+    EXPECT_EQ(result.damaged, 2u);
+    EXPECT_EQ(damaged.Size(), 2u);
+    EXPECT_EQ(damaged.Find({2, 1002, 640, 480}), nullptr);
+
+    // Not ours: not read, and not written over.
+    WriteFile(path, "my own notes\n");
+    LookAlikeStore foreign;
+    result = foreign.ReadFile(path, false);
+    EXPECT_FALSE(result.ours);
+    EXPECT_EQ(foreign.Size(), 0u);
+    EXPECT_FALSE(store.Save(path));
+    EXPECT_EQ(ReadFile(path), "my own notes\n");
+
+    // Missing.
+    LookAlikeStore missing;
+    result = missing.ReadFile(dir / "none.looks", false);
+    EXPECT_FALSE(result.found);
+    EXPECT_FALSE(result.readFailed);
+}
+
+TEST(LookAlikeFile, AJournalCutShortKeepsTheLinesAfterIt) {
+    TempFolder dir;
+    const std::string path = dir / "x.looks.journal";
+    WriteFile(path, copier::FormatLookAlikeLine(Entry(1, 1, "/a")) + "0123456789abcdef\t1,");
+    {
+        copier::LookAlikeJournal journal;
+        journal.SetPath(path);
+        ASSERT_TRUE(journal.Append(Entry(2, 2, "/b")));
+    }
+    LookAlikeStore store;
+    const LookAlikeStore::ReadResult result = store.ReadFile(path, true);
+    EXPECT_EQ(result.added, 2u);
+    EXPECT_EQ(result.damaged, 1u);
+}
+
+class LookHost : public copiertest::RecordingHost {
+public:
+    std::vector<copier::LookAlikeReport> looks;
+    std::vector<std::pair<std::string, copier::LookAlikeFileNotice>> problems;
+    void LookAlikeFound(const copier::LookAlikeReport& report) override { looks.push_back(report); }
+    void LookAlikeFileProblem(const std::string& path, copier::LookAlikeFileNotice notice,
+                              std::size_t) override {
+        problems.emplace_back(path, notice);
+    }
+};
+
+// One job of a run with the check on, on its own host and INI, over `source`.
+struct LookRun {
+    LookHost host;
+    shared::TProfile profile;
+    CopyJob job{host, profile};
+
+    LookRun(const TempFolder& dir, const std::string& source, bool skip = false) {
+        host.source = source;
+        host.dest = dir / "dst";
+        testsupport::MakeFolders(host.dest);
+        profile.SetFileName(dir / "mirvane.INI");
+        job.LoadSettings();
+        job.Settings().CopyImageSize = 10;
+        job.Settings().LookAlikes = true;
+        job.Settings().LookAlikeSkip = skip;
+    }
+};
+
+struct Archive {
+    TempFolder dir;
+    std::string list = dir / "list.FLS";
+    std::string firstCopy;
+
+    // A first job copies the scene and saves the list with its fingerprint file.
+    Archive() {
+        testsupport::MakeFolders(dir / "src1/a");
+        SavedJpeg(dir, Scene(480, 320, 0), 92, "src1/a/scene.jpg");
+        SavedJpeg(dir, Scene(480, 320, 1), 92, "src1/a/other.jpg");
+        LookRun run(dir, dir / "src1");
+        run.host.saveAnswer = list;
+        EXPECT_EQ(run.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+        EXPECT_TRUE(run.host.looks.empty());
+        EXPECT_TRUE(testsupport::Exists(list + ".looks"));
+        for (const std::string& file : copiertest::FilesUnder(dir / "dst"))
+            if (ReadFile(dir / ("dst/" + file)) == ReadFile(dir / "src1/a/scene.jpg"))
+                firstCopy = dir / ("dst/" + file);
+        EXPECT_FALSE(firstCopy.empty());
+    }
+    // The scene halved and re-encoded, in a second source.
+    std::string PutLookAlike() {
+        testsupport::MakeFolders(dir / "src2/b");
+        return SavedJpeg(dir, Resized(Scene(480, 320, 0), 240, 160), 70, "src2/b/small.jpg");
+    }
+};
+
+TEST(LookAlikeJob, ALookAlikeIsReportedAndCopiedOrWithSkipCountedAsKnown) {
+    for (const bool skip : {false, true}) {
+        Archive archive;
+        const std::string small = archive.PutLookAlike();
+        LookRun run(archive.dir, archive.dir / "src2", skip);
+        ASSERT_EQ(run.job.LoadCopyList(archive.list), copier::CopyListFileStatus::Done);
+        const std::size_t copiesBefore = copiertest::FilesUnder(archive.dir / "dst").size();
+        EXPECT_EQ(run.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+        EXPECT_TRUE(run.host.problems.empty());
+        ASSERT_EQ(run.host.looks.size(), 1u) << "skip " << skip;
+        EXPECT_EQ(run.host.looks[0].source, small);
+        EXPECT_EQ(run.host.looks[0].archivedCopy, archive.firstCopy);
+        EXPECT_LE(run.host.looks[0].distance, run.job.Settings().LookAlikeDistance);
+        EXPECT_EQ(run.host.looks[0].skipped, skip);
+        EXPECT_EQ(run.job.Counters().LookAlikeCount, 1);
+        EXPECT_EQ(run.job.Counters().SkipCount, skip ? 1 : 0);
+        EXPECT_EQ(run.job.Counters().CopyCount, skip ? 0 : 1);
+        EXPECT_EQ(copiertest::FilesUnder(archive.dir / "dst").size(), copiesBefore + (skip ? 0 : 1));
+    }
+}
+
+TEST(LookAlikeJob, OffByDefaultNoFingerprintFileIsMadeAndNothingIsReported) {
+    TempFolder dir;
+    testsupport::MakeFolders(dir / "src/a");
+    SavedJpeg(dir, Scene(480, 320, 0), 92, "src/a/one.jpg");
+    SavedJpeg(dir, Resized(Scene(480, 320, 0), 240, 160), 70, "src/a/two.jpg");
+    LookHost host;
+    host.source = dir / "src";
+    host.dest = dir / "dst";
+    host.saveAnswer = dir / "list.FLS";
+    testsupport::MakeFolders(host.dest);
+    shared::TProfile profile;
+    profile.SetFileName(dir / "mirvane.INI");
+    CopyJob job(host, profile);
+    job.LoadSettings();
+    job.Settings().CopyImageSize = 10;
+    EXPECT_FALSE(job.Settings().LookAlikes);
+    EXPECT_EQ(job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    EXPECT_EQ(job.Counters().CopyCount, 2);
+    EXPECT_TRUE(host.looks.empty());
+    EXPECT_FALSE(testsupport::Exists(dir / "list.FLS.looks"));
+}
+
+TEST(LookAlikeJob, AKilledJobsFingerprintsAreTakenFromItsJournal) {
+    Archive archive;
+    // A job on the list killed at its save offer, after copying a third picture: its
+    // fingerprint is in the journal alone.
+    testsupport::MakeFolders(archive.dir / "src3/c");
+    SavedJpeg(archive.dir, Scene(300, 300, 1), 90, "src3/c/square.jpg");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        struct KilledAtSave : LookHost {
+            std::string AskSaveCopyListPath() override { _exit(9); }
+        };
+        KilledAtSave host;
+        host.source = archive.dir / "src3";
+        host.dest = archive.dir / "dst";
+        shared::TProfile profile;
+        profile.SetFileName(archive.dir / "mirvane.INI");
+        CopyJob job(host, profile);
+        job.LoadSettings();
+        job.Settings().CopyImageSize = 10;
+        job.Settings().LookAlikes = true;
+        job.LoadCopyList(archive.list);
+        job.RunCopyJob(JobKind::ImageJob, false);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9);
+    EXPECT_TRUE(testsupport::Exists(archive.list + ".looks.journal"));
+
+    // The next job on the list meets a look-alike of the killed job's copy.
+    testsupport::MakeFolders(archive.dir / "src4/d");
+    SavedJpeg(archive.dir, Resized(Scene(300, 300, 1), 150, 150), 60, "src4/d/again.jpg");
+    LookRun run(archive.dir, archive.dir / "src4");
+    run.host.saveAnswer = archive.list;
+    ASSERT_EQ(run.job.LoadCopyList(archive.list), copier::CopyListFileStatus::Done);
+    EXPECT_EQ(run.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    ASSERT_EQ(run.host.looks.size(), 1u);
+    EXPECT_NE(run.host.looks[0].archivedCopy.find("/dst/"), std::string::npos);
+    // Saved: the fingerprint file holds everything and the journal is gone.
+    EXPECT_FALSE(testsupport::Exists(archive.list + ".looks.journal"));
+    LookAlikeStore saved;
+    EXPECT_EQ(saved.ReadFile(archive.list + ".looks", false).added, 4u);
+}
+
+TEST(LookAlikeJob, AMissingOrDamagedFileCostsOnlyTheCheckWithAMessage) {
+    for (const bool damaged : {false, true}) {
+        Archive archive;
+        const std::string looks = archive.list + ".looks";
+        if (damaged)
+            WriteFile(looks, std::string(copier::kLookAlikeHeader) + "garbage\r\n");
+        else
+            std::remove(looks.c_str());
+        archive.PutLookAlike();
+        LookRun run(archive.dir, archive.dir / "src2");
+        ASSERT_EQ(run.job.LoadCopyList(archive.list), copier::CopyListFileStatus::Done);
+        EXPECT_EQ(run.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+        ASSERT_EQ(run.host.problems.size(), 1u);
+        EXPECT_EQ(run.host.problems[0].first, looks);
+        EXPECT_EQ(run.host.problems[0].second, damaged ? copier::LookAlikeFileNotice::DamagedLines
+                                                       : copier::LookAlikeFileNotice::Missing);
+        // The picture is copied and listed as without the check; no look-alike is found.
+        EXPECT_TRUE(run.host.looks.empty());
+        EXPECT_EQ(run.job.Counters().CopyCount, 1);
+        EXPECT_EQ(run.job.Counters().CopyListCount, 3);
+    }
+}
+
+const std::string kCli = std::string(PROJECT_BINARY_DIR) + "/copier/cli/mirvane-cli";
+
+TEST(LookAlikeCli, PrintsTheCounterAndTheLinesAndMakesTheFileAgainFromTheArchive) {
+    Archive archive;
+    const std::string small = archive.PutLookAlike();
+    const auto q = testsupport::ShellQuoted;
+    const std::string common = " --ini " + q(archive.dir / "mirvane.INI") +
+                               " --set CopyImageSize=10 --set LookAlikes=1 --load " +
+                               q(archive.list) + " --save " + q(archive.list) + " ";
+    testsupport::ProgramRun run = testsupport::RunShell(
+        q(kCli) + " copy" + common + q(archive.dir / "src2") + " " + q(archive.dir / "dst"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\nLookAlikeCount=1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("LookAlike=" + small + " (like " + archive.firstCopy + ", distance "),
+              std::string::npos)
+        << run.out;
+
+    // The fingerprint file lost: a message, then made again from the archive.
+    std::remove((archive.list + ".looks").c_str());
+    run = testsupport::RunShell(q(kCli) + " copy" + common + q(archive.dir / "src2") + " " +
+                                q(archive.dir / "dst"));
+    EXPECT_NE(run.err.find("is missing"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("\nLookAlikeCount=0\n"), std::string::npos) << run.out;
+    run = testsupport::RunShell(q(kCli) + " fingerprint --load " + q(archive.list) + " " +
+                                q(archive.dir / "dst"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Fingerprinted=3\n"), std::string::npos) << run.out;
+    LookAlikeStore rebuilt;
+    EXPECT_EQ(rebuilt.ReadFile(archive.list + ".looks", false).added, 3u);
+    // Without LookAlikes the output is as it always was.
+    run = testsupport::RunShell(q(kCli) + " copy --ini " + q(archive.dir / "mirvane.INI") +
+                                " --load " + q(archive.list) + " " + q(archive.dir / "src2") +
+                                " " + q(archive.dir / "dst"));
+    EXPECT_EQ(run.out.find("LookAlike"), std::string::npos) << run.out;
+}
+
+} // namespace
