@@ -52,7 +52,7 @@ constexpr cmsCIExyY kD65{0.3127, 0.3290, 1.0};
 constexpr Primaries kAdobePrimaries{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
 constexpr Primaries kP3Primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
 constexpr Primaries kSrgbPrimaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-constexpr double kAdobeGamma = 563.0 / 256; // 2.19921875, as the specification gives it
+constexpr double kAdobeGamma = 563.0 / 256; // 2.19921875: Adobe RGB (1998) states its gamma as 563/256
 
 Bytes Saved(cmsHPROFILE profile) {
     cmsUInt32Number size = 0;
