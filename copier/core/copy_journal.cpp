@@ -12,6 +12,7 @@
 #include "copier/core/crc32.h"
 #include "copier/core/destination_sync.h"
 #include "copier/core/file_copy.h"
+#include "copier/core/line_file_text.h"
 #include "shared/file_system.h"
 #include "shared/resolved_path.h"
 
@@ -26,61 +27,8 @@ constexpr auto kCommitInterval = std::chrono::seconds(2);
 
 constexpr std::string_view kSyncedLine = "#synced\r\n";
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 void SyncFolderOf(const std::string& path) {
     (void)shared::fs::SyncFolder(std::filesystem::path(path).parent_path().string());
-}
-
-void AppendEscaped(std::string& out, const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '%') {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-bool Unescape(std::string_view text, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size())
-            return false;
-        const int high = HexDigit(text[i + 1]);
-        const int low = HexDigit(text[i + 2]);
-        if (high < 0 || low < 0)
-            return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return true;
 }
 
 // Reads the whole of `text` as a decimal number of type T (an optional "-" for signed types).
@@ -121,7 +69,7 @@ bool ParseLine(std::string_view line, JournalLine& out) {
     return ReadNumber(numbers[0], out.entry.Crc) && ReadNumber(numbers[1], out.entry.Size) &&
            ReadNumber(numbers[2], out.entry.Width) && ReadNumber(numbers[3], out.entry.Height) &&
            ReadNumber(parts[1], out.destFolderNumber) && ReadNumber(parts[2], out.renameNumber) &&
-           Unescape(parts[3], out.copyPath);
+           UnescapePath(parts[3], out.copyPath);
 }
 
 } // namespace
@@ -135,23 +83,23 @@ std::string FormatJournalLine(const CopyListEntry& entry, int32_t destFolderNumb
     line += '\t';
     line += std::to_string(renameNumber);
     line += '\t';
-    AppendEscaped(line, copyPath);
+    AppendEscapedPath(line, copyPath);
     line += "\r\n";
     return line;
 }
 
 std::string FormatCancelLine(const std::string& copyPath) {
     std::string line = "-";
-    AppendEscaped(line, copyPath);
+    AppendEscapedPath(line, copyPath);
     line += "\r\n";
     return line;
 }
 
 std::string FormatTemporaryLine(const std::string& copyPath, const std::string& temporaryName) {
     std::string line = "+";
-    AppendEscaped(line, copyPath);
+    AppendEscapedPath(line, copyPath);
     line += '\t';
-    AppendEscaped(line, temporaryName);
+    AppendEscapedPath(line, temporaryName);
     line += "\r\n";
     return line;
 }
@@ -179,8 +127,8 @@ bool UnfinishedTemporary(std::string_view line, const UnfinishedCopy& unfinished
                          std::string& path) {
     std::string_view fields[2];
     std::string temporaryName;
-    return unfinished && Split(line, '\t', fields, 2) && Unescape(fields[0], path) &&
-           Unescape(fields[1], temporaryName) && !path.empty() &&
+    return unfinished && Split(line, '\t', fields, 2) && UnescapePath(fields[0], path) &&
+           UnescapePath(fields[1], temporaryName) && !path.empty() &&
            unfinished(path, temporaryName);
 }
 
@@ -214,7 +162,7 @@ JournalReplay ParseJournal(std::string_view bytes, const CopyOnDisk& copyOnDisk,
             continue;
         line.remove_suffix(1);
         if (!line.empty() && line.front() == '-') {
-            if (Unescape(line.substr(1), cancelled) && !cancelled.empty())
+            if (UnescapePath(line.substr(1), cancelled) && !cancelled.empty())
                 taken.DropLast(cancelled);
             continue;
         }

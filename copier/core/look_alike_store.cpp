@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "copier/core/crc32.h"
+#include "copier/core/line_file_text.h"
 #include "shared/atomic_file.h"
 
 namespace copier {
@@ -30,27 +31,11 @@ void AppendHex(std::string& out, uint64_t value, int digits) {
         out += kHex[(value >> (i * 4)) & 15];
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool ParseHex(std::string_view text, int digits, uint64_t& value) {
     if (static_cast<int>(text.size()) != digits)
         return false;
-    value = 0;
-    for (const char c : text) {
-        const int v = HexValue(c);
-        if (v < 0)
-            return false;
-        value = value << 4 | static_cast<uint64_t>(v);
-    }
-    return true;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 template <class T> bool ParseNumber(std::string_view text, T& value) {
@@ -71,18 +56,6 @@ bool ParseKey(std::string_view text, CopyListEntry& key) {
            ParseNumber(fields[2], key.Width) && ParseNumber(fields[3], key.Height);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 std::string LookAlikeFilePath(const std::string& listPath) {
@@ -101,16 +74,7 @@ std::string FormatLookAlikeLine(const LookAlikeEntry& entry) {
     line += std::to_string(entry.key.Crc) + ',' + std::to_string(entry.key.Size) + ',' +
             std::to_string(entry.key.Width) + ',' + std::to_string(entry.key.Height);
     line += '\t';
-    for (const char c : entry.copyPath) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || c == '%') {
-            line += '%';
-            line += kHex[byte >> 4];
-            line += kHex[byte & 15];
-        } else {
-            line += c;
-        }
-    }
+    AppendEscapedPath(line, entry.copyPath);
     const uint32_t check = CheckOf(line);
     line += '\t';
     AppendHex(line, check, 8);
@@ -136,19 +100,7 @@ bool ParseLookAlikeLine(std::string_view line, LookAlikeEntry& entry) {
     if (!ParseHex(line.substr(0, first), 16, entry.print) ||
         !ParseKey(line.substr(first + 1, second - first - 1), entry.key))
         return false;
-    entry.copyPath.clear();
-    const std::string_view path = line.substr(second + 1);
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        if (path[i] != '%') {
-            entry.copyPath += path[i];
-            continue;
-        }
-        if (i + 2 >= path.size() || HexValue(path[i + 1]) < 0 || HexValue(path[i + 2]) < 0)
-            return false;
-        entry.copyPath += static_cast<char>(HexValue(path[i + 1]) * 16 + HexValue(path[i + 2]));
-        i += 2;
-    }
-    return true;
+    return UnescapePath(line.substr(second + 1), entry.copyPath);
 }
 
 uint64_t LookAlikeStore::KeyHash(const CopyListEntry& key) {
