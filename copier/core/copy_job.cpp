@@ -569,29 +569,29 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     // written, replaced, appended to) was copied in flux: its copy is taken back and the file
     // reported, to be copied once it has settled, never registered under the key it had. A copy
     // written from the bytes the checks read holds what the entry describes by construction.
+    // With VerifyCopies, the copy is also flushed and read back from the disk: only a copy that
+    // holds what its source gave is entered, and one that does not is taken back the same way
+    // and copied again by the next job.
+    std::optional<CopyFailure> takenBack;
     if (!listOnly && !check.whole &&
         CopiedFileKey(placed.copy, placed.destination, placement.Kind(), ImageTypesOf(settings_)) !=
             entry) {
-        naming.Cancel();
-        placement.WithdrawCopy(placed);
-        result.failures.Add({path, FailureStep::Changed, kChangedText});
-        return abortRequested_ ? FileStep::StopJob : FileStep::Next;
-    }
-    // With VerifyCopies, the copy is flushed and read back from the disk first: only a copy that
-    // holds what its source gave is entered. One that does not is taken back like a copy of a
-    // changed source (the journal's line cancelled before the copy goes), reported, and copied
-    // again by the next job.
-    if (!listOnly && settings_.VerifyCopies) {
+        takenBack = CopyFailure{path, FailureStep::Changed, kChangedText};
+    } else if (!listOnly && settings_.VerifyCopies) {
         const CopyReadBack back = ReadBackCopy(placed.destination, crc_);
         if (back.error != 0 || back.crc != entry.Crc || back.size != placed.copy.size ||
-            static_cast<uint32_t>(back.size) != entry.Size) {
-            naming.Cancel();
-            placement.WithdrawCopy(placed);
-            result.failures.Add(
-                {path, FailureStep::Verify, back.error != 0 ? ErrorText(back.error) : kVerifyText});
-            return abortRequested_ ? FileStep::StopJob : FileStep::Next;
-        }
-        ++counters_.VerifiedCount;
+            static_cast<uint32_t>(back.size) != entry.Size)
+            takenBack = CopyFailure{path, FailureStep::Verify,
+                                    back.error != 0 ? ErrorText(back.error) : kVerifyText};
+        else
+            ++counters_.VerifiedCount;
+    }
+    if (takenBack) {
+        // The journal's line is cancelled before the copy goes.
+        naming.Cancel();
+        placement.WithdrawCopy(placed);
+        result.failures.Add(*takenBack);
+        return abortRequested_ ? FileStep::StopJob : FileStep::Next;
     }
     if (!listOnly)
         unsyncedDestinations_.insert(host_.DestFolder());
