@@ -228,6 +228,13 @@ void CopyJournal::CloseFile() {
     fd_ = -1;
 }
 
+void CopyJournal::NoteAppended(std::size_t bytes) {
+    // This process is the journal's one writer (it holds the owner's lock) and appends whole
+    // lines, so the file's size follows from what it wrote without looking the file up again.
+    if (known_)
+        size_ += static_cast<off_t>(bytes);
+}
+
 void CopyJournal::NoteFileState() {
     struct stat st {};
     known_ = !path_.empty() && ::stat(path_.c_str(), &st) == 0;
@@ -322,14 +329,15 @@ void CopyJournal::Append(const CopyListEntry& entry, int32_t destFolderNumber, i
                          const std::string& copyPath) {
     if (!OpenForAppend())
         return;
-    if (!WriteAll(fd_, FormatJournalLine(entry, destFolderNumber, renameNumber, copyPath))) {
+    const std::string line = FormatJournalLine(entry, destFolderNumber, renameNumber, copyPath);
+    if (!WriteAll(fd_, line)) {
         CloseFile();
         failed_ = true;
         return;
     }
     if (uncommitted_++ == 0)
         firstUncommitted_ = std::chrono::steady_clock::now();
-    NoteFileState();
+    NoteAppended(line.size());
 }
 
 bool CopyJournal::AppendLine(const std::string& line) {
@@ -340,7 +348,7 @@ bool CopyJournal::AppendLine(const std::string& line) {
         failed_ = true;
         return false;
     }
-    NoteFileState();
+    NoteAppended(line.size());
     return true;
 }
 
@@ -363,10 +371,13 @@ void CopyJournal::Commit(const std::set<std::string>& destinations) {
     if (uncommitted_ == 0 || fd_ < 0)
         return;
     SyncDestinations(destinations);
-    if (WriteAll(fd_, kSyncedLine))
+    if (WriteAll(fd_, kSyncedLine)) {
+        NoteAppended(kSyncedLine.size());
         (void)shared::fs::SyncFileData(fd_);
+    } else {
+        NoteFileState();
+    }
     uncommitted_ = 0;
-    NoteFileState();
 }
 
 void CopyJournal::Remove() {

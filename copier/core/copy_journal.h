@@ -125,6 +125,7 @@ private:
     bool AppendLine(const std::string& line);
     void CloseFile();
     void NoteFileState();
+    void NoteAppended(std::size_t bytes);
 
     std::string path_;
     int fd_ = -1;

@@ -170,11 +170,15 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
         // must never redirect the copy into another folder.
         name = CutAtReservedChar(name);
         const std::string folder = CurrentFolder();
-        // A name taken between the free-name test and the copy (another program writing into
-        // the folder) is tried again with the next free name.
+        // The name itself is tried first without a look: the copy refuses a name that is taken
+        // (a streamed copy before it reads anything, one from memory when it names the copy),
+        // and only then is the next free name looked for. A name taken between that look and
+        // the copy (another program writing into the folder) is looked for again.
+        const std::string wanted = shared::JoinPath(folder, name);
         bool remade = false;
+        bool taken = false;
         for (int attempt = 0;; ++attempt) {
-            result.destination = MakeFreeName(shared::JoinPath(folder, name));
+            result.destination = taken ? MakeFreeName(wanted) : wanted;
             host_.FileTargetChosen(result.destination);
             result.copy =
                 whole ? CopyWholeFileNoOverwrite(*whole, sourcePath, result.destination, naming)
@@ -189,6 +193,7 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
             }
             if (result.copy.status != FileCopyStatus::TargetExists || attempt >= 100)
                 break;
+            taken = true;
         }
         if (result.copy.status != FileCopyStatus::Copied)
             return result;

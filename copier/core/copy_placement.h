@@ -87,9 +87,9 @@ public:
     std::string BuildDestPath(std::string_view sourceName);
 
     // Reports the source as the file in hand; in copy mode builds the name (cut applied to the
-    // name only, never to the destination root), finds a free name, reports it as the target
-    // and copies: from `whole`, the source's bytes read by its checks, when given, else by
-    // streaming the source.
+    // name only, never to the destination root) and copies under it or, when it is taken, under
+    // the next free name (MakeFreeName), reporting each name tried as the target: from `whole`,
+    // the source's bytes read by its checks, when given, else by streaming the source.
     // Only a copy that succeeded, or list mode, adds 1 to FolderFileCount and CopyCount.
     // `naming` is told of each copy as it gets its name (see CopyNamingWatch).
     PlaceResult PlaceFile(const std::string& sourcePath, bool listOnly,

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <utility>
 
@@ -403,6 +404,37 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// Looks `path` up again (links followed) and tells whether it is still the file `was` describes
+// (SameFile). The facts a read took on its open descriptor stand for the file read; this one
+// look by name, asking only for the fields compared, catches a source written to or replaced
+// since. 0 or an errno value.
+int LookAgain(const std::string& path, const struct stat& was, bool& same) {
+#ifdef STATX_INO
+    constexpr unsigned kWanted = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    struct statx now {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, kWanted, &now) == 0) {
+        if ((now.stx_mask & kWanted) == kWanted) {
+            same = makedev(now.stx_dev_major, now.stx_dev_minor) == was.st_dev &&
+                   now.stx_ino == was.st_ino &&
+                   static_cast<int64_t>(now.stx_size) == static_cast<int64_t>(was.st_size) &&
+                   now.stx_mtime.tv_sec == was.st_mtim.tv_sec &&
+                   static_cast<long>(now.stx_mtime.tv_nsec) == was.st_mtim.tv_nsec &&
+                   now.stx_ctime.tv_sec == was.st_ctim.tv_sec &&
+                   static_cast<long>(now.stx_ctime.tv_nsec) == was.st_ctim.tv_nsec;
+            return 0;
+        }
+        // A file system that did not give every field: asked the old way below.
+    } else if (errno != ENOSYS && errno != EPERM) {
+        return errno;
+    }
+#endif
+    struct stat looked {};
+    if (::stat(path.c_str(), &looked) != 0)
+        return errno;
+    same = SameFile(looked, was);
+    return 0;
+}
+
 // Names the copy, telling the watch before and, when the name could not be given, after.
 FileCopyResult NameWatched(PendingCopy& out, const FileCopyResult& copied,
                            const std::string& destination, CopyNamingWatch* naming) {
@@ -542,8 +574,8 @@ WholeFileRead ReadWholeFile(const std::string& path, const std::shared_ptr<ReadB
 
 FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string& sourcePath,
                                         const std::string& destination, CopyNamingWatch* naming) {
-    // No look for an existing destination first: the caller has just chosen a free name, and the
-    // naming step refuses an existing one anyway.
+    // No look for an existing destination first: the naming step refuses an existing name, and
+    // the caller then chooses another.
     PendingCopy out(destination, naming);
     if (const int e = out.Open())
         return Failed(e);
@@ -563,10 +595,10 @@ FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string
     // The copy holds the bytes read; the source must still be that file for the copy to stand
     // for it. A source written to since it was read is left for a later job, as a streamed copy
     // whose bytes differ from the checked ones is.
-    struct stat now {};
-    if (::stat(sourcePath.c_str(), &now) != 0)
-        return Failed(errno);
-    if (!SameFile(now, file.status))
+    bool same = false;
+    if (const int e = LookAgain(sourcePath, file.status, same))
+        return Failed(e);
+    if (!same)
         return FileCopyResult{FileCopyStatus::SourceChanged, 0};
     return NameWatched(out, FileCopyResult{FileCopyStatus::Copied, 0, file.crc, file.size},
                        destination, naming);

@@ -132,8 +132,9 @@ WholeFileRead ReadWholeFile(const std::string& path,
 
 // Writes `file` to `destination` as CopyFileNoOverwrite writes a copy (no overwrite, permission
 // bits and last-write time of the source, never a partial file). Just before the copy gets its
-// name, `sourcePath` is looked up again: a source that is gone fails the copy with that errno, and
-// one that is no longer the file read (another inode, size or change time) gives SourceChanged.
+// name, `sourcePath` is looked up again, asking only for the facts compared with those `file`
+// was read with: a source that is gone fails the copy with that errno, and one that is no longer
+// the file read (another device or inode, size, write or change time) gives SourceChanged.
 // Nothing is synced: the job flushes the file systems once before its list is saved.
 FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string& sourcePath,
                                         const std::string& destination,

@@ -69,6 +69,9 @@ TEST(MirvaneCliCrashTest, ASecondRunOnTheSameIniOrListIsRefusedWithStatusTwo) {
     const pid_t first = f.Start("m.INI", "l.FLS");
     ASSERT_GE(first, 0);
     f.WaitForCopies(50);
+    // Held still while the second runs, so that a quick first job has not ended by then: it
+    // keeps its locks all the same.
+    ASSERT_EQ(kill(first, SIGSTOP), 0);
     struct Case {
         const char* ini;
         const char* list;
@@ -82,6 +85,7 @@ TEST(MirvaneCliCrashTest, ASecondRunOnTheSameIniOrListIsRefusedWithStatusTwo) {
         EXPECT_NE(second.err.find(f.dir / c.named + " is in use by another job"), std::string::npos)
             << second.err;
     }
+    ASSERT_EQ(kill(first, SIGCONT), 0);
     EXPECT_EQ(testsupport::WaitForProgram(first), 0);
     EXPECT_FALSE(testsupport::Exists(f.dir / "mine.FLS"));
     EXPECT_EQ(ArchiveMismatch(f.dir / "l.FLS", f.dir / "dst"), "");

@@ -205,6 +205,44 @@ TEST(PlacementTest, CopiesUnderTheSourceOrANumericNameAndNeverOverwrites) {
               p.host.dest + "/00000/b.zip");
 }
 
+TEST(PlacementTest, ACopyFromMemoryUnderATakenNameGoesUnderTheNextFreeOneAndIsNamedOnce) {
+    // The name is tried without a look first; the taken one is refused at naming, its journal
+    // line taken back, and the copy made again under "(n)", which is looked for only then.
+    struct Watch final : copier::CopyNamingWatch {
+        std::vector<std::string> events;
+        void Naming(const std::string& destination, const copier::FileCopyResult&) override {
+            events.push_back("naming " + destination);
+        }
+        void NotNamed(const std::string& destination) override {
+            events.push_back("not named " + destination);
+        }
+    } watch;
+    Placer p;
+    WriteFile(p.dir / "src/a.jpg", "new");
+    FillFolder(p.host.dest + "/00000", 0);
+    WriteFile(p.host.dest + "/00000/a.jpg", "old");
+    WriteFile(p.host.dest + "/00000/a(0).jpg", "older");
+    CopyPlacement placement = p.Make();
+    placement.AdvanceDestFolder();
+    placement.MakeDestFolders();
+    const copier::WholeFileRead read = copier::ReadWholeFile(p.dir / "src/a.jpg");
+    ASSERT_TRUE(read.file);
+    const copier::PlaceResult r =
+        placement.PlaceFile(p.dir / "src/a.jpg", false, read.file.get(), &watch);
+    ASSERT_TRUE(r.placed);
+    const std::string folder = p.host.dest + "/00000/";
+    EXPECT_EQ(r.destination, folder + "a(1).jpg");
+    EXPECT_EQ(ReadFile(folder + "a.jpg"), "old");
+    EXPECT_EQ(ReadFile(folder + "a(0).jpg"), "older");
+    EXPECT_EQ(ReadFile(r.destination), "new");
+    EXPECT_EQ(watch.events, (std::vector<std::string>{"naming " + folder + "a.jpg",
+                                                      "not named " + folder + "a.jpg",
+                                                      "naming " + folder + "a(1).jpg"}));
+    EXPECT_EQ(p.counters.CopyCount, 1);
+    EXPECT_EQ(copiertest::NamesIn(p.host.dest + "/00000"),
+              (std::vector<std::string>{"a(0).jpg", "a(1).jpg", "a.jpg"}));
+}
+
 TEST(PlacementTest, ReservedCharactersInTheRootDoNotRedirectTheCopy) {
     Placer p;
     const std::string root = p.dir / "my#photos&more";
