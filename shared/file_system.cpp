@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -194,13 +196,13 @@ Status Resize(int fd, int64_t size) {
     return Status{rc == 0 ? 0 : errno};
 }
 
-Result<int> OpenUnnamedFile(const std::string& folder) {
+Result<int> OpenUnnamedFile(const std::string& folder, mode_t mode) {
     if (const int fault = NamingFault(NamingWay::UnnamedFile))
         return {-1, fault};
     if (!ProcFdAvailable())
         return {-1, EOPNOTSUPP};
     const int fd =
-        ::open(folder.empty() ? "/" : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        ::open(folder.empty() ? "/" : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd >= 0)
         return {fd, 0};
     // Kernels and file systems without unnamed files answer in several ways.
@@ -245,6 +247,33 @@ Status SetMode(int fd, mode_t mode) {
 Status SetWriteTime(int fd, const struct timespec& writeTime) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, writeTime};
     return FromReturn(::futimens(fd, times));
+}
+
+int ProcessUmask() {
+    // umask() itself sets the mask it reads: another thread creating a file meanwhile would get
+    // the wrong bits, so the mask is read where the kernel shows it (Linux 4.7 and later).
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr)
+        return -1;
+    int mask = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        unsigned value = 0;
+        if (std::sscanf(line, "Umask: %o", &value) == 1) {
+            mask = static_cast<int>(value & 0777);
+            break;
+        }
+    }
+    std::fclose(status);
+    return mask;
+}
+
+int HasDefaultAcl(const std::string& folder) {
+    const ssize_t size =
+        ::getxattr(folder.empty() ? "/" : folder.c_str(), "system.posix_acl_default", nullptr, 0);
+    if (size >= 0)
+        return size > 0 ? 1 : 0;
+    return errno == ENODATA || errno == ENOTSUP ? 0 : -1;
 }
 
 } // namespace shared::fs

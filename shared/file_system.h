@@ -61,8 +61,9 @@ void SetReadFaultHook(ReadFaultHook hook);
 
 // A file without a name in `folder`, open for writing, which LinkUnnamedFile can name once it is
 // complete. EOPNOTSUPP when the file system (or the system) has no such files; the caller then
-// writes a temporary file under a name of its own.
-Result<int> OpenUnnamedFile(const std::string& folder);
+// writes a temporary file under a name of its own. `mode` is the permission the create asks for
+// (the process umask, or the folder's default ACL, then takes bits away).
+Result<int> OpenUnnamedFile(const std::string& folder, mode_t mode = 0600);
 // Gives an unnamed file the name `destination`, only if nothing exists under it (EEXIST).
 Status LinkUnnamedFile(int fd, const std::string& destination);
 
@@ -98,5 +99,13 @@ void SetNamingFaultHook(NamingFaultHook hook);
 Status SetMode(int fd, mode_t mode);
 // Sets an open file's last-write time, leaving its last-access time as it is.
 Status SetWriteTime(int fd, const struct timespec& writeTime);
+
+// The process's file mode creation mask, read without changing it (from /proc/self/status), or
+// -1 where the system does not tell it.
+int ProcessUmask();
+// Whether files made in `folder` take their permission bits from a default ACL rather than from
+// the umask: 1 when the folder has one, 0 when it has none (or its file system has no ACLs), -1
+// when that cannot be told.
+int HasDefaultAcl(const std::string& folder);
 
 } // namespace shared::fs

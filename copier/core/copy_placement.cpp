@@ -181,8 +181,9 @@ PlaceResult CopyPlacement::PlaceFile(const std::string& sourcePath, bool listOnl
             result.destination = taken ? MakeFreeName(wanted) : wanted;
             host_.FileTargetChosen(result.destination);
             result.copy =
-                whole ? CopyWholeFileNoOverwrite(*whole, sourcePath, result.destination, naming)
-                      : CopyFileNoOverwrite(sourcePath, result.destination, crc_, naming);
+                whole ? CopyWholeFileNoOverwrite(*whole, sourcePath, result.destination, naming,
+                                                 &modes_)
+                      : CopyFileNoOverwrite(sourcePath, result.destination, crc_, naming, &modes_);
             // The folder made for an earlier file was removed meanwhile: made again, once.
             if (result.copy.status == FileCopyStatus::Failed && result.copy.error == ENOENT &&
                 !remade && madeFolder_ == folder && !shared::FolderExists(folder)) {

@@ -107,6 +107,7 @@ private:
     const ChCRC32& crc_;
     std::string countedFolder_; // the folder FolderFileCount counts ("" before the first)
     std::string madeFolder_;    // the current folder as last made or found ("" when unsure)
+    CreateModeRule modes_;      // what creating a copy gives its permission bits (umask, ACLs)
 };
 
 } // namespace copier

@@ -240,20 +240,25 @@ using shared::fs::NamingWay;
 // (shared::fs::UsableNamingWay), so each is tried once per file system, not once per file.
 class PendingCopy {
 public:
-    PendingCopy(const std::string& destination, CopyNamingWatch* naming)
+    PendingCopy(const std::string& destination, CopyNamingWatch* naming, CreateModeRule* modes)
         : destination_(destination), folder_(shared::WithoutLastComponent(destination)),
-          naming_(naming) {}
+          naming_(naming), modes_(modes) {}
     ~PendingCopy() { Discard(); }
     PendingCopy(const PendingCopy&) = delete;
     PendingCopy& operator=(const PendingCopy&) = delete;
 
-    // 0 or an errno value.
-    int Open() {
+    // 0 or an errno value. `mode` is the source's: an unnamed file is made with its access bits
+    // when the rule says the create keeps them, so that KeepAttributes need not set them.
+    int Open(mode_t mode) {
         way_ = shared::fs::UsableNamingWay(OpenFolder());
         if (way_ == NamingWay::UnnamedFile) {
-            const shared::fs::Result<int> unnamed = shared::fs::OpenUnnamedFile(OpenFolder());
+            const mode_t access = mode & 0777;
+            const bool given = modes_ != nullptr && modes_->CreateGives(OpenFolder(), access);
+            const shared::fs::Result<int> unnamed =
+                shared::fs::OpenUnnamedFile(OpenFolder(), given ? access : 0600);
             if (unnamed.Ok()) {
                 out_.Reset(unnamed.value);
+                modeGiven_ = given;
                 return 0;
             }
             if (unnamed.error != EOPNOTSUPP && unnamed.error != ENOENT)
@@ -269,9 +274,11 @@ public:
     // The access bits only: a set-user-ID or set-group-ID program would run as the copier's user
     // (root, say) rather than its owner, and a sticky bit means nothing on an archived file.
     int KeepAttributes(const struct stat& source) {
-        if (const shared::fs::Status mode = shared::fs::SetMode(out_.Get(), source.st_mode & 0777);
-            !mode.Ok())
-            return mode.error;
+        if (!modeGiven_)
+            if (const shared::fs::Status mode =
+                    shared::fs::SetMode(out_.Get(), source.st_mode & 0777);
+                !mode.Ok())
+                return mode.error;
         return shared::fs::SetWriteTime(out_.Get(), source.st_mtim).error;
     }
 
@@ -391,6 +398,8 @@ private:
     const std::string& destination_;
     const std::string folder_;
     CopyNamingWatch* const naming_;
+    CreateModeRule* const modes_;
+    bool modeGiven_ = false; // the file was made with the source's access bits, and kept them
     NamingWay way_ = NamingWay::UnnamedFile;
     std::string temporary_; // the hidden name while it has one
     FileDescriptor out_;
@@ -467,12 +476,26 @@ bool RemoveUnfinishedCopy(const std::string& destination, const std::string& tem
     return true;
 }
 
+CreateModeRule::CreateModeRule() : umask_(shared::fs::ProcessUmask()) {}
+
+bool CreateModeRule::CreateGives(const std::string& folder, mode_t mode) {
+    if (umask_ < 0 || (mode & static_cast<mode_t>(umask_)) != 0)
+        return false;
+    if (!aclFolderKnown_ || folder != aclFolder_) {
+        aclFolder_ = folder;
+        aclFolderKnown_ = true;
+        aclFolderPlain_ = shared::fs::HasDefaultAcl(folder) == 0;
+    }
+    return aclFolderPlain_;
+}
+
 void SetFileCopyFaultHook(FileCopyFaultHook hook) {
     FaultHook() = std::move(hook);
 }
 
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
-                                   const ChCRC32& crc, CopyNamingWatch* naming) {
+                                   const ChCRC32& crc, CopyNamingWatch* naming,
+                                   CreateModeRule* modes) {
     // O_NONBLOCK: a FIFO put where the source was must not stop the job in open(); it is then
     // refused as no regular file. A regular file reads the same with the flag as without.
     FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -487,8 +510,8 @@ FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string&
     if (::lstat(destination.c_str(), &existing) == 0)
         return TargetExists();
 
-    PendingCopy out(destination, naming);
-    if (const int e = out.Open())
+    PendingCopy out(destination, naming, modes);
+    if (const int e = out.Open(st.st_mode))
         return Failed(e);
     FileCopyResult copied{FileCopyStatus::Copied, 0};
     int copyError = kHolesUnknown;
@@ -573,11 +596,12 @@ WholeFileRead ReadWholeFile(const std::string& path, const std::shared_ptr<ReadB
 }
 
 FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string& sourcePath,
-                                        const std::string& destination, CopyNamingWatch* naming) {
+                                        const std::string& destination, CopyNamingWatch* naming,
+                                        CreateModeRule* modes) {
     // No look for an existing destination first: the naming step refuses an existing name, and
     // the caller then chooses another.
-    PendingCopy out(destination, naming);
-    if (const int e = out.Open())
+    PendingCopy out(destination, naming, modes);
+    if (const int e = out.Open(file.status.st_mode))
         return Failed(e);
     // In blocks, as a streamed copy goes, so that the fault hook meets both paths alike.
     static constexpr std::size_t kBlock = 256 * 1024;

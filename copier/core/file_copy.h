@@ -66,8 +66,29 @@ public:
     virtual void NotNamed(const std::string& destination) = 0;
 };
 
+// What creating a copy's file gives its permission bits, so that they are set afterwards only
+// where the create did not already give the source's. A file made with the source's bits loses
+// those the process umask holds, or, in a folder with a default ACL, takes its bits from that
+// ACL instead. The umask is read once, when the rule is made (once per job); whether a folder has
+// a default ACL is asked once for each folder in turn. Used by one thread.
+class CreateModeRule {
+public:
+    CreateModeRule();
+    // True when a file created in `folder` with the permission bits `mode` gets exactly those.
+    bool CreateGives(const std::string& folder, mode_t mode);
+
+private:
+    int umask_ = -1;        // -1: unknown, the bits are always set
+    std::string aclFolder_; // the folder last asked about
+    bool aclFolderKnown_ = false;
+    bool aclFolderPlain_ = false; // no default ACL there: the umask alone decides
+};
+
+// `modes`, when given, spares setting the permission bits where the create gave them already;
+// without it they are always set.
 FileCopyResult CopyFileNoOverwrite(const std::string& source, const std::string& destination,
-                                   const ChCRC32& crc, CopyNamingWatch* naming = nullptr);
+                                   const ChCRC32& crc, CopyNamingWatch* naming = nullptr,
+                                   CreateModeRule* modes = nullptr);
 
 // Takes away what a copy killed before it got its name left: when the temporary `temporaryName`
 // (a name of the copy's own pattern, in the destination's folder) is still there and no living
@@ -138,7 +159,8 @@ WholeFileRead ReadWholeFile(const std::string& path,
 // Nothing is synced: the job flushes the file systems once before its list is saved.
 FileCopyResult CopyWholeFileNoOverwrite(const WholeFile& file, const std::string& sourcePath,
                                         const std::string& destination,
-                                        CopyNamingWatch* naming = nullptr);
+                                        CopyNamingWatch* naming = nullptr,
+                                        CreateModeRule* modes = nullptr);
 
 // A test seam: when set, it is called after each block of data written, with how far into the
 // file the copy has come (the bytes copied so far; a copy that keeps holes counts them), and

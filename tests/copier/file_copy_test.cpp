@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -74,6 +77,93 @@ TEST(FileCopyTest, CopiesPermissionBitsWithoutSetuidSetgidOrSticky) {
         struct stat st {};
         ASSERT_EQ(stat((dir / ("dst/" + name)).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.copy);
+    }
+}
+
+struct UmaskSet {
+    explicit UmaskSet(mode_t mask) : old(::umask(mask)) {}
+    ~UmaskSet() { ::umask(old); }
+    mode_t old;
+};
+
+// Gives `folder` a default ACL that grants the owner everything and others nothing: files made
+// in it then take their bits from the ACL (0644 asked gives 0600), not from the umask. False
+// where the file system has no ACLs.
+bool GiveDefaultAcl(const std::string& folder) {
+    // The kernel's ACL layout: a version word, then (tag, permissions, id) per entry.
+    struct Entry {
+        uint16_t tag;
+        uint16_t perm;
+        uint32_t id;
+    };
+    const uint32_t version = 2;
+    const Entry entries[] = {
+        {0x01, 7, 0xFFFFFFFFu}, {0x04, 0, 0xFFFFFFFFu}, {0x20, 0, 0xFFFFFFFFu}};
+    char value[sizeof version + sizeof entries];
+    std::memcpy(value, &version, sizeof version);
+    std::memcpy(value + sizeof version, entries, sizeof entries);
+    return ::setxattr(folder.c_str(), "system.posix_acl_default", value, sizeof value, 0) == 0;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+TEST(FileCopyTest, CopiesGetTheSourcesBitsWhereTheCreateAloneWouldNot) {
+    // The bits are set after the create only where the umask or a default ACL would change
+    // them: each copy, from memory or streamed, must end with exactly the source's bits.
+    TempFolder dir;
+    static const copier::ChCRC32 crc;
+    const mode_t masks[] = {022, 077, 0, 027};
+    const mode_t modes[] = {0644, 0600, 0755, 0777, 0640, 0400, 0};
+    int n = 0;
+    for (const mode_t mask : masks) {
+        const UmaskSet set(mask);
+        copier::CreateModeRule rule; // reads the umask now, as a job does when it starts
+        for (const mode_t mode : modes) {
+            SCOPED_TRACE(std::to_string(mask) + " " + std::to_string(mode));
+            const std::string name = std::to_string(n++);
+            WriteFile(dir / ("src/" + name), "bytes " + name);
+            ASSERT_EQ(chmod((dir / ("src/" + name)).c_str(), mode), 0);
+            testsupport::MakeFolders(dir / "dst");
+            const copier::WholeFileRead read = copier::ReadWholeFile(dir / ("src/" + name));
+            ASSERT_TRUE(read.file) << read.error;
+            EXPECT_EQ(copier::CopyWholeFileNoOverwrite(*read.file, dir / ("src/" + name),
+                                                       dir / ("dst/w" + name), nullptr, &rule)
+                          .status,
+                      FileCopyStatus::Copied);
+            EXPECT_EQ(ModeOf(dir / ("dst/w" + name)), mode);
+            EXPECT_EQ(copier::CopyFileNoOverwrite(dir / ("src/" + name), dir / ("dst/s" + name),
+                                                  crc, nullptr, &rule)
+                          .status,
+                      FileCopyStatus::Copied);
+            EXPECT_EQ(ModeOf(dir / ("dst/s" + name)), mode);
+        }
+    }
+}
+
+TEST(FileCopyTest, AFolderWithADefaultAclStillGivesCopiesTheSourcesBits) {
+    // The umask alone would give 0644 here; the ACL takes the group's and others' bits. One rule
+    // goes from a plain folder to the ACL's and back, as a job goes from folder to folder.
+    TempFolder dir;
+    testsupport::MakeFolders(dir / "plain");
+    testsupport::MakeFolders(dir / "acl");
+    if (!GiveDefaultAcl(dir / "acl"))
+        GTEST_SKIP() << "no ACLs on this file system";
+    const UmaskSet set(022);
+    copier::CreateModeRule rule;
+    WriteFile(dir / "src", "bytes");
+    ASSERT_EQ(chmod((dir / "src").c_str(), 0644), 0);
+    const copier::WholeFileRead read = copier::ReadWholeFile(dir / "src");
+    ASSERT_TRUE(read.file) << read.error;
+    for (const char* target : {"plain/a", "acl/a", "plain/b", "acl/b"}) {
+        SCOPED_TRACE(target);
+        ASSERT_EQ(
+            copier::CopyWholeFileNoOverwrite(*read.file, dir / "src", dir / target, nullptr, &rule)
+                .status,
+            FileCopyStatus::Copied);
+        EXPECT_EQ(ModeOf(dir / target), 0644u);
     }
 }
 

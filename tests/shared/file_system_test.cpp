@@ -67,4 +67,15 @@ TEST(FileSystemSeamTest, ReadsAtAnOffsetLocksOnceAndSetsAttributes) {
     EXPECT_EQ(fs::SyncFolder(dir / "missing").error, ENOENT);
 }
 
+// The umask is read without being changed, whatever it is.
+TEST(FileSystemSeamTest, ReadsTheUmaskWithoutChangingIt) {
+    const mode_t old = ::umask(027);
+    for (const mode_t mask : {mode_t{027}, mode_t{0}, mode_t{077}, mode_t{022}}) {
+        ::umask(mask);
+        EXPECT_EQ(fs::ProcessUmask(), static_cast<int>(mask));
+        EXPECT_EQ(::umask(mask), mask); // still in force after the read
+    }
+    ::umask(old);
+}
+
 } // namespace
