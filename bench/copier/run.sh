@@ -240,6 +240,64 @@ time_distinct() {
     rm -rf "$work/dst" "$work/cp" "$work/bench-run.INI"*
 }
 
+# What a job started after a killed one pays for each journal line written after the last flush
+# of the destinations: such a line is taken only once its copy is read back whole and found to
+# hold the registered size and CRC-32. The distinct20k set is copied once; then a journal naming
+# every copy is replayed by a job over an empty source, once with all its lines unsynced and once
+# with the same lines marked synced (parsed alone), warm and (as root) cold; the difference over
+# the line count is the cost of one unsynced line.
+time_replay() {
+    local src="$work/distinct20k" count=20000
+    if [ ! -f "$src.done" ]; then
+        rm -rf "$src"
+        python3 "$root/bench/copier/make_tree.py" --distinct "$src" "$count"
+        touch "$src.done"
+    fi
+    echo
+    echo "== Replay of a killed job's journal: $count copies of 4 KiB"
+    local run_ini="$work/replay.INI" dst="$work/replay-dst" empty="$work/replay-empty"
+    rm -rf "$dst" "$empty" "$run_ini"*
+    mkdir -p "$dst" "$empty"
+    cp "$ini" "$run_ini"
+    "$cli" copy --ini "$run_ini" "$src" "$dst" >/dev/null
+    python3 - "$dst" "$work/replay-unsynced.journal" "$work/replay-synced.journal" <<'PY'
+import os, sys, zlib
+root, unsynced, synced = sys.argv[1:4]
+lines = []
+for folder, _, names in sorted(os.walk(root)):
+    for name in sorted(names):
+        path = os.path.join(folder, name)
+        data = open(path, "rb").read()
+        lines.append(f"{zlib.crc32(data)},{len(data)},1,1\t0\t{len(lines)}\t{path}\r\n")
+text = "".join(lines)
+open(unsynced, "w", newline="").write(text)
+open(synced, "w", newline="").write(text + "#synced\r\n")
+print(f"{len(lines)} journal lines")
+PY
+    local job="$cli copy --ini '$run_ini' '$empty' '$dst' >/dev/null"
+    local caches="warm"
+    [ "$(id -u)" = 0 ] && caches="warm cold"
+    for cache in $caches; do
+        local drop=":"
+        [ "$cache" = cold ] && drop="sync; echo 3 > /proc/sys/vm/drop_caches"
+        [ "$cache" = warm ] && find "$dst" -type f -print0 | xargs -0 cat >/dev/null
+        hyperfine --runs "${RUNS:-5}" --export-json "$work/replay.json" \
+            -n "unsynced" --prepare "cp '$work/replay-unsynced.journal' '$run_ini.journal'; $drop" "$job" \
+            -n "synced" --prepare "cp '$work/replay-synced.journal' '$run_ini.journal'; $drop" "$job" \
+            >/dev/null
+        python3 - "$work/replay.json" "$count" "$cache" <<'PY'
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+n = int(sys.argv[2])
+u, s = r["unsynced"], r["synced"]
+print(f"-- {sys.argv[3]}: all lines unsynced {u['mean']:.3f} s (min {u['min']:.3f}), all synced "
+      f"{s['mean']:.3f} s (min {s['min']:.3f}): {(u['mean'] - s['mean']) / n * 1e6:.1f} us per "
+      f"unsynced line (from minima {(u['min'] - s['min']) / n * 1e6:.1f} us)")
+PY
+    done
+    rm -rf "$dst" "$empty" "$run_ini"* "$work/replay-"*.journal
+}
+
 for set in $sets; do
     case $set in
     distinct20k) time_distinct distinct20k 20000 "${RUNS:-5}" ;;
@@ -248,6 +306,7 @@ for set in $sets; do
     small20k) time_set small20k "python3 '$root/bench/copier/make_tree.py' --small '$work/small20k' 20000" 5 ;;
     small100k) time_set small100k "python3 '$root/bench/copier/make_tree.py' --small '$work/small100k' 100000" 3 ;;
     rerun100k) time_rerun ;;
+    replay20k) time_replay ;;
     *) echo "unknown set $set" >&2; exit 2 ;;
     esac
 done

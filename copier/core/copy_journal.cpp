@@ -20,11 +20,6 @@ namespace copier {
 
 namespace {
 
-// A commit every this many lines or this much time: what a power cut may leave to be checked
-// against the copies at the next start, against the cost of syncing the destination.
-constexpr int kCommitLines = 512;
-constexpr auto kCommitInterval = std::chrono::seconds(2);
-
 constexpr std::string_view kSyncedLine = "#synced\r\n";
 
 void SyncFolderOf(const std::string& path) {
@@ -220,6 +215,7 @@ void CopyJournal::SetPath(const std::string& path) {
     othersLines_ = false;
     known_ = false;
     uncommitted_ = 0;
+    uncommittedBytes_ = 0;
 }
 
 void CopyJournal::CloseFile() {
@@ -337,6 +333,7 @@ void CopyJournal::Append(const CopyListEntry& entry, int32_t destFolderNumber, i
     }
     if (uncommitted_++ == 0)
         firstUncommitted_ = std::chrono::steady_clock::now();
+    uncommittedBytes_ += entry.Size;
     NoteAppended(line.size());
 }
 
@@ -362,9 +359,9 @@ void CopyJournal::AnnounceTemporary(const std::string& copyPath, const std::stri
 }
 
 bool CopyJournal::CommitDue() const {
-    return uncommitted_ >= kCommitLines ||
+    return uncommitted_ >= kJournalCommitLines || uncommittedBytes_ >= kJournalCommitBytes ||
            (uncommitted_ > 0 &&
-            std::chrono::steady_clock::now() - firstUncommitted_ >= kCommitInterval);
+            std::chrono::steady_clock::now() - firstUncommitted_ >= kJournalCommitInterval);
 }
 
 void CopyJournal::Commit(const std::set<std::string>& destinations) {
@@ -378,6 +375,7 @@ void CopyJournal::Commit(const std::set<std::string>& destinations) {
         NoteFileState();
     }
     uncommitted_ = 0;
+    uncommittedBytes_ = 0;
 }
 
 void CopyJournal::Remove() {
@@ -387,6 +385,7 @@ void CopyJournal::Remove() {
     known_ = false;
     othersLines_ = false;
     uncommitted_ = 0;
+    uncommittedBytes_ = 0;
 }
 
 } // namespace copier

@@ -83,6 +83,20 @@ bool CopyMatchesEntry(const ChCRC32& crc, const CopyListEntry& entry, const std:
 // The journal kept for the settings file `iniPath` (links followed), or "" when there is none.
 std::string JournalPathFor(const std::string& iniPath);
 
+// When a journal's lines are due for a commit (the destinations flushed, the lines marked as
+// naming copies on disk). A job started after a killed one checks each line after the last commit
+// against its copy, read back whole; a commit flushes the destinations and stops the job while
+// the disk writes. Measured on ext4 for 4 KiB copies (bench/copier/run.sh, set replay20k), such a
+// line costs about 16 us with the copies in the page cache and 160 us without (as after a power
+// cut). A commit every kJournalCommitLines lines bounds that check at about 1.3 s cold (0.13 s
+// warm), about the time the job took to copy them; kJournalCommitBytes of copies bounds it alike
+// for large copies, whose check reads every byte (about a second per GiB cold here); and
+// kJournalCommitInterval, the kernel's own default age for writing dirty data back, bounds how
+// long a line waits (by then the kernel has written most of its copy, so the flush costs little).
+inline constexpr int kJournalCommitLines = 8192;
+inline constexpr uint64_t kJournalCommitBytes = uint64_t{1} << 30;
+inline constexpr std::chrono::seconds kJournalCommitInterval{30};
+
 class CopyJournal {
 public:
     CopyJournal() = default;
@@ -136,6 +150,7 @@ private:
     ino_t ino_ = 0;
     off_t size_ = 0;
     int uncommitted_ = 0;
+    uint64_t uncommittedBytes_ = 0; // the sizes of the copies the uncommitted lines name
     std::chrono::steady_clock::time_point firstUncommitted_;
 };
 

@@ -2,6 +2,7 @@
 // into the next job's list and INI, and a second job on the same files is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +179,36 @@ TEST(CopyJournalTest, ARerunAfterAKillCopiesNothingTwiceAndLosesNothing) {
     EXPECT_NE(ini.find("DestFolderNumber=7\r\n"), std::string::npos) << ini;
     // The saved list holds it all: the journal is gone.
     EXPECT_FALSE(Exists(f.dir / "m.INI.journal"));
+}
+
+TEST(CopyJournalTest, ACommitIsDueAfterEnoughLinesOrEnoughCopiedBytes) {
+    // Many small copies are flushed after kJournalCommitLines lines, a few large ones after
+    // kJournalCommitBytes of copies, and not before: each flush stops the job.
+    TempFolder dir;
+    copier::CopyJournal journal;
+    journal.SetPath(dir / "m.INI.journal");
+    const CopyListEntry small{1, 4096, 8, 8};
+    for (int i = 0; i + 1 < copier::kJournalCommitLines; ++i)
+        journal.Append(small, 0, i, dir / ("dst/" + std::to_string(i) + ".jpg"));
+    EXPECT_FALSE(journal.CommitDue());
+    journal.Append(small, 0, copier::kJournalCommitLines, dir / "dst/last.jpg");
+    EXPECT_TRUE(journal.CommitDue());
+    journal.Commit({});
+    EXPECT_FALSE(journal.CommitDue());
+
+    const uint32_t quarter = static_cast<uint32_t>(copier::kJournalCommitBytes / 4);
+    const CopyListEntry large{2, quarter, 8, 8};
+    for (int i = 0; i < 3; ++i)
+        journal.Append(large, 0, i, dir / ("dst/large" + std::to_string(i) + ".jpg"));
+    EXPECT_FALSE(journal.CommitDue());
+    journal.Append(large, 0, 3, dir / "dst/large3.jpg");
+    EXPECT_TRUE(journal.CommitDue());
+    journal.Commit({});
+    EXPECT_FALSE(journal.CommitDue());
+    // Every line written, the synced marks after each batch.
+    const std::string text = ReadFile(dir / "m.INI.journal");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), copier::kJournalCommitLines + 4 + 2);
+    EXPECT_EQ(text.substr(text.size() - 9), "#synced\r\n");
 }
 
 TEST(CopyJournalTest, OnlyAJournalOfThisRunAloneGoesWhenTheListIsNotSaved) {
