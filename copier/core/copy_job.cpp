@@ -221,6 +221,8 @@ CopyJob::ListFileStamp CopyJob::StampOf(const std::string& path) {
         stamp.size = st.st_size;
         stamp.modifiedSeconds = st.st_mtim.tv_sec;
         stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
+        stamp.changedSeconds = st.st_ctim.tv_sec;
+        stamp.changedNanoseconds = st.st_ctim.tv_nsec;
     }
     return stamp;
 }
@@ -274,10 +276,17 @@ void CopyJob::MergeListsChangedOnDisk(const std::string& savePath) {
 
 CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
     std::size_t notEntries = 0;
+    const bool wasEmpty = list_.Count() == 0;
     const CopyListFileStatus status =
         copier::LoadCopyList(path, list_, counters_, host_, &notEntries);
     if (notEntries > 0)
         host_.CopyListLinesNotEntries(path, notEntries);
+    // A file read whole into an empty list, with nothing the writer would write otherwise (no
+    // other lines, no entry twice), holds what the list holds.
+    if (status == CopyListFileStatus::Done && wasEmpty && notEntries == 0 && !list_.HoldsRepeats())
+        listAsOnDisk_ = ListAsOnDisk{StampOf(path), list_.Count()};
+    else if (status != CopyListFileStatus::CannotOpen)
+        listAsOnDisk_.reset();
     if (status != CopyListFileStatus::CannotOpen) {
         NoteListFile(path);
         if (std::find(loadedLists_.begin(), loadedLists_.end(), path) == loadedLists_.end())
@@ -301,8 +310,21 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
     MergeListsChangedOnDisk(path);
     SyncDestinations(unsyncedDestinations_);
     unsyncedDestinations_.clear();
-    const CopyListFileStatus status = copier::SaveCopyList(path, list_, host_);
+    // The file already holds what would be written (the list it was loaded from, with nothing
+    // added since and the file unchanged): it is neither written nor synced again, and the save
+    // is done all the same.
+    const bool holdsIt = listAsOnDisk_ && listAsOnDisk_->stamp.path == path &&
+                         listAsOnDisk_->count == list_.Count() &&
+                         StampOf(path) == listAsOnDisk_->stamp;
+    const CopyListFileStatus status =
+        holdsIt ? CopyListFileStatus::Done : copier::SaveCopyList(path, list_, host_);
     lastSaveFailed_ = status != CopyListFileStatus::Done;
+    if (!lastSaveFailed_ && !holdsIt) {
+        if (list_.HoldsRepeats())
+            listAsOnDisk_.reset();
+        else
+            listAsOnDisk_ = ListAsOnDisk{StampOf(path), list_.Count()};
+    }
     if (!lastSaveFailed_)
         NoteListFile(path);
     if (!lastSaveFailed_)
