@@ -281,12 +281,19 @@ CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
         copier::LoadCopyList(path, list_, counters_, host_, &notEntries);
     if (notEntries > 0)
         host_.CopyListLinesNotEntries(path, notEntries);
-    // A file read whole into an empty list, with nothing the writer would write otherwise (no
-    // other lines, no entry twice), holds what the list holds.
-    if (status == CopyListFileStatus::Done && wasEmpty && notEntries == 0 && !list_.HoldsRepeats())
-        listAsOnDisk_ = ListAsOnDisk{StampOf(path), list_.Count()};
-    else if (status != CopyListFileStatus::CannotOpen)
+    // A file read whole into an empty list, written as the writer writes it (only entry lines,
+    // no entry twice, nothing more: the size of what a save would write), holds what the list
+    // holds.
+    if (status == CopyListFileStatus::Done && wasEmpty && notEntries == 0 &&
+        !list_.HoldsRepeats()) {
+        ListFileStamp stamp = StampOf(path);
+        if (stamp.exists && static_cast<uint64_t>(stamp.size) == FormattedCopyListSize(list_))
+            listAsOnDisk_ = ListAsOnDisk{std::move(stamp), list_.Count()};
+        else
+            listAsOnDisk_.reset();
+    } else if (status != CopyListFileStatus::CannotOpen) {
         listAsOnDisk_.reset();
+    }
     if (status != CopyListFileStatus::CannotOpen) {
         NoteListFile(path);
         if (std::find(loadedLists_.begin(), loadedLists_.end(), path) == loadedLists_.end())

@@ -384,8 +384,10 @@ void FileCheckAhead::ReturnRoom(std::size_t files, std::size_t bytes) {
     bytesAhead_ -= bytesSince_;
     takenSince_ = 0;
     bytesSince_ = 0;
-    if (helperWaiting_ && HasRoom(files, bytes))
+    if (helperWaiting_ && HasRoom(files, bytes)) {
+        helperWaiting_ = false; // woken: it is not woken again before it waits again
         roomAhead_.notify_one();
+    }
 }
 
 FileCheck FileCheckAhead::Take(std::size_t index) {
@@ -395,11 +397,11 @@ FileCheck FileCheckAhead::Take(std::size_t index) {
         std::unique_lock<std::mutex> lock(mutex_);
         // All taken so far goes back before the job waits, so a helper stopped for room goes on.
         ReturnRoom(kAhead, kBytesAhead);
-        if (ready_ <= index) {
+        while (ready_ <= index) {
             jobWaiting_ = true;
-            resultReady_.wait(lock, [&] { return ready_ > index; });
-            jobWaiting_ = false;
+            resultReady_.wait(lock);
         }
+        jobWaiting_ = false;
         readySeen_ = ready_;
     }
     // Made and left alone by the helper: no lock is needed to take it.
@@ -431,6 +433,12 @@ void FileCheckAhead::Finish() {
 std::size_t FileCheckAhead::BytesAhead() {
     std::lock_guard<std::mutex> lock(mutex_);
     return bytesAhead_ - bytesSince_;
+}
+
+void FileCheckAhead::WakeJob() {
+    jobWaiting_ = false; // woken: it is not woken again before it waits again
+    ++wakeUps_;
+    resultReady_.notify_one();
 }
 
 std::size_t FileCheckAhead::JobWakeUps() {
@@ -481,16 +489,14 @@ void FileCheckAhead::Work() {
     OpenFolder folder;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (!stop_ && !HasRoom(kAhead, kBytesAhead)) {
+        while (!stop_ && !HasRoom(kAhead, kBytesAhead)) {
             // Stopping: a job waiting for what was made is woken first.
-            if (jobWaiting_ && ready_ > taken_) {
-                ++wakeUps_;
-                resultReady_.notify_one();
-            }
+            if (jobWaiting_ && ready_ > taken_)
+                WakeJob();
             helperWaiting_ = true;
-            roomAhead_.wait(lock, [&] { return stop_ || HasRoom(kAhead, kBytesAhead); });
-            helperWaiting_ = false;
+            roomAhead_.wait(lock);
         }
+        helperWaiting_ = false;
         if (stop_)
             return;
         const std::size_t index = next_++;
@@ -510,10 +516,8 @@ void FileCheckAhead::Work() {
         ready_ = index + 1;
         // A waiting job is woken for a file read from the disk, for a batch of results, and (above)
         // when the helper stops; files answered from their hints gather into batches.
-        if (jobWaiting_ && (!fromHint || ready_ - taken_ >= kBatch)) {
-            ++wakeUps_;
-            resultReady_.notify_one();
-        }
+        if (jobWaiting_ && (!fromHint || ready_ - taken_ >= kBatch))
+            WakeJob();
     }
 }
 

@@ -166,6 +166,8 @@ private:
     // held), and wakes the helper when it waits for room and `files` files and `bytes` bytes are
     // free for it.
     void ReturnRoom(std::size_t files, std::size_t bytes);
+    // Wakes the waiting job (the mutex held).
+    void WakeJob();
 
     const JobKind kind_;
     const CopySettings settings_;
