@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "copier/core/copy_verify.h"
 #include "copier/core/destination_sync.h"
@@ -352,13 +353,25 @@ void CopyJob::PublishCounters() {
     host_.CountersChanged(published_);
 }
 
-void CopyJob::LoadHints() {
+std::future<SourceHints::LoadStatus> CopyJob::StartLoadingHints() {
     hints_.reset();
     if (!settings_.SourceHints)
-        return;
+        return {};
     hints_.emplace();
     hintsPath_ = SourceHints::PathFor(JournalOwner());
-    if (hints_->Load(hintsPath_) == SourceHints::LoadStatus::Damaged)
+    SourceHints* hints = &*hints_;
+    const std::string path = hintsPath_;
+    try {
+        return std::async(std::launch::async, [hints, path] { return hints->Load(path); });
+    } catch (const std::system_error&) {
+        std::promise<SourceHints::LoadStatus> read; // no thread to be had: read here
+        read.set_value(hints->Load(path));
+        return read.get_future();
+    }
+}
+
+void CopyJob::LoadHints(std::future<SourceHints::LoadStatus>& loading) {
+    if (loading.valid() && loading.get() == SourceHints::LoadStatus::Damaged)
         host_.SourceHintsIgnored(hintsPath_);
 }
 
@@ -429,6 +442,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         counters_.ResetForJob();
 
         const CopyPhase filePhase = listOnly ? CopyPhase::ListingFiles : CopyPhase::CopyingFiles;
+        std::future<SourceHints::LoadStatus> hintsLoading = StartLoadingHints();
         std::vector<std::string> folders;
         try {
             host_.JobStarted(filePhase);
@@ -453,7 +467,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         host_.Progress(0, folderCount);
         host_.PhaseStarted(filePhase);
         CopyPlacement placement(settings_, counters_, host_, kind, crc_);
-        LoadHints();
+        LoadHints(hintsLoading);
         FileCheckAhead checks(kind, settings_, crc_, hints_ ? &*hints_ : nullptr);
         int32_t i = 0;
         for (; i < folderCount; ++i) {

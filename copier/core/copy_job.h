@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -172,8 +173,11 @@ private:
     void NoteIniNumbers();
     // With SourceHints: reads the job's hint file (beside its journal) before the walk, and
     // writes what the job noted after it. `walkedWhole`: every folder was taken up, so hints of
-    // files in the source folder that the job did not meet (gone) are dropped.
-    void LoadHints();
+    // files in the source folder that the job did not meet (gone) are dropped. The file is read
+    // on a thread of its own from StartLoadingHints, while the folders are gathered; LoadHints
+    // waits for it and reports a damaged one.
+    std::future<SourceHints::LoadStatus> StartLoadingHints();
+    void LoadHints(std::future<SourceHints::LoadStatus>& loading);
     void SaveHints(bool walkedWhole);
     // Publishes the scanned count alone, or every counter, to the host.
     void PublishScanCount();
