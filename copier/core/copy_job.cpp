@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "copier/core/copy_verify.h"
 #include "copier/core/destination_sync.h"
@@ -221,6 +222,8 @@ CopyJob::ListFileStamp CopyJob::StampOf(const std::string& path) {
         stamp.size = st.st_size;
         stamp.modifiedSeconds = st.st_mtim.tv_sec;
         stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
+        stamp.changedSeconds = st.st_ctim.tv_sec;
+        stamp.changedNanoseconds = st.st_ctim.tv_nsec;
     }
     return stamp;
 }
@@ -274,10 +277,24 @@ void CopyJob::MergeListsChangedOnDisk(const std::string& savePath) {
 
 CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
     std::size_t notEntries = 0;
+    const bool wasEmpty = list_.Count() == 0;
     const CopyListFileStatus status =
         copier::LoadCopyList(path, list_, counters_, host_, &notEntries);
     if (notEntries > 0)
         host_.CopyListLinesNotEntries(path, notEntries);
+    // A file read whole into an empty list, written as the writer writes it (only entry lines,
+    // no entry twice, nothing more: the size of what a save would write), holds what the list
+    // holds.
+    if (status == CopyListFileStatus::Done && wasEmpty && notEntries == 0 &&
+        !list_.HoldsRepeats()) {
+        ListFileStamp stamp = StampOf(path);
+        if (stamp.exists && static_cast<uint64_t>(stamp.size) == FormattedCopyListSize(list_))
+            listAsOnDisk_ = ListAsOnDisk{std::move(stamp), list_.Count()};
+        else
+            listAsOnDisk_.reset();
+    } else if (status != CopyListFileStatus::CannotOpen) {
+        listAsOnDisk_.reset();
+    }
     if (status != CopyListFileStatus::CannotOpen) {
         NoteListFile(path);
         if (std::find(loadedLists_.begin(), loadedLists_.end(), path) == loadedLists_.end())
@@ -301,8 +318,21 @@ CopyListFileStatus CopyJob::SaveCopyList(const std::string& path) {
     MergeListsChangedOnDisk(path);
     SyncDestinations(unsyncedDestinations_);
     unsyncedDestinations_.clear();
-    const CopyListFileStatus status = copier::SaveCopyList(path, list_, host_);
+    // The file already holds what would be written (the list it was loaded from, with nothing
+    // added since and the file unchanged): it is neither written nor synced again, and the save
+    // is done all the same.
+    const bool holdsIt = listAsOnDisk_ && listAsOnDisk_->stamp.path == path &&
+                         listAsOnDisk_->count == list_.Count() &&
+                         StampOf(path) == listAsOnDisk_->stamp;
+    const CopyListFileStatus status =
+        holdsIt ? CopyListFileStatus::Done : copier::SaveCopyList(path, list_, host_);
     lastSaveFailed_ = status != CopyListFileStatus::Done;
+    if (!lastSaveFailed_ && !holdsIt) {
+        if (list_.HoldsRepeats())
+            listAsOnDisk_.reset();
+        else
+            listAsOnDisk_ = ListAsOnDisk{StampOf(path), list_.Count()};
+    }
     if (!lastSaveFailed_)
         NoteListFile(path);
     if (!lastSaveFailed_)
@@ -323,13 +353,25 @@ void CopyJob::PublishCounters() {
     host_.CountersChanged(published_);
 }
 
-void CopyJob::LoadHints() {
+std::future<SourceHints::LoadStatus> CopyJob::StartLoadingHints() {
     hints_.reset();
     if (!settings_.SourceHints)
-        return;
+        return {};
     hints_.emplace();
     hintsPath_ = SourceHints::PathFor(JournalOwner());
-    if (hints_->Load(hintsPath_) == SourceHints::LoadStatus::Damaged)
+    SourceHints* hints = &*hints_;
+    const std::string path = hintsPath_;
+    try {
+        return std::async(std::launch::async, [hints, path] { return hints->Load(path); });
+    } catch (const std::system_error&) {
+        std::promise<SourceHints::LoadStatus> read; // no thread to be had: read here
+        read.set_value(hints->Load(path));
+        return read.get_future();
+    }
+}
+
+void CopyJob::LoadHints(std::future<SourceHints::LoadStatus>& loading) {
+    if (loading.valid() && loading.get() == SourceHints::LoadStatus::Damaged)
         host_.SourceHintsIgnored(hintsPath_);
 }
 
@@ -400,6 +442,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         counters_.ResetForJob();
 
         const CopyPhase filePhase = listOnly ? CopyPhase::ListingFiles : CopyPhase::CopyingFiles;
+        std::future<SourceHints::LoadStatus> hintsLoading = StartLoadingHints();
         std::vector<std::string> folders;
         try {
             host_.JobStarted(filePhase);
@@ -424,7 +467,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         host_.Progress(0, folderCount);
         host_.PhaseStarted(filePhase);
         CopyPlacement placement(settings_, counters_, host_, kind, crc_);
-        LoadHints();
+        LoadHints(hintsLoading);
         FileCheckAhead checks(kind, settings_, crc_, hints_ ? &*hints_ : nullptr);
         int32_t i = 0;
         for (; i < folderCount; ++i) {

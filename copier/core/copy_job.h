@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <future>
 #include <optional>
 #include <set>
 #include <string>
@@ -172,8 +173,11 @@ private:
     void NoteIniNumbers();
     // With SourceHints: reads the job's hint file (beside its journal) before the walk, and
     // writes what the job noted after it. `walkedWhole`: every folder was taken up, so hints of
-    // files in the source folder that the job did not meet (gone) are dropped.
-    void LoadHints();
+    // files in the source folder that the job did not meet (gone) are dropped. The file is read
+    // on a thread of its own from StartLoadingHints, while the folders are gathered; LoadHints
+    // waits for it and reports a damaged one.
+    std::future<SourceHints::LoadStatus> StartLoadingHints();
+    void LoadHints(std::future<SourceHints::LoadStatus>& loading);
     void SaveHints(bool walkedWhole);
     // Publishes the scanned count alone, or every counter, to the host.
     void PublishScanCount();
@@ -205,10 +209,20 @@ private:
         bool exists = false;
         uint64_t device = 0, inode = 0;
         int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+        int64_t changedSeconds = 0, changedNanoseconds = 0;
         bool operator==(const ListFileStamp&) const = default;
     };
     static ListFileStamp StampOf(const std::string& path);
     std::vector<ListFileStamp> knownLists_;
+    // The list file whose entries, each once and as the writer writes them, are all the list in
+    // memory held when it was loaded or saved, the file as it was just after, and the count of
+    // entries then. While the file is unchanged and the list has not grown, saving to it would
+    // write what it holds: it is left as it is.
+    struct ListAsOnDisk {
+        ListFileStamp stamp;
+        std::size_t count = 0;
+    };
+    std::optional<ListAsOnDisk> listAsOnDisk_;
     bool lastSaveFailed_ = false; // the journal then stays when the program ends
     // The moving numbers as the INI held them when this process last read or wrote them.
     // (nothing: the key was missing or empty); noted: read at least once.

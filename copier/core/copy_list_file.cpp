@@ -195,6 +195,27 @@ std::string FormatCopyList(const CopyList& list) {
     return text;
 }
 
+uint64_t FormattedCopyListSize(const CopyList& list) {
+    const auto digits = [](uint32_t value) {
+        uint64_t n = 1;
+        while (value >= 10) {
+            value /= 10;
+            ++n;
+        }
+        return n;
+    };
+    const auto signedDigits = [&](int32_t value) {
+        return value >= 0 ? digits(static_cast<uint32_t>(value))
+                          : 1 + digits(0u - static_cast<uint32_t>(value));
+    };
+    uint64_t size = 0;
+    for (std::size_t b = 0; b < CopyList::kBucketCount; ++b)
+        for (const CopyListEntry& e : list.Bucket(b))
+            size += digits(e.Crc) + digits(e.Size) + signedDigits(e.Width) +
+                    signedDigits(e.Height) + 5; // three commas and CR LF
+    return size;
+}
+
 CopyListFileStatus ReadCopyListText(std::string_view bytes, CopyList& list,
                                     CopyCounters& counters) {
     PieceSplitter splitter;

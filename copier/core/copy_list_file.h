@@ -32,6 +32,9 @@ std::string FormatCopyListLine(const CopyListEntry& entry);
 // The list's lines, every entry as it is held.
 std::string FormatCopyList(const CopyList& list);
 
+// The size in bytes of FormatCopyList(list), without making it.
+uint64_t FormattedCopyListSize(const CopyList& list);
+
 // Adds the entries of the file's bytes to `list` by the reading rule; CopyListCount grows by one
 // per entry. Stops at an entry that cannot be made (returns OutOfMemory).
 CopyListFileStatus ReadCopyListText(std::string_view bytes, CopyList& list, CopyCounters& counters);

@@ -155,6 +155,13 @@ bool CheckFromHint(const SourceHint& hint, JobKind kind, const CopySettings& set
         check.width = hint.width;
         check.height = hint.height;
         check.verdict = SizeVerdict(check.width, check.height, settings);
+        // An image the size rules now leave out keeps the key its hint holds, so that the hint
+        // noted for it still answers a later job whose rules take it again.
+        if (hint.digested) {
+            check.digest.ok = true;
+            check.digest.crc = hint.crc;
+            check.digest.size = hint.size;
+        }
         if (check.verdict != CheckVerdict::Digested)
             return true;
     }
@@ -193,15 +200,24 @@ FileCheck CheckFileRead(const std::string& path, JobKind kind, const CopySetting
 
 } // namespace
 
-FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
-                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers,
-                    const SourceHints* hints) {
-    if (!hints)
-        return CheckFileRead(path, kind, settings, crc, buffers);
-    // The facts are taken before the file is read: a change while it is read moves its change
-    // time on after them, so the next job reads it again.
-    const FileFacts facts = FactsOf(path);
-    if (const SourceHint* hint = hints->Find(path, facts)) {
+namespace {
+
+// True when a file's status describes the file whose facts these are.
+bool SameStatus(const FileFacts& facts, const struct stat& st) {
+    FileFacts read = facts;
+    read.device = st.st_dev;
+    read.inode = st.st_ino;
+    read.size = st.st_size;
+    read.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    read.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return facts.SameFile(read);
+}
+
+// The chain with hints, on a file whose facts were just taken.
+FileCheck CheckWithFacts(const std::string& path, const FileFacts& facts, JobKind kind,
+                         const CopySettings& settings, const ChCRC32& crc,
+                         const std::shared_ptr<ReadBuffers>& buffers, const SourceHints& hints) {
+    if (const SourceHint* hint = hints.Find(path, facts)) {
         FileCheck check;
         if (CheckFromHint(*hint, kind, settings, check)) {
             check.facts = facts;
@@ -211,7 +227,28 @@ FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& s
     }
     FileCheck check = CheckFileRead(path, kind, settings, crc, buffers);
     check.facts = facts;
+    // What was read must be the file the facts describe: a file put in the path's place (or its
+    // folder's) between the two is not noted, so no hint ever pairs one file's facts with another
+    // file's key.
+    if (facts.known) {
+        const bool same =
+            check.whole ? SameStatus(facts, check.whole->status) : FactsOf(path).SameFile(facts);
+        if (!same)
+            check.facts.known = false;
+    }
     return check;
+}
+
+} // namespace
+
+FileCheck CheckFile(const std::string& path, JobKind kind, const CopySettings& settings,
+                    const ChCRC32& crc, const std::shared_ptr<ReadBuffers>& buffers,
+                    const SourceHints* hints) {
+    if (!hints)
+        return CheckFileRead(path, kind, settings, crc, buffers);
+    // The facts are taken before the file is read: a change while it is read moves its change
+    // time on after them, so the next job reads it again.
+    return CheckWithFacts(path, FactsOf(path), kind, settings, crc, buffers, *hints);
 }
 
 SourceHint HintOf(const FileCheck& check, JobKind kind, const CopySettings& settings) {
@@ -229,7 +266,8 @@ SourceHint HintOf(const FileCheck& check, JobKind kind, const CopySettings& sett
         hint.width = check.width;
         hint.height = check.height;
     }
-    if (check.verdict == CheckVerdict::Digested) {
+    // A digested file's key, or the key an image left out by the size rules kept from its hint.
+    if (check.digest.ok) {
         hint.digested = true;
         hint.crc = check.digest.crc;
         hint.size = check.digest.size;
@@ -318,11 +356,14 @@ void FileCheckAhead::Start(const std::vector<std::string>& paths) {
         ++generation_;
         paths_ = &paths;
         next_ = 0;
+        ready_ = 0;
         taken_ = 0;
         results_.assign(paths.size(), FileCheck{});
-        ready_.assign(paths.size(), 0);
         bytesAhead_ = 0;
     }
+    readySeen_ = 0;
+    takenSince_ = 0;
+    bytesSince_ = 0;
     roomAhead_.notify_one();
 }
 
@@ -338,24 +379,41 @@ bool FileCheckAhead::HasRoom(std::size_t files, std::size_t bytes) const {
     return paths_ && next_ < paths_->size() && next_ < taken_ + files && bytesAhead_ < bytes;
 }
 
+void FileCheckAhead::ReturnRoom(std::size_t files, std::size_t bytes) {
+    taken_ += takenSince_;
+    bytesAhead_ -= bytesSince_;
+    takenSince_ = 0;
+    bytesSince_ = 0;
+    if (helperWaiting_ && HasRoom(files, bytes)) {
+        helperWaiting_ = false; // woken: it is not woken again before it waits again
+        roomAhead_.notify_one();
+    }
+}
+
 FileCheck FileCheckAhead::Take(std::size_t index) {
     if (!threaded_)
         return CheckFile((*paths_)[index], kind_, settings_, crc_, buffers_, hints_);
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!ready_[index]) {
-        jobWaiting_ = true;
-        resultReady_.wait(lock, [&] { return ready_[index] != 0; });
+    if (index >= readySeen_) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        // All taken so far goes back before the job waits, so a helper stopped for room goes on.
+        ReturnRoom(kAhead, kBytesAhead);
+        while (ready_ <= index) {
+            jobWaiting_ = true;
+            resultReady_.wait(lock);
+        }
         jobWaiting_ = false;
+        readySeen_ = ready_;
     }
-    taken_ = index + 1;
+    // Made and left alone by the helper: no lock is needed to take it.
     FileCheck check = std::move(results_[index]);
-    bytesAhead_ -= BytesRead(check);
-    // A helper that stopped for want of room is woken once half the room is free again, not
-    // for every file taken: each wake-up costs both threads a trip through the kernel.
-    const bool wake = helperWaiting_ && HasRoom(kAhead / 2, kBytesAhead / 2);
-    lock.unlock();
-    if (wake)
-        roomAhead_.notify_one();
+    ++takenSince_;
+    bytesSince_ += BytesRead(check);
+    // A helper that stopped for want of room is given it back once half the room is free, not
+    // for every file taken.
+    if (takenSince_ >= kAhead / 2 || bytesSince_ >= kBytesAhead / 2) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ReturnRoom(kAhead / 2, kBytesAhead / 2);
+    }
     return check;
 }
 
@@ -365,38 +423,101 @@ void FileCheckAhead::Finish() {
     paths_ = nullptr;
     // The bytes read for files the job did not take go now, not with the next folder.
     results_.clear();
-    ready_.clear();
+    ready_ = 0;
     bytesAhead_ = 0;
+    readySeen_ = 0;
+    takenSince_ = 0;
+    bytesSince_ = 0;
 }
 
 std::size_t FileCheckAhead::BytesAhead() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return bytesAhead_;
+    return bytesAhead_ - bytesSince_;
 }
 
+void FileCheckAhead::WakeJob() {
+    jobWaiting_ = false; // woken: it is not woken again before it waits again
+    ++wakeUps_;
+    resultReady_.notify_one();
+}
+
+std::size_t FileCheckAhead::JobWakeUps() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wakeUps_;
+}
+
+namespace {
+
+// The folder the helper's files lie in, kept open so that each file's facts are taken by its
+// name in it rather than by walking its whole path again.
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    ~OpenFolder() { Close(); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    // The facts of `path`, through the open folder when the path lies in one.
+    FileFacts FactsOfFile(const std::string& path) {
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash + 1 == path.size())
+            return FactsOf(path);
+        const std::string_view folder(path.data(), slash + 1);
+        if (fd_ < 0 || folder != folder_) {
+            Close();
+            folder_.assign(folder);
+            fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (fd_ < 0)
+            return FactsOf(path);
+        return FactsAt(fd_, path.c_str() + slash + 1);
+    }
+
+private:
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    std::string folder_;
+    int fd_ = -1;
+};
+
+} // namespace
+
 void FileCheckAhead::Work() {
+    OpenFolder folder;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (!stop_ && !HasRoom(kAhead, kBytesAhead)) {
+        while (!stop_ && !HasRoom(kAhead, kBytesAhead)) {
+            // Stopping: a job waiting for what was made is woken first.
+            if (jobWaiting_ && ready_ > taken_)
+                WakeJob();
             helperWaiting_ = true;
-            roomAhead_.wait(lock, [&] { return stop_ || HasRoom(kAhead, kBytesAhead); });
-            helperWaiting_ = false;
+            roomAhead_.wait(lock);
         }
+        helperWaiting_ = false;
         if (stop_)
             return;
         const std::size_t index = next_++;
         const std::string path = (*paths_)[index];
         const uint64_t generation = generation_;
         lock.unlock();
-        FileCheck check = CheckFile(path, kind_, settings_, crc_, buffers_, hints_);
+        FileCheck check =
+            hints_ ? CheckWithFacts(path, folder.FactsOfFile(path), kind_, settings_, crc_,
+                                    buffers_, *hints_)
+                   : CheckFile(path, kind_, settings_, crc_, buffers_);
         lock.lock();
         if (generation != generation_)
             continue; // the folder was left meanwhile
+        const bool fromHint = check.fromHint;
         bytesAhead_ += BytesRead(check);
         results_[index] = std::move(check);
-        ready_[index] = 1;
-        if (jobWaiting_)
-            resultReady_.notify_one();
+        ready_ = index + 1;
+        // A waiting job is woken for a file read from the disk, for a batch of results, and (above)
+        // when the helper stops; files answered from their hints gather into batches.
+        if (jobWaiting_ && (!fromHint || ready_ - taken_ >= kBatch))
+            WakeJob();
     }
 }
 

@@ -128,6 +128,12 @@ public:
     // read so shortly before that it is still in the processor's cache.
     static constexpr std::size_t kAhead = 64;
     static constexpr std::size_t kBytesAhead = 4 * 1024 * 1024;
+    // Results pass from the helper to the job in batches: the job takes every result made so far
+    // under one lock, and hands the room it freed back to the helper once it reaches half the
+    // room ahead. A job waiting for its next result is woken when a file read from the disk is
+    // done, when kBatch results wait for it, or when the helper stops; a file answered from its
+    // hint costs no wake-up of its own. Each wake-up costs both threads a trip through the kernel.
+    static constexpr std::size_t kBatch = 16;
 
     // `hints`, when given, must live as long as this and not be loaded meanwhile.
     FileCheckAhead(JobKind kind, const CopySettings& settings, const ChCRC32& crc,
@@ -136,6 +142,7 @@ public:
     FileCheckAhead(const FileCheckAhead&) = delete;
     FileCheckAhead& operator=(const FileCheckAhead&) = delete;
 
+    // The calls below are made on the job's thread.
     // Starts on a folder's files; `paths` must live until Finish.
     void Start(const std::vector<std::string>& paths);
     // The check of file `index`, waiting for it if need be. Indexes are taken in order.
@@ -145,6 +152,8 @@ public:
     // The bytes of the files read for the job and not yet taken (held in memory for those read
     // whole).
     std::size_t BytesAhead();
+    // How many times the helper has woken the job waiting for a result (tests and benchmarks).
+    std::size_t JobWakeUps();
 
 private:
     void Work();
@@ -153,6 +162,12 @@ private:
     bool HasRoom(std::size_t files, std::size_t bytes) const;
     // The bytes a check read that count against kBytesAhead.
     static std::size_t BytesRead(const FileCheck& check);
+    // Hands the room of the results taken since the last call back to the helper (the mutex
+    // held), and wakes the helper when it waits for room and `files` files and `bytes` bytes are
+    // free for it.
+    void ReturnRoom(std::size_t files, std::size_t bytes);
+    // Wakes the waiting job (the mutex held).
+    void WakeJob();
 
     const JobKind kind_;
     const CopySettings settings_;
@@ -168,13 +183,21 @@ private:
     const std::vector<std::string>* paths_ = nullptr;
     uint64_t generation_ = 0;
     std::size_t next_ = 0;  // the next index the helper takes up
-    std::size_t taken_ = 0; // indexes below this were taken by the job
+    std::size_t ready_ = 0; // results below this index are made (the helper makes them in order)
+    std::size_t taken_ = 0; // indexes below this were taken by the job, as far as the helper knows
+    // results_[i] is written by the helper (the mutex held) while i >= ready_, and belongs to the
+    // job once below it.
     std::vector<FileCheck> results_;
-    std::vector<char> ready_;
-    std::size_t bytesAhead_ = 0; // BytesRead of the ready results not yet taken
+    std::size_t bytesAhead_ = 0; // BytesRead of the results made and not handed back as taken
+    std::size_t wakeUps_ = 0;
     bool stop_ = false;
     bool threaded_ = false; // false when no thread could be started: checks run in Take
     std::thread worker_;
+
+    // The job's own side, touched by its thread alone.
+    std::size_t readySeen_ = 0;   // ready_ as the job last saw it
+    std::size_t takenSince_ = 0;  // results taken since the room was last handed back
+    std::size_t bytesSince_ = 0;  // and the bytes they read
 };
 
 } // namespace copier

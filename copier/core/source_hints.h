@@ -19,12 +19,24 @@
 //
 // The file lies beside the job's first copy list (LIST.hints) or, for a job without one, beside
 // the settings file (FILE.hints), like the job's journal. It is written through the atomic writer
-// at the end of a job; a job killed before leaves the previous one, which is still true.
+// at the end of a job, and only when what it would hold differs from what was read: a re-run
+// over unchanged files writes nothing. A job killed before leaves the previous one, which is
+// still true.
+//
+// The file is text: a header line, then the hints by folder, folders and names in byte order,
+// each folder once ("D", a tab and the folder with its closing "/") followed by a line per file
+// (its fields, a tab and its name), and a trailer with the count and a CRC-32 of the rest. Names
+// and folders have backslash, tab, CR and LF escaped. Hints are kept in memory as they lie in the
+// file (one block of text, names pointing into it), so that a large file loads without an
+// allocation per file.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <vector>
 
 #include "copier/core/copy_list.h"
 
@@ -48,6 +60,8 @@ struct FileFacts {
 };
 
 FileFacts FactsOf(const std::string& path);
+// The same taken relative to an open folder (`folder` a descriptor of it, `name` a name in it).
+FileFacts FactsAt(int folder, const char* name);
 
 // What a job's checks found for one file.
 struct SourceHint {
@@ -61,6 +75,14 @@ struct SourceHint {
     bool digested = false; // crc and size hold the file's key
     uint32_t crc = 0;
     uint32_t size = 0;
+
+    // The same facts (when they were taken aside) and the same findings.
+    bool SameAs(const SourceHint& other) const {
+        return facts.known == other.facts.known && facts.SameFile(other.facts) &&
+               probe == other.probe && moreTypes == other.moreTypes && width == other.width &&
+               height == other.height && digested == other.digested && crc == other.crc &&
+               size == other.size;
+    }
 };
 
 class SourceHints {
@@ -76,6 +98,7 @@ public:
     static std::string PathFor(const std::string& owner) { return owner + ".hints"; }
 
     // Reads a hint file; Damaged leaves no hint (the file is to be ignored and written anew).
+    // A hint file of an earlier version counts as damaged: its hints are not taken.
     LoadStatus Load(const std::string& path);
     // The hint noted for `path` when its facts are `facts`, else null. Reads only what Load
     // read, so a helper thread may call it while the job notes the files of this run.
@@ -83,21 +106,53 @@ public:
     // Notes what this run found (facts not settled, or unknown, are not noted).
     void Note(const std::string& path, const SourceHint& hint);
     // Writes the hints of this run and those read for files outside `sourceFolder` (another
-    // source used with the same list) through the atomic writer. False when it could not.
-    bool Save(const std::string& path, const std::string& sourceFolder) const;
+    // source used with the same list) through the atomic writer, unless the file read holds
+    // exactly those already: then nothing is written. False when it could not be written.
+    bool Save(const std::string& path, const std::string& sourceFolder);
+    // Whether the last Save found the file as it should be and wrote nothing.
+    bool LastSaveWroteNothing() const { return lastSaveSkipped_; }
 
     std::size_t LoadedCount() const { return loaded_.size(); }
-    std::size_t NotedCount() const { return noted_.size(); }
+    std::size_t NotedCount() const { return notedCount_; }
 
-    // The text of a hint file holding `hints` (the format Load reads).
-    static std::string Format(const std::unordered_map<std::string, SourceHint>& hints);
+    // One file's hint as it is written: the full path and what was noted.
+    struct Entry {
+        std::string path;
+        SourceHint hint;
+    };
+    // The text of a hint file holding `hints` (the format Load reads); of two hints for one
+    // path the later is kept.
+    static std::string Format(const std::vector<Entry>& hints);
 
     // Tests only: the settle time in force (kSettleNs otherwise).
     static void SetSettleNsForTests(int64_t ns);
 
 private:
-    std::unordered_map<std::string, SourceHint> loaded_;
-    std::unordered_map<std::string, SourceHint> noted_;
+    // A hint as read: its name points into text_ (or into unescaped_).
+    struct Loaded {
+        std::string_view name;
+        SourceHint hint;
+    };
+    // A folder as read: its path with the closing "/" and its hints, loaded_[first, end).
+    struct LoadedFolder {
+        std::string_view path;
+        std::size_t first = 0;
+        std::size_t end = 0;
+    };
+    // Where the hint read for `path` lies in loaded_, or -1.
+    std::ptrdiff_t IndexOf(std::string_view path) const;
+    bool ParseBody(std::string_view lines);
+
+    std::unique_ptr<char[]> text_;      // the file as read
+    std::deque<std::string> unescaped_; // names and folders that held escapes
+    std::vector<Loaded> loaded_;        // by folder, then name, in byte order
+    std::vector<LoadedFolder> folders_; // in byte order
+    bool loadedWhole_ = false;          // the file read whole, of this version
+    // What this run noted about each hint read: 0 nothing, 1 the same again, 2 something else.
+    std::vector<uint8_t> met_;
+    std::vector<Entry> noted_; // hints of this run that are not those read
+    std::size_t notedCount_ = 0;
+    bool lastSaveSkipped_ = false;
 };
 
 } // namespace copier

@@ -56,6 +56,23 @@ TEST(CopyListTest, KeepsBucketsInAddingOrderAndAcceptsDuplicates) {
     EXPECT_EQ(copier::FormatCopyList(list), "2005,1,0,0\r\n5,2,0,0\r\n2005,1,0,0\r\n999,3,0,0\r\n");
 }
 
+TEST(CopyListTest, TheFormattedSizeIsTheSizeOfTheFormattedList) {
+    CopyList list;
+    EXPECT_EQ(copier::FormattedCopyListSize(list), 0u);
+    // Every width of number, both signs, and the extremes of each field.
+    const CopyListEntry entries[] = {
+        {0, 0, 0, 0},
+        {9, 10, -1, -10},
+        {4294967295u, 4294967295u, 2147483647, -2147483647 - 1},
+        {123456789, 99999, 640, -480},
+        {1000000000, 1, 99, 100},
+    };
+    for (const CopyListEntry& e : entries) {
+        list.Add(e);
+        EXPECT_EQ(copier::FormattedCopyListSize(list), copier::FormatCopyList(list).size());
+    }
+}
+
 TEST(CopyListTest, LargeListsFindEveryEntryAndNothingElse) {
     CopyList list;
     std::mt19937 random(11);

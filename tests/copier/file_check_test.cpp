@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "copier/core/file_check.h"
+#include "copier/core/source_hints.h"
 #include "test_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -87,6 +88,54 @@ TEST(FileCheckTest, CheckingAheadGivesTheSameResultsInOrderAcrossFolders) {
                 << (*folder)[i];
         ahead.Finish();
     }
+}
+
+TEST(FileCheckTest, FilesKnownByHintPassToTheJobInBatches) {
+    TempFolder dir;
+    const copier::ChCRC32 crc;
+    copier::CopySettings settings;
+    // Three folders of files whose hints match, and one of files read again.
+    std::vector<std::vector<std::string>> folders;
+    copier::SourceHints::SetSettleNsForTests(0);
+    copier::SourceHints noted;
+    for (int f = 0; f < 3; ++f) {
+        folders.push_back(MakeFiles(dir / ("hinted" + std::to_string(f)), 300));
+        for (const std::string& path : folders.back())
+            noted.Note(path, copier::HintOf(copier::CheckFile(path, JobKind::ImageJob, settings,
+                                                              crc, nullptr, &noted),
+                                            JobKind::ImageJob, settings));
+    }
+    ASSERT_TRUE(noted.Save(dir / "hints", ""));
+    copier::SourceHints::SetSettleNsForTests(copier::SourceHints::kSettleNs);
+    const auto unhinted = MakeFiles(dir / "read", 40);
+    copier::SourceHints hints;
+    ASSERT_EQ(hints.Load(dir / "hints"), copier::SourceHints::LoadStatus::Loaded);
+
+    FileCheckAhead ahead(JobKind::ImageJob, settings, crc, &hints);
+    std::size_t hinted = 0;
+    for (const auto& files : folders) {
+        ahead.Start(files);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const FileCheck check = ahead.Take(i);
+            ASSERT_TRUE(Same(check, copier::CheckFile(files[i], JobKind::ImageJob, settings, crc)))
+                << files[i];
+            hinted += check.fromHint ? 1 : 0;
+        }
+        ahead.Finish();
+    }
+    // Missing files have no hint and count as files read (a wake-up each at most); every other
+    // one is answered by its hint, and those wake the job at most once per batch and once per
+    // folder (when the helper runs out of files).
+    EXPECT_EQ(hinted, 3u * 240u);
+    const std::size_t wakeUps = ahead.JobWakeUps();
+    EXPECT_LE(wakeUps, 3 * (240 / FileCheckAhead::kBatch + 1 + 60 /* the missing files */));
+    // Files read cost a wake-up each at most, and come in order all the same.
+    ahead.Start(unhinted);
+    for (std::size_t i = 0; i < unhinted.size(); ++i)
+        ASSERT_TRUE(Same(ahead.Take(i), copier::CheckFile(unhinted[i], JobKind::ImageJob,
+                                                          settings, crc)));
+    ahead.Finish();
+    EXPECT_LE(ahead.JobWakeUps() - wakeUps, unhinted.size() + 1);
 }
 
 } // namespace

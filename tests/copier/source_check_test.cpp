@@ -12,8 +12,10 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 #include "copier/core/copy_job.h"
+#include "copier/core/copy_list_file.h"
 #include "copier/core/file_check.h"
 #include "copier/core/source_hints.h"
 #include "recording_host.h"
@@ -289,6 +291,24 @@ TEST(SourceHints, EveryFactMustMatch) {
     EXPECT_EQ(fresh.NotedCount(), 0u);
 }
 
+// A whole hint file as the earlier version wrote it (one line per file with its full path),
+// naming `path` with its facts as they are: it must be ignored, not misread.
+std::string EarlierLayoutHints(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    const auto ns = [](const struct timespec& t) {
+        return std::to_string(static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec);
+    };
+    std::string text = "MirvaneHints 1\n" + std::to_string(st.st_dev) + ' ' +
+                       std::to_string(st.st_ino) + ' ' + std::to_string(st.st_size) + ' ' +
+                       ns(st.st_mtim) + ' ' + ns(st.st_ctim) + " 1 0 300 300 1 7 " +
+                       std::to_string(st.st_size) + '\t' + path + '\n';
+    const uLong crc = ::crc32(0, reinterpret_cast<const Bytef*>(text.data()),
+                              static_cast<uInt>(text.size()));
+    return text + "End 1 " + std::to_string(crc) + '\n';
+}
+
 TEST(SourceHints, ADamagedHintFileIsIgnoredAndWrittenAnew) {
     HintsFixture f;
     MakeTree(f.host.source);
@@ -305,6 +325,7 @@ TEST(SourceHints, ADamagedHintFileIsIgnoredAndWrittenAnew) {
         {"a byte changed", flipped},
         {"empty", ""},
         {"another version", "MirvaneHints 9\n" + hints.substr(hints.find('\n') + 1)},
+        {"the earlier layout, whole", EarlierLayoutHints(f.host.source + "/a/big1.jpg")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,6 +337,221 @@ TEST(SourceHints, ADamagedHintFileIsIgnoredAndWrittenAnew) {
         EXPECT_EQ(f.job.Counters().SkipCount, 4);
         EXPECT_EQ(f.Run(), 0u); // written anew
     }
+}
+
+// A file as it lies on the disk: which file, and when it was last written or changed.
+struct Stamp {
+    ino_t inode = 0;
+    int64_t modified = 0;
+    int64_t changed = 0;
+    bool operator==(const Stamp&) const = default;
+};
+Stamp StampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
+
+TEST(SourceHints, AnUnchangedRerunWritesNeitherItsHintsNorItsList) {
+    HintsFixture f;
+    MakeTree(f.host.source);
+    f.Run();
+    const std::string list = f.dir / "l.FLS";
+    const std::string hints = f.dir / "l.FLS.hints";
+    const Stamp listWas = StampOf(list);
+    const Stamp hintsWas = StampOf(hints);
+    const std::string hintText = ReadFile(hints);
+    ASSERT_NE(listWas.inode, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    // Nothing changed: both files stay as they are, and the save still counts as done.
+    EXPECT_EQ(f.Run(), 0u);
+    EXPECT_EQ(StampOf(list), listWas);
+    EXPECT_EQ(StampOf(hints), hintsWas);
+    EXPECT_EQ(f.job.RunCopyJob(JobKind::ImageJob, false).saveStatus,
+              copier::CopyListFileStatus::Done);
+    EXPECT_EQ(StampOf(list), listWas);
+    EXPECT_FALSE(fs::exists(copier::JournalPathFor(list)));
+
+    // A job on the list loaded afresh from its file: the same.
+    {
+        copiertest::RecordingHost host;
+        host.source = f.host.source;
+        host.dest = f.host.dest;
+        host.saveAnswer = list;
+        shared::TProfile profile;
+        profile.SetFileName(f.dir / "mirvane.INI");
+        CopyJob job{host, profile};
+        job.LoadSettings();
+        job.Settings().SourceHints = true;
+        ASSERT_EQ(job.LoadCopyList(list), copier::CopyListFileStatus::Done);
+        const uint64_t before = copier::FilesReadByChecks();
+        EXPECT_EQ(job.RunCopyJob(JobKind::ImageJob, false).saveStatus,
+                  copier::CopyListFileStatus::Done);
+        EXPECT_EQ(copier::FilesReadByChecks() - before, 0u);
+        EXPECT_EQ(job.Counters().SkipCount, 4);
+        EXPECT_EQ(StampOf(list), listWas);
+        EXPECT_EQ(StampOf(hints), hintsWas);
+    }
+
+    // A new file: both are written, the list with its entry, the hints with its hint.
+    WriteFile(f.host.source + "/b/new.jpg", JpegBytes(300, 300, "new"));
+    EXPECT_EQ(f.Run(), 1u);
+    EXPECT_EQ(f.job.Counters().CopyCount, 1);
+    EXPECT_NE(StampOf(list), listWas);
+    EXPECT_NE(StampOf(hints), hintsWas);
+    EXPECT_EQ(ReadFile(list), copier::FormatCopyList(f.job.List()));
+    EXPECT_NE(ReadFile(hints), hintText);
+
+    // A file gone: its hint is dropped, so the hints are written though the list is not.
+    const Stamp listNow = StampOf(list);
+    const Stamp hintsNow = StampOf(hints);
+    fs::remove(f.host.source + "/a/text.jpg");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(f.Run(), 0u);
+    EXPECT_EQ(StampOf(list), listNow);
+    EXPECT_NE(StampOf(hints), hintsNow);
+    EXPECT_EQ(ReadFile(hints).find("text.jpg"), std::string::npos);
+}
+
+TEST(SourceHints, AListIsWrittenWhenItsFileWouldChange) {
+    // Each case loads l.FLS into a fresh job on an unchanged source (every file known) and saves
+    // it back: only a file that holds exactly what the save would write is left unwritten.
+    HintsFixture f;
+    MakeTree(f.host.source);
+    f.Run();
+    const std::string list = f.dir / "l.FLS";
+    const std::string clean = ReadFile(list);
+    const std::string firstLine = clean.substr(0, clean.find('\n') + 1);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool written;
+    };
+    const Case cases[] = {
+        {"as the writer wrote it", clean, false},
+        {"an entry twice", clean + firstLine, true},
+        {"a line that is no entry", clean + "notes\r\n", true},
+        {"LF line ends", [&] {
+             std::string lf = clean;
+             lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+             return lf;
+         }(),
+         true},
+        {"a number with a leading 0", "0" + clean, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(list, c.bytes);
+        const Stamp was = StampOf(list);
+        copiertest::RecordingHost host;
+        host.source = f.host.source;
+        host.dest = f.host.dest;
+        host.saveAnswer = list;
+        shared::TProfile profile;
+        profile.SetFileName(f.dir / "mirvane.INI");
+        CopyJob job{host, profile};
+        job.LoadSettings();
+        ASSERT_EQ(job.LoadCopyList(list), copier::CopyListFileStatus::Done);
+        EXPECT_EQ(job.RunCopyJob(JobKind::ImageJob, false).saveStatus,
+                  copier::CopyListFileStatus::Done);
+        EXPECT_EQ(job.Counters().CopyCount, 0);
+        EXPECT_EQ(StampOf(list) != was, c.written);
+        // Written, it holds what a save of the list writes; else what it held.
+        ASSERT_EQ(copier::SaveCopyList(f.dir / "ref.FLS", job.List(), host),
+                  copier::CopyListFileStatus::Done);
+        EXPECT_EQ(ReadFile(list), c.written ? ReadFile(f.dir / "ref.FLS") : c.bytes);
+    }
+
+    // Another job's save since this one loaded the list: what it added is taken in and written.
+    copiertest::RecordingHost host;
+    host.source = f.host.source;
+    host.dest = f.host.dest;
+    host.saveAnswer = list;
+    shared::TProfile profile;
+    profile.SetFileName(f.dir / "other.INI");
+    CopyJob job{host, profile};
+    job.LoadSettings();
+    ASSERT_EQ(job.LoadCopyList(list), copier::CopyListFileStatus::Done);
+    const std::size_t had = job.List().Count();
+    {
+        copier::CopyList more;
+        copier::CopyCounters counters;
+        ASSERT_EQ(copier::ReadCopyListText(clean, more, counters), copier::CopyListFileStatus::Done);
+        more.Add({1234, 56, 7, 8});
+        ASSERT_EQ(copier::SaveCopyList(list, more, host), copier::CopyListFileStatus::Done);
+    }
+    EXPECT_EQ(job.SaveCopyList(list), copier::CopyListFileStatus::Done);
+    EXPECT_EQ(job.List().Count(), had + 1);
+    EXPECT_EQ(ReadFile(list), copier::FormatCopyList(job.List()));
+}
+
+TEST(SourceHints, AnImageTheSizeRuleLeavesOutKeepsItsKeyInItsHint) {
+    HintsFixture f;
+    WriteFile(f.host.source + "/a/photo.jpg", JpegBytes(300, 300, "photo"));
+    EXPECT_EQ(f.Run(), 1u);
+    EXPECT_EQ(f.job.Counters().CopyCount, 1);
+    // Left out by a stricter rule, from its hint; then taken again by the first rule, still
+    // from its hint: known by the key the hint kept, without a read.
+    f.job.Settings().CopyImageSize = 400;
+    EXPECT_EQ(f.Run(), 0u);
+    EXPECT_EQ(f.job.Counters().OutOfSizeCount, 1);
+    f.job.Settings().CopyImageSize = 160;
+    EXPECT_EQ(f.Run(), 0u);
+    EXPECT_EQ(f.job.Counters().SkipCount, 1);
+    EXPECT_EQ(f.job.Counters().CopyCount, 0);
+}
+
+TEST(SourceHints, HintsOfAwkwardPathsComeBackAsNoted) {
+    TempFolder dir;
+    // Names with the escaped characters, a bare name, a file at the root, folders that sort
+    // around each other, and one path noted twice (the later counts).
+    const std::vector<std::string> paths = {
+        dir / "a/b\tc", dir / "a/line\nbreak", dir / "a\\back/slash\\", dir / "a b/x",
+        dir / "a/x\r", "bare", "/rooted", dir / "a/b/c/deep"};
+    const auto factsOf = [](std::size_t i) {
+        return copier::FileFacts{true, 1, 100 + i, static_cast<int64_t>(i), 5, 6, 1'000'000};
+    };
+    const auto hintOf = [&](std::size_t i) {
+        copier::SourceHint hint;
+        hint.facts = factsOf(i);
+        hint.digested = true;
+        hint.crc = static_cast<uint32_t>(i);
+        hint.size = static_cast<uint32_t>(i);
+        return hint;
+    };
+    copier::SourceHints::SetSettleNsForTests(0);
+    copier::SourceHints noted;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        noted.Note(paths[i], hintOf(i));
+    copier::SourceHint later = hintOf(0);
+    later.crc = 99;
+    noted.Note(paths[0], later);
+    ASSERT_TRUE(noted.Save(dir / "h", ""));
+
+    copier::SourceHints hints;
+    ASSERT_EQ(hints.Load(dir / "h"), copier::SourceHints::LoadStatus::Loaded);
+    EXPECT_EQ(hints.LoadedCount(), paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        const copier::SourceHint* hint = hints.Find(paths[i], factsOf(i));
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->crc, i == 0 ? 99u : i);
+    }
+    EXPECT_EQ(hints.Find(dir / "a/b", factsOf(0)), nullptr);
+    EXPECT_EQ(hints.Find(dir / "a/b\tc", factsOf(1)), nullptr);
+
+    // Every hint met again as it was: the file is left as it is.
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        hints.Note(paths[i], i == 0 ? later : hintOf(i));
+    const Stamp was = StampOf(dir / "h");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(hints.Save(dir / "h", dir.Path()));
+    EXPECT_TRUE(hints.LastSaveWroteNothing());
+    EXPECT_EQ(StampOf(dir / "h"), was);
+    copier::SourceHints::SetSettleNsForTests(copier::SourceHints::kSettleNs);
 }
 
 TEST(SourceHints, AFileOfTheUsersAtTheHintFilesNameIsLeft) {

@@ -77,12 +77,27 @@ data = open(sys.argv[1], 'rb').read()
 lines = data.split(b'\n')
 if not lines[0].startswith(b'MirvaneHints '):
     print('not a hint file'); sys.exit(1)
+def unescape(text):
+    out, i = bytearray(), 0
+    while i < len(text):
+        c = text[i:i + 1]
+        if c == b'\\':
+            out += {b'n': b'\n', b't': b'\t', b'r': b'\r', b'\\': b'\\'}[text[i + 1:i + 2]]
+            i += 2
+        else:
+            out += c
+            i += 1
+    return bytes(out)
 matched = stale = faults = 0
+folder = b''
 for line in lines[1:]:
     if not line or line.startswith(b'End '):
         continue
-    fields, path = line.split(b'\t', 1)
-    path = path.replace(b'\\n', b'\n').replace(b'\\t', b'\t').replace(b'\\r', b'\r').replace(b'\\\\', b'\\')
+    if line.startswith(b'D\t'):
+        folder = unescape(line[2:])
+        continue
+    fields, name = line.split(b'\t', 1)
+    path = folder + unescape(name)
     dev, ino, size, mns, cns, probe, more, w, h, digested, crc, csize = map(int, fields.split())
     try:
         st = os.stat(path)
