@@ -12,6 +12,7 @@
 
 #include "copier/core/copy_job.h"
 #include "copier/core/look_alike_index.h"
+#include "copier/core/look_alike_print.h"
 #include "copier/core/look_alike_store.h"
 #include "image/codec/fingerprint.h"
 #include "image/codec/jpeg_encode.h"
@@ -379,6 +380,51 @@ TEST(LookAlikeJob, AKilledJobsFingerprintsAreTakenFromItsJournal) {
     EXPECT_FALSE(testsupport::Exists(archive.list + ".looks.journal"));
     LookAlikeStore saved;
     EXPECT_EQ(saved.ReadFile(archive.list + ".looks", false).added, 4u);
+}
+
+TEST(LookAlikeJob, AReRunDecodesOnlyThePicturesTheListLacks) {
+    Archive archive;
+    // The archived pictures again, beside a look-alike of one of them.
+    SavedJpeg(archive.dir, Resized(Scene(480, 320, 0), 240, 160), 70, "src1/a/small.jpg");
+    LookRun run(archive.dir, archive.dir / "src1");
+    ASSERT_EQ(run.job.LoadCopyList(archive.list), copier::CopyListFileStatus::Done);
+    const uint64_t before = copier::LookPrintsTaken();
+    EXPECT_EQ(run.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    EXPECT_EQ(copier::LookPrintsTaken() - before, 1u);
+    EXPECT_EQ(run.job.Counters().SkipCount, 2);
+    ASSERT_EQ(run.host.looks.size(), 1u);
+    EXPECT_EQ(run.host.looks[0].source, archive.dir / "src1/a/small.jpg");
+    EXPECT_EQ(run.host.looks[0].archivedCopy, archive.firstCopy);
+}
+
+TEST(LookAlikeJob, AFileAnsweredFromItsHintAndFoundNewIsFingerprinted) {
+    TempFolder dir;
+    testsupport::MakeFolders(dir / "src/a");
+    testsupport::MakeFolders(dir / "dst");
+    SavedJpeg(dir, Scene(480, 320, 0), 92, "src/a/scene.jpg");
+    SavedJpeg(dir, Resized(Scene(480, 320, 0), 240, 160), 70, "src/a/small.jpg");
+    // Files just written are noted at once (not only once their change time has settled).
+    copier::SourceHints::SetSettleNsForTests(0);
+    struct Settled {
+        ~Settled() { copier::SourceHints::SetSettleNsForTests(copier::SourceHints::kSettleNs); }
+    } settled;
+    // A first job leaves its hints; its list is not saved, so both files are new to the next.
+    {
+        LookRun first(dir, dir / "src");
+        first.job.Settings().SourceHints = true;
+        EXPECT_EQ(first.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+        EXPECT_EQ(first.host.looks.size(), 1u);
+    }
+    LookRun run(dir, dir / "src");
+    run.job.Settings().SourceHints = true;
+    const uint64_t readBefore = copier::FilesReadByChecks();
+    const uint64_t printsBefore = copier::LookPrintsTaken();
+    EXPECT_EQ(run.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    EXPECT_EQ(copier::FilesReadByChecks() - readBefore, 0u); // both answered from their hints
+    EXPECT_EQ(copier::LookPrintsTaken() - printsBefore, 2u);
+    EXPECT_EQ(run.job.Counters().CopyCount, 2);
+    ASSERT_EQ(run.host.looks.size(), 1u);
+    EXPECT_EQ(run.host.looks[0].source, dir / "src/a/small.jpg");
 }
 
 TEST(LookAlikeJob, AMissingOrDamagedFileCostsOnlyTheCheckWithAMessage) {
