@@ -142,31 +142,65 @@ TEST(LookAlikeFingerprint, StaysThroughReencodingResizingAndTurningAndDiffersFor
 }
 
 TEST(LookAlikeIndex, GivesExactlyWhatAScanGivesAtEveryDistance) {
-    std::mt19937_64 random(27);
-    LookAlikeIndex index;
-    std::vector<uint64_t> centres;
-    for (int i = 0; i < 12000; ++i) {
-        uint64_t print = random();
-        // Every tenth is near an earlier one, so that small distances have answers.
-        if (i % 10 == 9 && !centres.empty()) {
-            print = centres[random() % centres.size()];
-            for (int flips = static_cast<int>(random() % 12); flips > 0; --flips)
-                print ^= uint64_t{1} << (random() % 64);
-        } else {
-            centres.push_back(print);
-        }
-        index.Add(print);
-    }
-    const int distances[] = {0, 1, 3, 4, 5, 7, 8, 10, 12, 15, 16, 20, 24, 40, 64};
-    for (const int distance : distances)
-        for (int q = 0; q < 30; ++q) {
-            uint64_t query = q % 2 ? random() : centres[random() % centres.size()];
+    // A small index, whose newest fingerprints are measured one by one, and one past
+    // kRecentFrom, whose newest are chained by block value; each is asked once its tables are
+    // made, again after a few thousand more were added (too few to make them again), and while
+    // each fingerprint asked for is then added, as a job does.
+    struct Case {
+        std::size_t first;
+        std::vector<int> distances;
+        int queries;
+    };
+    const Case cases[] = {
+        {12000, {0, 1, 3, 4, 5, 7, 8, 10, 12, 15, 16, 20, 24, 40, 64}, 30},
+        {LookAlikeIndex::kRecentFrom + 1000, {0, 4, 8, 16}, 8},
+    };
+    for (const Case& c : cases) {
+        std::mt19937_64 random(27);
+        LookAlikeIndex index;
+        std::vector<uint64_t> centres;
+        const auto add = [&](std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                uint64_t print = random();
+                // Every tenth is near an earlier one, so that small distances have answers.
+                if (i % 10 == 9 && !centres.empty()) {
+                    print = centres[random() % centres.size()];
+                    for (int flips = static_cast<int>(random() % 12); flips > 0; --flips)
+                        print ^= uint64_t{1} << (random() % 64);
+                } else {
+                    centres.push_back(print);
+                }
+                index.Add(print);
+            }
+        };
+        const auto query = [&](int q) {
+            uint64_t print = q % 2 ? random() : centres[random() % centres.size()];
             for (int flips = q % 7; flips > 0; --flips)
-                query ^= uint64_t{1} << (random() % 64);
-            EXPECT_EQ(index.Near(query, distance), index.NearByScan(query, distance))
-                << "distance " << distance << " query " << q;
+                print ^= uint64_t{1} << (random() % 64);
+            return print;
+        };
+        const auto compare = [&](const char* stage) {
+            for (const int distance : c.distances)
+                for (int q = 0; q < c.queries; ++q) {
+                    const uint64_t asked = query(q);
+                    EXPECT_EQ(index.Near(asked, distance), index.NearByScan(asked, distance))
+                        << stage << " size " << index.Size() << " distance " << distance
+                        << " query " << q;
+                }
+        };
+        add(c.first);
+        compare("made");
+        add(3000);
+        compare("newest");
+        for (int q = 0; q < 40; ++q) {
+            const uint64_t asked = query(q);
+            EXPECT_EQ(index.Near(asked, 8), index.NearByScan(asked, 8)) << "job " << q;
+            index.Add(asked);
+            centres.push_back(asked);
         }
-    EXPECT_TRUE(index.Near(0, -1).empty());
+        compare("after the job");
+        EXPECT_TRUE(index.Near(0, -1).empty());
+    }
 }
 
 LookAlikeEntry Entry(uint64_t print, uint32_t crc, const std::string& path) {
