@@ -6,6 +6,8 @@
 // command line prints them and makes the file again from the archive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,8 @@
 #include "copier/core/look_alike_print.h"
 #include "copier/core/look_alike_store.h"
 #include "image/codec/fingerprint.h"
+#include "image/codec/decode_watch.h"
+#include "image/codec/jpeg_decode.h"
 #include "image/codec/jpeg_encode.h"
 #include "image/codec/orientation.h"
 #include "image/codec/resample.h"
@@ -23,6 +27,8 @@
 #include "test_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -139,6 +145,80 @@ TEST(LookAlikeFingerprint, StaysThroughReencodingResizingAndTurningAndDiffersFor
     WriteFile(dir / "broken.jpg", copiertest::JpegBytes(100, 80));
     const image::ProbeResult probe = image::ProbeImage(dir / "broken.jpg");
     EXPECT_FALSE(image::FingerprintImageFile(dir / "broken.jpg", probe).has_value());
+}
+
+// The picture as a progressive JPEG (libjpeg's usual scan order: the block means in a first
+// scan less their last bit, that bit in the seventh of ten).
+void SaveProgressiveJpeg(const RgbImage& picture, int quality, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[] = {const_cast<uint8_t*>(picture.Row(static_cast<int32_t>(cinfo.next_scanline)))};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+TEST(LookAlikeFingerprint, AProgressiveFileIsReadOnlyForItsFirstMeansAndGivesTheSamePrint) {
+    TempFolder dir;
+    const RgbImage scene = Scene(960, 640, 0);
+    for (const int quality : {50, 92}) {
+        const std::string path = dir / "progressive.jpg";
+        SaveProgressiveJpeg(scene, quality, path);
+        const auto draw = [&](bool coarse, image::DecodeWatch& watch) {
+            RgbImage canvas;
+            canvas.width = canvas.height = image::kFingerprintSide;
+            canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height * 3, 255);
+            EXPECT_TRUE(coarse ? image::DrawJpegCoarse(path, nullptr, 0, canvas, watch)
+                               : image::DrawJpegFile(path, canvas, watch));
+            return canvas;
+        };
+        image::DecodeWatch coarseWatch, fullWatch;
+        const RgbImage coarse = draw(true, coarseWatch);
+        const RgbImage full = draw(false, fullWatch);
+        // The first scan alone, where the exact means need the DC refinement scan.
+        EXPECT_EQ(coarseWatch.work.scans, 1) << "quality " << quality;
+        EXPECT_GT(fullWatch.work.scans, 1) << "quality " << quality;
+        // The grey levels the fingerprint is taken from lie below the exact ones by at most the
+        // luminance DC quantiser step / 8 (2 at quality 50, under 1 at 92), and a level of
+        // rounding.
+        const auto grey = [](const uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; };
+        double most = 0;
+        for (std::size_t i = 0; i < coarse.pixels.size(); i += 3)
+            most = std::max(most, grey(&full.pixels[i]) - grey(&coarse.pixels[i]));
+        EXPECT_LE(most, quality >= 90 ? 1.5 : 4) << "quality " << quality;
+        EXPECT_LE(image::FingerprintDistance(image::FingerprintOfPicture(coarse),
+                                             image::FingerprintOfPicture(full)),
+                  2)
+            << "quality " << quality;
+        // The same bytes in memory are read the same way.
+        const std::string bytes = ReadFile(path);
+        RgbImage fromMemory = coarse;
+        image::DecodeWatch memoryWatch;
+        EXPECT_TRUE(image::DrawJpegCoarse({}, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                          bytes.size(), fromMemory, memoryWatch));
+        EXPECT_EQ(fromMemory.pixels, coarse.pixels);
+        // And the file's fingerprint is its baseline twin's.
+        EXPECT_LE(image::FingerprintDistance(
+                      PrintOf(path), PrintOf(SavedJpeg(dir, scene, quality, "baseline.jpg"))),
+                  2)
+            << "quality " << quality;
+    }
 }
 
 TEST(LookAlikeIndex, GivesExactlyWhatAScanGivesAtEveryDistance) {
