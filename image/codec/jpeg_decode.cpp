@@ -107,12 +107,22 @@ bool ChooseScale(jpeg_decompress_struct* cinfo, int32_t width, int32_t height) {
     return OutputPixels(cinfo) <= kMaxSourcePixels;
 }
 
-// True once every component's DC coefficients lack at most `missing` low bits (coef_bits holds
-// the bits still missing, -1 before the first scan of them).
+// The largest DC quantiser step whose last bit a DC-only read may leave missing: it moves a block
+// mean by at most step / 8, one grey level.
+constexpr int kCoarseDcStep = 8;
+
+// True once every component's DC coefficients have all their bits, or lack at most `missing` low
+// bits under a quantiser step of kCoarseDcStep or less (coef_bits holds the bits still missing,
+// -1 before the first scan of them; a component's table is latched by its first scan).
 bool DcComplete(const jpeg_decompress_struct* cinfo, int missing) {
-    for (int c = 0; c < cinfo->num_components; ++c)
-        if (cinfo->coef_bits[c][0] < 0 || cinfo->coef_bits[c][0] > missing)
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const int bits = cinfo->coef_bits[c][0];
+        if (bits == 0)
+            continue;
+        const JQUANT_TBL* table = cinfo->comp_info[c].quant_table;
+        if (bits < 0 || bits > missing || table == nullptr || table->quantval[0] > kCoarseDcStep)
             return false;
+    }
     return true;
 }
 

@@ -178,6 +178,8 @@ TEST(LookAlikeFingerprint, AProgressiveFileIsReadOnlyForItsFirstMeansAndGivesThe
     TempFolder dir;
     const RgbImage scene = Scene(960, 640, 0);
     for (const int quality : {50, 92}) {
+        // Under quality 80 the DC quantiser step is over 8 and the means are read whole.
+        const bool coarseRead = quality >= 80;
         const std::string path = dir / "progressive.jpg";
         SaveProgressiveJpeg(scene, quality, path);
         const auto draw = [&](bool coarse, image::DecodeWatch& watch) {
@@ -192,16 +194,16 @@ TEST(LookAlikeFingerprint, AProgressiveFileIsReadOnlyForItsFirstMeansAndGivesThe
         const RgbImage coarse = draw(true, coarseWatch);
         const RgbImage full = draw(false, fullWatch);
         // The first scan alone, where the exact means need the DC refinement scan.
-        EXPECT_EQ(coarseWatch.work.scans, 1) << "quality " << quality;
+        EXPECT_EQ(coarseWatch.work.scans, coarseRead ? 1 : fullWatch.work.scans)
+            << "quality " << quality;
         EXPECT_GT(fullWatch.work.scans, 1) << "quality " << quality;
         // The grey levels the fingerprint is taken from lie below the exact ones by at most the
-        // luminance DC quantiser step / 8 (2 at quality 50, under 1 at 92), and a level of
-        // rounding.
+        // luminance DC quantiser step / 8 (under 1 at quality 92) and a level of rounding.
         const auto grey = [](const uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; };
         double most = 0;
         for (std::size_t i = 0; i < coarse.pixels.size(); i += 3)
             most = std::max(most, grey(&full.pixels[i]) - grey(&coarse.pixels[i]));
-        EXPECT_LE(most, quality >= 90 ? 1.5 : 4) << "quality " << quality;
+        EXPECT_LE(most, coarseRead ? 1.5 : 0) << "quality " << quality;
         EXPECT_LE(image::FingerprintDistance(image::FingerprintOfPicture(coarse),
                                              image::FingerprintOfPicture(full)),
                   2)
