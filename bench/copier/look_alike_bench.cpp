@@ -1,7 +1,9 @@
 // look_alike_bench: the look-alike check's figures.
-//   look_alike_bench lookup N [QUERIES]  N random fingerprints (a tenth of them near earlier
+//   look_alike_bench lookup N [QUERIES [JOB_ADDS]]  N random fingerprints (a tenth of them near earlier
 //       ones, as re-saved pictures are), then QUERIES lookups at distances 4, 8, 12 and 16: the
-//       time per lookup through the index and through a scan of all, and the peak memory.
+//       time per lookup through the index and through a scan of all; then, as a copy job on that
+//       list does, JOB_ADDS (default 200000) lookups at distance 8 each followed by the new
+//       fingerprint's addition; and the peak memory.
 //   look_alike_bench print FILE...       the fingerprint of each file ("-" when it cannot be
 //       decoded), as "HEX<TAB>path" lines, for bench/copier/look_alike_eval.py.
 #include <algorithm>
@@ -40,7 +42,19 @@ double PeakMiB() {
     return 0;
 }
 
-int Lookup(std::size_t count, std::size_t queries) {
+// "slowest X us, 99th percentile Y us" of the times given, in seconds.
+std::string Slowest(std::vector<double> times) {
+    if (times.empty())
+        return "none";
+    std::sort(times.begin(), times.end());
+    const double p99 = times[times.size() * 99 / 100];
+    char text[96];
+    std::snprintf(text, sizeof text, "slowest %.1f us, 99th percentile %.1f us", times.back() * 1e6,
+                  p99 * 1e6);
+    return text;
+}
+
+int Lookup(std::size_t count, std::size_t queries, std::size_t jobAdds) {
     std::mt19937_64 random(2026);
     copier::LookAlikeIndex index;
     index.Reserve(count);
@@ -62,7 +76,7 @@ int Lookup(std::size_t count, std::size_t queries) {
     std::printf("tables sorted in %.2f s (processor time)\n", ThreadSeconds() - sortStart);
     for (const int distance : {4, 8, 12, 16}) {
         std::size_t found = 0;
-        double worst = 0;
+        std::vector<double> times;
         const double begin = ThreadSeconds();
         for (std::size_t q = 0; q < queries; ++q) {
             // Half the queries are near a stored fingerprint, half are new pictures.
@@ -71,11 +85,32 @@ int Lookup(std::size_t count, std::size_t queries) {
                 query ^= uint64_t{1} << (random() % 64);
             const double one = ThreadSeconds();
             found += index.Near(query, distance).size();
-            worst = std::max(worst, ThreadSeconds() - one);
+            times.push_back(ThreadSeconds() - one);
         }
         const double each = (ThreadSeconds() - begin) / static_cast<double>(queries);
-        std::printf("distance %2d: %.1f us processor time per lookup (slowest %.1f us), %zu found\n", distance,
-                    each * 1e6, worst * 1e6, found);
+        std::printf("distance %2d: %.1f us processor time per lookup (%s), %zu found\n", distance,
+                    each * 1e6, Slowest(times).c_str(), found);
+    }
+    // A job copying new pictures looks each up, then adds it: the fingerprints added since the
+    // tables were made are looked up with them.
+    {
+        const std::size_t adds = jobAdds;
+        std::vector<double> times;
+        double total = 0;
+        std::size_t found = 0;
+        for (std::size_t q = 0; q < adds; ++q) {
+            const uint64_t query = random();
+            const double one = ThreadSeconds();
+            found += index.Near(query, 8).size();
+            const double took = ThreadSeconds() - one;
+            total += took;
+            times.push_back(took);
+            index.Add(query);
+        }
+        std::printf("job: %zu lookups at distance 8, each then added: %.1f us processor time per "
+                    "lookup (%s), %zu found\n",
+                    adds, total / static_cast<double>(std::max<std::size_t>(adds, 1)) * 1e6,
+                    Slowest(times).c_str(), found);
     }
     const double scanStart = ThreadSeconds();
     std::size_t scanned = 0;
@@ -108,9 +143,10 @@ int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     if (what == "lookup" && argc > 2)
         return Lookup(std::strtoul(argv[2], nullptr, 10),
-                      argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 500);
+                      argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 500,
+                      argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 200000);
     if (what == "print")
         return Print(argc, argv);
-    std::fprintf(stderr, "usage: look_alike_bench lookup N [QUERIES] | print FILE...\n");
+    std::fprintf(stderr, "usage: look_alike_bench lookup N [QUERIES [JOB_ADDS]] | print FILE...\n");
     return 2;
 }

@@ -3,8 +3,9 @@
 
 For every photograph (a JPEG that ImageMagick decodes, at least 400 x 300 pixels) it makes the
 variants a picture goes through on its way back into an archive: halved and quartered, re-encoded
-at quality 50, 70 and 90, converted to PNG, WebP and HEIC, its Exif stripped, stored turned with
-an orientation tag, cropped by 2% and brightened by 5%. It then prints, for distances 0 to 16, the
+at quality 50, 70 and 90, converted to PNG, WebP and HEIC, its metadata stripped as a messenger
+strips it (everything but the orientation tag, so the picture shown stays the same), stored turned
+with an orientation tag, cropped by 2% and brightened by 5%. It then prints, for distances 0 to 16, the
 share of variants whose fingerprint lies within that distance of their original's (recall, per
 kind of variant) and the share of pairs of distinct pictures that do (false matches): every pair
 of photographs, and every photograph with every variant of another.
@@ -14,10 +15,12 @@ sizes and orientations) are found independently of the fingerprint, by their 16 
 thumbnails, and left out of the distinct pairs; near-identical shots of one scene count as
 distinct, as the issue's users would see them.
 
-Usage: look_alike_eval.py BENCH_TOOL CORPUS WORKDIR [MOST]
+Usage: look_alike_eval.py [--reuse] BENCH_TOOL CORPUS WORKDIR [MOST]
+  --reuse     keep the variants an earlier run made in WORKDIR and make only the missing ones
+              (to evaluate a changed fingerprint without encoding everything again)
   BENCH_TOOL  the built look_alike_bench (its `print` command gives the fingerprints)
   CORPUS      the corpus folder (holding manifest.tsv and images/); it is only read
-  WORKDIR     a scratch folder for the variants (made, and emptied first)
+  WORKDIR     a scratch folder for the variants (made, and emptied first unless --reuse)
   MOST        take at most this many photographs, spread over the corpus (default: all)
 Needs ImageMagick (convert, with WebP), heif-enc (libheif-examples) and exiftool.
 """
@@ -29,6 +32,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 KINDS = ["half", "quarter", "q50", "q70", "q90", "png", "webp", "heic", "exif-stripped",
          "turned+tag", "crop2%", "bright5%"]
+EXTENSIONS = {"png": "png", "webp": "webp", "heic": "heic"}
 GROUPS = {"resize": ["half", "quarter"], "re-encode": ["q50", "q70", "q90"],
           "format": ["png", "webp", "heic"], "exif": ["exif-stripped"],
           "orientation": ["turned+tag"], "crop 2%": ["crop2%"], "bright 5%": ["bright5%"]}
@@ -55,37 +59,55 @@ def photographs(corpus):
     return sorted(found)
 
 
+def variant_path(base, kind):
+    return "%s-%s.%s" % (base, kind.replace("%", "").replace("+", "-"), EXTENSIONS.get(kind, "jpg"))
+
+
 def make_variants(index, original, work):
     base = os.path.join(work, "%03d" % index)
+    made = {kind: variant_path(base, kind) for kind in KINDS}
+    # The thumbnail is written last: with it, every variant of this photograph is there.
+    thumb_path = base + "-thumb.gray"
+    if os.path.exists(thumb_path):
+        with open(thumb_path, "rb") as thumb_file:
+            return made, thumb_file.read()
     upright = base + "-upright.png"
     # The variants are made from the picture as shown, at most 1024 pixels on its longer side
     # (so that HEIC encoding stays affordable): each is thus also a reduced copy of the original,
     # which only makes the test harder.
     run(["convert", original, "-auto-orient", "-strip", "-resize", "1024x1024>", upright])
-    made = {}
-
-    def out(kind, ext):
-        made[kind] = "%s-%s.%s" % (base, kind.replace("%", "").replace("+", "-"), ext)
-        return made[kind]
-
-    run(["convert", upright, "-resize", "50%", "-quality", "85", out("half", "jpg")])
-    run(["convert", upright, "-resize", "25%", "-quality", "85", out("quarter", "jpg")])
+    run(["convert", upright, "-resize", "50%", "-quality", "85", made["half"]])
+    run(["convert", upright, "-resize", "25%", "-quality", "85", made["quarter"]])
     for q in (50, 70, 90):
-        run(["convert", upright, "-quality", str(q), out("q%d" % q, "jpg")])
-    run(["convert", upright, out("png", "png")])
-    run(["convert", upright, "-quality", "80", out("webp", "webp")])
-    run(["heif-enc", "-q", "60", "-p", "preset=ultrafast", upright, "-o", out("heic", "heic")])
-    run(["exiftool", "-q", "-all=", "-o", out("exif-stripped", "jpg"), original])
+        run(["convert", upright, "-quality", str(q), made["q%d" % q]])
+    run(["convert", upright, made["png"]])
+    run(["convert", upright, "-quality", "80", made["webp"]])
+    # heif-enc reads 8-bit RGB PNGs (it stops on a 1-bit grey one).
+    rgb = base + "-rgb.png"
+    run(["convert", upright, "PNG24:" + rgb])
+    run(["heif-enc", "-q", "60", "-p", "preset=ultrafast", rgb, "-o", made["heic"]])
+    os.remove(rgb)
+    # Metadata stripped as a messenger strips it: the picture as shown stays, so a photograph
+    # stored turned keeps its orientation tag (one that bakes the turn in makes the "turned"
+    # variant instead).
+    stripped = made["exif-stripped"]
+    if os.path.exists(stripped):
+        os.remove(stripped)
+    run(["exiftool", "-q", "-all=", "-tagsfromfile", "@", "-Orientation", "-o", stripped,
+         original])
     # Stored a quarter turn anticlockwise; orientation 6 shows it turned back clockwise.
-    turned = out("turned+tag", "jpg")
+    turned = made["turned+tag"]
     run(["convert", upright, "-rotate", "270", "-quality", "90", turned])
     run(["exiftool", "-q", "-overwrite_original", "-Orientation#=6", turned])
     run(["convert", upright, "-gravity", "center", "-crop", "98%x98%+0+0", "+repage",
-         "-quality", "90", out("crop2%", "jpg")])
-    run(["convert", upright, "-modulate", "105", "-quality", "90", out("bright5%", "jpg")])
+         "-quality", "90", made["crop2%"]])
+    run(["convert", upright, "-modulate", "105", "-quality", "90", made["bright5%"]])
     thumb = subprocess.run(["convert", upright, "-resize", "16x16!", "-colorspace", "gray",
                             "-depth", "8", "gray:-"], check=True, capture_output=True).stdout
     os.remove(upright)
+    with open(thumb_path + ".part", "wb") as thumb_file:
+        thumb_file.write(thumb)
+    os.replace(thumb_path + ".part", thumb_path)
     return made, thumb
 
 
@@ -105,15 +127,20 @@ def distance(a, b):
 
 
 def main():
-    if len(sys.argv) not in (4, 5):
+    args = sys.argv[1:]
+    reuse = bool(args) and args[0] == "--reuse"
+    if reuse:
+        args = args[1:]
+    if len(args) not in (3, 4):
         sys.exit(__doc__)
-    tool, corpus, work = sys.argv[1:4]
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    tool, corpus, work = args[:3]
+    if not reuse:
+        shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work, exist_ok=True)
     originals = photographs(corpus)
-    if len(sys.argv) == 5 and int(sys.argv[4]) < len(originals):
-        step = len(originals) / int(sys.argv[4])
-        originals = [originals[int(i * step)] for i in range(int(sys.argv[4]))]
+    if len(args) == 4 and int(args[3]) < len(originals):
+        step = len(originals) / int(args[3])
+        originals = [originals[int(i * step)] for i in range(int(args[3]))]
     with ThreadPoolExecutor(max_workers=2) as pool:
         results = list(pool.map(lambda item: make_variants(item[0], item[1], work),
                                 enumerate(originals)))

@@ -4,13 +4,16 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <sys/stat.h>
 #include <system_error>
 
 #include "copier/core/copy_verify.h"
 #include "copier/core/destination_sync.h"
 #include "copier/core/job_lock.h"
+#include "copier/core/look_alike_print.h"
 #include "shared/profile.h"
 #include "shared/scoped_flag.h"
 
@@ -202,6 +205,8 @@ private:
 
 bool CopyJob::AddToCopyList(const CopyListEntry& entry) {
     try {
+        // The read-ahead may be looking keys up meanwhile (the look-alike check's).
+        std::unique_lock<std::shared_mutex> lock(listGuard_);
         list_.Add(entry);
     } catch (const std::bad_alloc&) {
         host_.AllocationFailed();
@@ -469,6 +474,11 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         CopyPlacement placement(settings_, counters_, host_, kind, crc_);
         LoadHints(hintsLoading);
         FileCheckAhead checks(kind, settings_, crc_, hints_ ? &*hints_ : nullptr);
+        if (settings_.LookAlikes && kind == JobKind::ImageJob)
+            checks.TakeLookPrints([this](const CopyListEntry& key) {
+                std::shared_lock<std::shared_mutex> lock(listGuard_);
+                return list_.FindInCopyList(key);
+            });
         int32_t i = 0;
         for (; i < folderCount; ++i) {
             host_.ProcessPendingMessages();
@@ -574,11 +584,15 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     if (abortRequested_)
         return FileStep::StopJob;
     // A picture like an archived one is reported; it is copied all the same (its bytes are
-    // new to the list) unless LookAlikeSkip takes it for the known file.
-    const bool looking = settings_.LookAlikes && placement.Kind() == JobKind::ImageJob &&
-                         check.lookPrint.has_value();
+    // new to the list) unless LookAlikeSkip takes it for the known file. A fingerprint the
+    // read-ahead did not take (the key was known then, or no read-ahead ran) is taken here.
+    const bool lookAlikes = settings_.LookAlikes && placement.Kind() == JobKind::ImageJob;
+    std::optional<uint64_t> print = check.lookPrint;
+    if (lookAlikes && !check.lookPrintTaken)
+        print = LookPrintOf(check, path, settings_);
+    const bool looking = lookAlikes && print.has_value();
     if (looking) {
-        if (const auto match = looks_.Lookup(*check.lookPrint, settings_.LookAlikeDistance)) {
+        if (const auto match = looks_.Lookup(*print, settings_.LookAlikeDistance)) {
             ++counters_.LookAlikeCount;
             host_.LookAlikeFound({path, match->entry->copyPath, match->entry->key,
                                   match->distance, settings_.LookAlikeSkip});
@@ -641,7 +655,7 @@ CopyJob::FileStep CopyJob::ProcessFile(const std::string& path, const FileCheck&
     placement.MoveOnWhenFull();
     if (AddToCopyList(entry)) {
         if (looking)
-            looks_.Register(*check.lookPrint, entry, listOnly ? std::string() : placed.destination,
+            looks_.Register(*print, entry, listOnly ? std::string() : placed.destination,
                             host_);
         if (naming.Journalled())
             CommitJournalWhenDue();

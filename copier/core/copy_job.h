@@ -16,6 +16,7 @@
 #include <future>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 
 #include "copier/core/copy_counters.h"
@@ -196,6 +197,10 @@ private:
     std::string hintsPath_;
     ChCRC32 crc_;
     CopyList list_;
+    // Taken by AddToCopyList to add, and by the read-ahead thread to look a key up while a job
+    // runs (the look-alike check asks whether a file is known before decoding its picture). The
+    // job's own thread reads the list without it.
+    mutable std::shared_mutex listGuard_;
     LookAlikeBook looks_; // the look-alike check's fingerprints (LookAlikes)
     std::map<std::string, CopyJournal> journals_; // by journal path
     std::map<std::string, std::string> runJournalPaths_; // by owner, while a job runs

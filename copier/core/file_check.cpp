@@ -9,7 +9,7 @@
 
 #include "shared/file_system.h"
 #include "shared/folder_listing.h"
-#include "image/codec/fingerprint.h"
+#include "copier/core/look_alike_print.h"
 #include "image/probe/image_probe.h"
 
 namespace copier {
@@ -102,8 +102,6 @@ FileCheck CheckFileOnDisk(const std::string& path, JobKind kind, const CopySetti
     }
     check.verdict = CheckVerdict::Digested;
     check.digest = DigestFile(crc, path);
-    if (kind == JobKind::ImageJob && settings.LookAlikes && check.digest.ok)
-        check.lookPrint = image::FingerprintImageFile(path, image);
     return check;
 }
 
@@ -132,8 +130,6 @@ FileCheck CheckWholeFile(std::shared_ptr<WholeFile> file, JobKind kind,
     check.digest.ok = true;
     check.digest.crc = file->crc;
     check.digest.size = static_cast<uint32_t>(file->size);
-    if (kind == JobKind::ImageJob && settings.LookAlikes)
-        check.lookPrint = image::FingerprintImageFile({}, image, file->data.get(), file->size);
     check.whole = std::move(file);
     return check;
 }
@@ -350,6 +346,11 @@ FileCheckAhead::~FileCheckAhead() {
         worker_.join();
 }
 
+void FileCheckAhead::TakeLookPrints(std::function<bool(const CopyListEntry&)> inList) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    printsInList_ = std::move(inList);
+}
+
 void FileCheckAhead::Start(const std::vector<std::string>& paths) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -502,11 +503,14 @@ void FileCheckAhead::Work() {
         const std::size_t index = next_++;
         const std::string path = (*paths_)[index];
         const uint64_t generation = generation_;
+        const bool prints = static_cast<bool>(printsInList_);
         lock.unlock();
         FileCheck check =
             hints_ ? CheckWithFacts(path, folder.FactsOfFile(path), kind_, settings_, crc_,
                                     buffers_, *hints_)
                    : CheckFile(path, kind_, settings_, crc_, buffers_);
+        if (prints)
+            TakeLookPrintAhead(check, path, settings_, printsInList_);
         lock.lock();
         if (generation != generation_)
             continue; // the folder was left meanwhile

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -68,9 +69,11 @@ struct FileCheck {
     // taken from a hint instead of the file (nothing was read).
     FileFacts facts;
     bool fromHint = false;
-    // With LookAlikes on, for a Digested image whose picture could be decoded: its perceptual
-    // fingerprint (image/codec/fingerprint.h), taken here, ahead of the job, as the digest is.
+    // With the look-alike check, once the read-ahead has taken it for a file whose key the copy
+    // list lacked (look_alike_print.h): the picture's perceptual fingerprint, nothing when it
+    // could not be decoded. lookPrintTaken is false when it was not taken.
     std::optional<uint64_t> lookPrint;
+    bool lookPrintTaken = false;
 };
 
 // The chain's reading tests in the chain's order, stopping at the first that fails.
@@ -143,6 +146,10 @@ public:
     FileCheckAhead& operator=(const FileCheckAhead&) = delete;
 
     // The calls below are made on the job's thread.
+    // The look-alike check: the helper also takes the fingerprint of each Digested image whose
+    // key `inList` does not find in the copy list (it must be safe against the job's adds).
+    // Called before Start.
+    void TakeLookPrints(std::function<bool(const CopyListEntry&)> inList);
     // Starts on a folder's files; `paths` must live until Finish.
     void Start(const std::vector<std::string>& paths);
     // The check of file `index`, waiting for it if need be. Indexes are taken in order.
@@ -174,6 +181,7 @@ private:
     const ChCRC32& crc_;
     const SourceHints* hints_;
     const std::shared_ptr<ReadBuffers> buffers_ = std::make_shared<ReadBuffers>();
+    std::function<bool(const CopyListEntry&)> printsInList_; // set: fingerprints are taken
 
     std::mutex mutex_;
     std::condition_variable resultReady_; // the job waits on it for its next result

@@ -2,6 +2,28 @@
 
 #include <algorithm>
 
+// The Hamming distances are counted with the processor's population-count instruction where an
+// x86-64 processor has it (all made since about 2008), chosen when the program starts; the
+// baseline x86-64 code counts bits by a library call several times slower. The choice is an
+// indirect function the loader resolves before ThreadSanitizer's runtime has started, which that
+// runtime does not survive, so a build with it keeps the baseline code.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LOOK_ALIKE_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define LOOK_ALIKE_THREAD_SANITIZER
+#endif
+#if defined(__x86_64__) && defined(__has_attribute) && !defined(LOOK_ALIKE_THREAD_SANITIZER)
+#if __has_attribute(target_clones)
+#define LOOK_ALIKE_WITH_POPCNT __attribute__((target_clones("popcnt", "default")))
+#endif
+#endif
+#ifndef LOOK_ALIKE_WITH_POPCNT
+#define LOOK_ALIKE_WITH_POPCNT
+#endif
+
 namespace copier {
 
 namespace {
@@ -37,7 +59,23 @@ void ForEachWithin(uint32_t value, int width, int radius, int from, const Visit&
 
 uint32_t LookAlikeIndex::Add(uint64_t fingerprint) {
     const auto id = static_cast<uint32_t>(prints_.size());
-    prints_.push_back(fingerprint);
+    if (recentHeads_[0].empty()) {
+        prints_.push_back(fingerprint);
+        return id;
+    }
+    std::array<uint32_t, kBlocks> links{};
+    for (int b = 0; b < kBlocks; ++b)
+        links[static_cast<std::size_t>(b)] =
+            recentHeads_[static_cast<std::size_t>(b)][Block(fingerprint, b)];
+    recentLinks_.push_back(links);
+    try {
+        prints_.push_back(fingerprint);
+    } catch (...) {
+        recentLinks_.pop_back();
+        throw;
+    }
+    for (int b = 0; b < kBlocks; ++b)
+        recentHeads_[static_cast<std::size_t>(b)][Block(fingerprint, b)] = id + 1;
     return id;
 }
 
@@ -58,6 +96,14 @@ void LookAlikeIndex::Rebuild() const {
         }
     }
     built_ = prints_.size();
+    recentLinks_.clear();
+    for (int b = 0; b < kBlocks; ++b) {
+        std::vector<uint32_t>& heads = recentHeads_[static_cast<std::size_t>(b)];
+        if (built_ >= kRecentFrom)
+            heads.assign(std::size_t{1} << kWidth[static_cast<std::size_t>(b)], 0);
+        else
+            std::vector<uint32_t>().swap(heads);
+    }
 }
 
 void LookAlikeIndex::Clear() {
@@ -67,12 +113,16 @@ void LookAlikeIndex::Clear() {
         std::vector<uint32_t>().swap(table.offsets);
         std::vector<Slot>().swap(table.entries);
     }
+    for (std::vector<uint32_t>& heads : recentHeads_)
+        std::vector<uint32_t>().swap(heads);
+    std::vector<std::array<uint32_t, kBlocks>>().swap(recentLinks_);
 }
 
 void LookAlikeIndex::Reserve(std::size_t count) {
     prints_.reserve(count);
 }
 
+LOOK_ALIKE_WITH_POPCNT
 std::vector<LookAlikeIndex::Match> LookAlikeIndex::Near(uint64_t query, int maxDistance) const {
     std::vector<Match> matches;
     if (maxDistance < 0)
@@ -89,37 +139,54 @@ std::vector<LookAlikeIndex::Match> LookAlikeIndex::Near(uint64_t query, int maxD
         lookups += ValuesWithin(kWidth[static_cast<std::size_t>(b)], radius);
     if (built_ == 0 || lookups * 4 >= static_cast<double>(built_))
         return NearByScan(query, maxDistance);
+    // A fingerprint met in an earlier block's lookups was measured there.
+    const auto measure = [&](uint64_t print, uint32_t id, int block) {
+        for (int e = 0; e < block; ++e)
+            if (__builtin_popcount(Block(print, e) ^ Block(query, e)) <= radius)
+                return;
+        const int distance = __builtin_popcountll(print ^ query);
+        if (distance <= maxDistance)
+            matches.push_back({id, distance});
+    };
+    const bool chained = !recentHeads_[0].empty();
+    std::vector<uint32_t> values;
+    values.reserve(static_cast<std::size_t>(ValuesWithin(kWidth[kBlocks - 1], radius)));
     for (int b = 0; b < kBlocks; ++b) {
         const Table& table = tables_[static_cast<std::size_t>(b)];
+        const std::vector<uint32_t>& heads = recentHeads_[static_cast<std::size_t>(b)];
+        // Three passes, so that each fetch from memory is under way well before it is needed:
+        // the table offsets of every value to look up, then their entries, then the reading.
+        values.clear();
         ForEachWithin(Block(query, b), kWidth[static_cast<std::size_t>(b)], radius, 0,
                       [&](uint32_t value) {
-                          const uint32_t end = table.offsets[value + 1];
-                          for (uint32_t i = table.offsets[value]; i < end; ++i) {
-                              const Slot& slot = table.entries[i];
-                              const uint64_t print = slot.print;
-                              // A fingerprint met in an earlier block's lookups was measured
-                              // there.
-                              bool earlier = false;
-                              for (int e = 0; e < b && !earlier; ++e)
-                                  earlier = __builtin_popcount(Block(print, e) ^ Block(query, e)) <=
-                                            radius;
-                              if (earlier)
-                                  continue;
-                              const int distance = __builtin_popcountll(print ^ query);
-                              if (distance <= maxDistance)
-                                  matches.push_back({slot.id, distance});
-                          }
+                          values.push_back(value);
+                          __builtin_prefetch(table.offsets.data() + value);
+                          if (chained)
+                              __builtin_prefetch(heads.data() + value);
                       });
+        for (const uint32_t value : values)
+            __builtin_prefetch(table.entries.data() + table.offsets[value]);
+        for (const uint32_t value : values) {
+            const uint32_t end = table.offsets[value + 1];
+            for (uint32_t i = table.offsets[value]; i < end; ++i)
+                measure(table.entries[i].print, table.entries[i].id, b);
+            if (chained)
+                for (uint32_t link = heads[value]; link != 0;
+                     link = recentLinks_[link - 1 - built_][static_cast<std::size_t>(b)])
+                    measure(prints_[link - 1], link - 1, b);
+        }
     }
-    for (std::size_t id = built_; id < prints_.size(); ++id) {
-        const int distance = __builtin_popcountll(prints_[id] ^ query);
-        if (distance <= maxDistance)
-            matches.push_back({static_cast<uint32_t>(id), distance});
-    }
+    if (!chained)
+        for (std::size_t id = built_; id < prints_.size(); ++id) {
+            const int distance = __builtin_popcountll(prints_[id] ^ query);
+            if (distance <= maxDistance)
+                matches.push_back({static_cast<uint32_t>(id), distance});
+        }
     SortMatches(matches);
     return matches;
 }
 
+LOOK_ALIKE_WITH_POPCNT
 std::vector<LookAlikeIndex::Match> LookAlikeIndex::NearByScan(uint64_t query,
                                                               int maxDistance) const {
     std::vector<Match> matches;

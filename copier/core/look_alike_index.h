@@ -9,8 +9,12 @@
 //
 // The tables are sorted arrays (an offset per block value into one array of fingerprints), made
 // again by the first lookup after the fingerprints added since reach an eighth of those in them
-// (so a file of millions read at once is sorted once); the newest are measured one by one until
-// then. Lookups and additions are made on one thread.
+// (so a file of millions read at once is sorted once). Until then the newest are measured one by
+// one while they are few; once the tables hold kRecentFrom or more (up to an eighth of ten
+// million may come after them: a job adding its pictures to a large list), each block also
+// chains the newest by their block value, so a lookup reaches them as it reaches the sorted
+// ones. A lookup fetches the table places it will read ahead of reading them, so the memory's
+// delays overlap. Lookups and additions are made on one thread.
 #pragma once
 
 #include <array>
@@ -23,6 +27,8 @@ namespace copier {
 class LookAlikeIndex {
 public:
     static constexpr int kBlocks = 3;
+    // From this many fingerprints in the tables, the newest are chained by block value.
+    static constexpr std::size_t kRecentFrom = std::size_t{1} << 18;
 
     struct Match {
         uint32_t id = 0; // the order in which the fingerprint was added, from 0
@@ -69,6 +75,12 @@ private:
         std::vector<Slot> entries;     // by block value
     };
     mutable std::array<Table, kBlocks> tables_;
+    // The fingerprints added since the tables were made, chained per block by block value, while
+    // the tables hold kRecentFrom or more (else empty, and the newest are measured one by one):
+    // recentHeads_[b][value] is 1 + the id of the newest with that value (0: none),
+    // recentLinks_[id - built_][b] 1 + the id of the one before it with the same value.
+    mutable std::array<std::vector<uint32_t>, kBlocks> recentHeads_;
+    mutable std::vector<std::array<uint32_t, kBlocks>> recentLinks_;
 };
 
 } // namespace copier

@@ -119,8 +119,7 @@ std::optional<uint64_t> FingerprintImageFile(const std::string& path,
     bool drawn = false;
     switch (probe.kind) {
     case image::ImageKind::Jpeg:
-        drawn = inMemory ? DrawJpegData(data, size, canvas, watch)
-                         : DrawJpegFile(path, canvas, watch, probe.width, probe.height);
+        drawn = DrawJpegCoarse(path, data, size, canvas, watch, probe.width, probe.height);
         break;
     case image::ImageKind::Gif:
         drawn = inMemory ? DrawGifData(data, size, canvas, watch)

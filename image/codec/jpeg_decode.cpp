@@ -32,6 +32,8 @@ struct DecodeState {
     int32_t expectedWidth = 0; // the frame size the caller's probe read; 0 when not known
     int32_t expectedHeight = 0;
     int seenScans = 0; // scans already counted in the watch
+    // Bits of each block mean (DC) a DC-only read may leave missing: 0 reads them whole.
+    int dcBitsMissing = 0;
 };
 
 // libjpeg's progress hook, with the way back to the decode's state.
@@ -105,11 +107,22 @@ bool ChooseScale(jpeg_decompress_struct* cinfo, int32_t width, int32_t height) {
     return OutputPixels(cinfo) <= kMaxSourcePixels;
 }
 
-// True once every component's DC coefficients have all their bits.
-bool DcComplete(const jpeg_decompress_struct* cinfo) {
-    for (int c = 0; c < cinfo->num_components; ++c)
-        if (cinfo->coef_bits[c][0] != 0)
+// The largest DC quantiser step whose last bit a DC-only read may leave missing: it moves a block
+// mean by at most step / 8, one grey level.
+constexpr int kCoarseDcStep = 8;
+
+// True once every component's DC coefficients have all their bits, or lack at most `missing` low
+// bits under a quantiser step of kCoarseDcStep or less (coef_bits holds the bits still missing,
+// -1 before the first scan of them; a component's table is latched by its first scan).
+bool DcComplete(const jpeg_decompress_struct* cinfo, int missing) {
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        const int bits = cinfo->coef_bits[c][0];
+        if (bits == 0)
+            continue;
+        const JQUANT_TBL* table = cinfo->comp_info[c].quant_table;
+        if (bits < 0 || bits > missing || table == nullptr || table->quantval[0] > kCoarseDcStep)
             return false;
+    }
     return true;
 }
 
@@ -227,7 +240,8 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
     // At 1/8 scale each output pixel is a block's DC coefficient alone, so a progressive file
     // is read only until every component's DC is complete: the AC scans after that (most of
     // the file) cannot change the result. Block smoothing, which guesses missing AC terms, is
-    // off so the output is exactly that of a full decode.
+    // off so the output is exactly that of a full decode (or, with DC bits allowed missing,
+    // that of the DC read so far).
     const bool dcOnly = cinfo->progressive_mode && cinfo->scale_num == 1 && cinfo->scale_denom == 8;
     if (dcOnly) {
         cinfo->buffered_image = TRUE;
@@ -242,7 +256,7 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
             const int status = jpeg_consume_input(cinfo);
             if (status == JPEG_REACHED_EOI || status == JPEG_SUSPENDED)
                 break;
-            if (status == JPEG_SCAN_COMPLETED && DcComplete(cinfo))
+            if (status == JPEG_SCAN_COMPLETED && DcComplete(cinfo, state.dcBitsMissing))
                 break;
         }
         jpeg_start_output(cinfo, cinfo->input_scan_number);
@@ -278,7 +292,8 @@ bool Decode(jpeg_decompress_struct* cinfo, JpegErrorManager* errors, DecodeState
 }
 
 bool DrawJpeg(RgbImage& target, DecodeWatch& watch, std::FILE* file, const uint8_t* data,
-              std::size_t size, int32_t expectedWidth, int32_t expectedHeight) {
+              std::size_t size, int32_t expectedWidth, int32_t expectedHeight,
+              int dcBitsMissing = 0) {
     if (target.Empty())
         return false;
     jpeg_decompress_struct cinfo{};
@@ -299,6 +314,7 @@ bool DrawJpeg(RgbImage& target, DecodeWatch& watch, std::FILE* file, const uint8
     state.dataBytes = size;
     state.expectedWidth = expectedWidth;
     state.expectedHeight = expectedHeight;
+    state.dcBitsMissing = dcBitsMissing;
     Monitor monitor{};
     monitor.base.progress_monitor = MonitorDecode;
     monitor.state = &state;
@@ -318,6 +334,20 @@ bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
         return false;
     return DrawJpeg(target, watch, source.File(), nullptr, source.Size(), expectedWidth,
                     expectedHeight);
+}
+
+bool DrawJpegCoarse(const std::string& path, const uint8_t* data, std::size_t size,
+                    RgbImage& target, DecodeWatch& watch, int32_t expectedWidth,
+                    int32_t expectedHeight) {
+    constexpr int kDcBitsMissing = 1;
+    if (data != nullptr)
+        return size > 0 &&
+               DrawJpeg(target, watch, nullptr, data, size, 0, 0, kDcBitsMissing);
+    const image::SourceFile source(path);
+    if (source.File() == nullptr)
+        return false;
+    return DrawJpeg(target, watch, source.File(), nullptr, source.Size(), expectedWidth,
+                    expectedHeight, kDcBitsMissing);
 }
 
 uint64_t JpegDecodeMemory(const ProbeResult& probe) {

@@ -26,6 +26,17 @@ namespace image {
 bool DrawJpegFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
                   int32_t expectedWidth = 0, int32_t expectedHeight = 0);
 
+// DrawJpegFile, or with `data` DrawJpegData, for a picture compared rather than shown (the
+// look-alike fingerprint): a progressive file drawn at 1/8 of its size or less is read only until
+// each block's mean is known to its last bit but one, which in the usual scan order is its first
+// scan, a tenth of the file or less, where the exact means come after most of the detail. That
+// bit is left out only where the DC quantiser step is 8 or less (quality 80 and up with the usual
+// tables): each block mean then lies below its exact value by at most a grey level. Any other
+// file is drawn as DrawJpegFile draws it.
+bool DrawJpegCoarse(const std::string& path, const uint8_t* data, std::size_t size,
+                    RgbImage& target, DecodeWatch& watch, int32_t expectedWidth = 0,
+                    int32_t expectedHeight = 0);
+
 // What decoding the probed picture holds at once, at most: the coefficients of the whole picture
 // (held for a progressive or multi-scan file; counted for every file, since the frame header
 // alone does not tell a multi-scan sequential file), each component's blocks at its own sampling.

@@ -6,14 +6,19 @@
 // command line prints them and makes the file again from the archive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "copier/core/copy_job.h"
 #include "copier/core/look_alike_index.h"
+#include "copier/core/look_alike_print.h"
 #include "copier/core/look_alike_store.h"
 #include "image/codec/fingerprint.h"
+#include "image/codec/decode_watch.h"
+#include "image/codec/jpeg_decode.h"
 #include "image/codec/jpeg_encode.h"
 #include "image/codec/orientation.h"
 #include "image/codec/resample.h"
@@ -22,6 +27,8 @@
 #include "test_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -140,32 +147,142 @@ TEST(LookAlikeFingerprint, StaysThroughReencodingResizingAndTurningAndDiffersFor
     EXPECT_FALSE(image::FingerprintImageFile(dir / "broken.jpg", probe).has_value());
 }
 
-TEST(LookAlikeIndex, GivesExactlyWhatAScanGivesAtEveryDistance) {
-    std::mt19937_64 random(27);
-    LookAlikeIndex index;
-    std::vector<uint64_t> centres;
-    for (int i = 0; i < 12000; ++i) {
-        uint64_t print = random();
-        // Every tenth is near an earlier one, so that small distances have answers.
-        if (i % 10 == 9 && !centres.empty()) {
-            print = centres[random() % centres.size()];
-            for (int flips = static_cast<int>(random() % 12); flips > 0; --flips)
-                print ^= uint64_t{1} << (random() % 64);
-        } else {
-            centres.push_back(print);
-        }
-        index.Add(print);
+// The picture as a progressive JPEG (libjpeg's usual scan order: the block means in a first
+// scan less their last bit, that bit in the seventh of ten).
+void SaveProgressiveJpeg(const RgbImage& picture, int quality, const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
+    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW rows[] = {const_cast<uint8_t*>(picture.Row(static_cast<int32_t>(cinfo.next_scanline)))};
+        jpeg_write_scanlines(&cinfo, rows, 1);
     }
-    const int distances[] = {0, 1, 3, 4, 5, 7, 8, 10, 12, 15, 16, 20, 24, 40, 64};
-    for (const int distance : distances)
-        for (int q = 0; q < 30; ++q) {
-            uint64_t query = q % 2 ? random() : centres[random() % centres.size()];
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+TEST(LookAlikeFingerprint, AProgressiveFileIsReadOnlyForItsFirstMeansAndGivesTheSamePrint) {
+    TempFolder dir;
+    const RgbImage scene = Scene(960, 640, 0);
+    for (const int quality : {50, 92}) {
+        // Under quality 80 the DC quantiser step is over 8 and the means are read whole.
+        const bool coarseRead = quality >= 80;
+        const std::string path = dir / "progressive.jpg";
+        SaveProgressiveJpeg(scene, quality, path);
+        const auto draw = [&](bool coarse, image::DecodeWatch& watch) {
+            RgbImage canvas;
+            canvas.width = canvas.height = image::kFingerprintSide;
+            canvas.pixels.assign(static_cast<std::size_t>(canvas.width) * canvas.height * 3, 255);
+            EXPECT_TRUE(coarse ? image::DrawJpegCoarse(path, nullptr, 0, canvas, watch)
+                               : image::DrawJpegFile(path, canvas, watch));
+            return canvas;
+        };
+        image::DecodeWatch coarseWatch, fullWatch;
+        const RgbImage coarse = draw(true, coarseWatch);
+        const RgbImage full = draw(false, fullWatch);
+        // The first scan alone, where the exact means need the DC refinement scan.
+        EXPECT_EQ(coarseWatch.work.scans, coarseRead ? 1 : fullWatch.work.scans)
+            << "quality " << quality;
+        EXPECT_GT(fullWatch.work.scans, 1) << "quality " << quality;
+        // The grey levels the fingerprint is taken from lie below the exact ones by at most the
+        // luminance DC quantiser step / 8 (under 1 at quality 92) and a level of rounding.
+        const auto grey = [](const uint8_t* p) { return 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]; };
+        double most = 0;
+        for (std::size_t i = 0; i < coarse.pixels.size(); i += 3)
+            most = std::max(most, grey(&full.pixels[i]) - grey(&coarse.pixels[i]));
+        EXPECT_LE(most, coarseRead ? 1.5 : 0) << "quality " << quality;
+        EXPECT_LE(image::FingerprintDistance(image::FingerprintOfPicture(coarse),
+                                             image::FingerprintOfPicture(full)),
+                  2)
+            << "quality " << quality;
+        // The same bytes in memory are read the same way.
+        const std::string bytes = ReadFile(path);
+        RgbImage fromMemory = coarse;
+        image::DecodeWatch memoryWatch;
+        EXPECT_TRUE(image::DrawJpegCoarse({}, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                          bytes.size(), fromMemory, memoryWatch));
+        EXPECT_EQ(fromMemory.pixels, coarse.pixels);
+        // And the file's fingerprint is its baseline twin's.
+        EXPECT_LE(image::FingerprintDistance(
+                      PrintOf(path), PrintOf(SavedJpeg(dir, scene, quality, "baseline.jpg"))),
+                  2)
+            << "quality " << quality;
+    }
+}
+
+TEST(LookAlikeIndex, GivesExactlyWhatAScanGivesAtEveryDistance) {
+    // A small index, whose newest fingerprints are measured one by one, and one past
+    // kRecentFrom, whose newest are chained by block value; each is asked once its tables are
+    // made, again after a few thousand more were added (too few to make them again), and while
+    // each fingerprint asked for is then added, as a job does.
+    struct Case {
+        std::size_t first;
+        std::vector<int> distances;
+        int queries;
+    };
+    const Case cases[] = {
+        {12000, {0, 1, 3, 4, 5, 7, 8, 10, 12, 15, 16, 20, 24, 40, 64}, 30},
+        {LookAlikeIndex::kRecentFrom + 1000, {0, 4, 8, 16}, 8},
+    };
+    for (const Case& c : cases) {
+        std::mt19937_64 random(27);
+        LookAlikeIndex index;
+        std::vector<uint64_t> centres;
+        const auto add = [&](std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                uint64_t print = random();
+                // Every tenth is near an earlier one, so that small distances have answers.
+                if (i % 10 == 9 && !centres.empty()) {
+                    print = centres[random() % centres.size()];
+                    for (int flips = static_cast<int>(random() % 12); flips > 0; --flips)
+                        print ^= uint64_t{1} << (random() % 64);
+                } else {
+                    centres.push_back(print);
+                }
+                index.Add(print);
+            }
+        };
+        const auto query = [&](int q) {
+            uint64_t print = q % 2 ? random() : centres[random() % centres.size()];
             for (int flips = q % 7; flips > 0; --flips)
-                query ^= uint64_t{1} << (random() % 64);
-            EXPECT_EQ(index.Near(query, distance), index.NearByScan(query, distance))
-                << "distance " << distance << " query " << q;
+                print ^= uint64_t{1} << (random() % 64);
+            return print;
+        };
+        const auto compare = [&](const char* stage) {
+            for (const int distance : c.distances)
+                for (int q = 0; q < c.queries; ++q) {
+                    const uint64_t asked = query(q);
+                    EXPECT_EQ(index.Near(asked, distance), index.NearByScan(asked, distance))
+                        << stage << " size " << index.Size() << " distance " << distance
+                        << " query " << q;
+                }
+        };
+        add(c.first);
+        compare("made");
+        add(3000);
+        compare("newest");
+        for (int q = 0; q < 40; ++q) {
+            const uint64_t asked = query(q);
+            EXPECT_EQ(index.Near(asked, 8), index.NearByScan(asked, 8)) << "job " << q;
+            index.Add(asked);
+            centres.push_back(asked);
         }
-    EXPECT_TRUE(index.Near(0, -1).empty());
+        compare("after the job");
+        EXPECT_TRUE(index.Near(0, -1).empty());
+    }
 }
 
 LookAlikeEntry Entry(uint64_t print, uint32_t crc, const std::string& path) {
@@ -379,6 +496,51 @@ TEST(LookAlikeJob, AKilledJobsFingerprintsAreTakenFromItsJournal) {
     EXPECT_FALSE(testsupport::Exists(archive.list + ".looks.journal"));
     LookAlikeStore saved;
     EXPECT_EQ(saved.ReadFile(archive.list + ".looks", false).added, 4u);
+}
+
+TEST(LookAlikeJob, AReRunDecodesOnlyThePicturesTheListLacks) {
+    Archive archive;
+    // The archived pictures again, beside a look-alike of one of them.
+    SavedJpeg(archive.dir, Resized(Scene(480, 320, 0), 240, 160), 70, "src1/a/small.jpg");
+    LookRun run(archive.dir, archive.dir / "src1");
+    ASSERT_EQ(run.job.LoadCopyList(archive.list), copier::CopyListFileStatus::Done);
+    const uint64_t before = copier::LookPrintsTaken();
+    EXPECT_EQ(run.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    EXPECT_EQ(copier::LookPrintsTaken() - before, 1u);
+    EXPECT_EQ(run.job.Counters().SkipCount, 2);
+    ASSERT_EQ(run.host.looks.size(), 1u);
+    EXPECT_EQ(run.host.looks[0].source, archive.dir / "src1/a/small.jpg");
+    EXPECT_EQ(run.host.looks[0].archivedCopy, archive.firstCopy);
+}
+
+TEST(LookAlikeJob, AFileAnsweredFromItsHintAndFoundNewIsFingerprinted) {
+    TempFolder dir;
+    testsupport::MakeFolders(dir / "src/a");
+    testsupport::MakeFolders(dir / "dst");
+    SavedJpeg(dir, Scene(480, 320, 0), 92, "src/a/scene.jpg");
+    SavedJpeg(dir, Resized(Scene(480, 320, 0), 240, 160), 70, "src/a/small.jpg");
+    // Files just written are noted at once (not only once their change time has settled).
+    copier::SourceHints::SetSettleNsForTests(0);
+    struct Settled {
+        ~Settled() { copier::SourceHints::SetSettleNsForTests(copier::SourceHints::kSettleNs); }
+    } settled;
+    // A first job leaves its hints; its list is not saved, so both files are new to the next.
+    {
+        LookRun first(dir, dir / "src");
+        first.job.Settings().SourceHints = true;
+        EXPECT_EQ(first.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+        EXPECT_EQ(first.host.looks.size(), 1u);
+    }
+    LookRun run(dir, dir / "src");
+    run.job.Settings().SourceHints = true;
+    const uint64_t readBefore = copier::FilesReadByChecks();
+    const uint64_t printsBefore = copier::LookPrintsTaken();
+    EXPECT_EQ(run.job.RunCopyJob(JobKind::ImageJob, false).outcome, JobOutcome::Completed);
+    EXPECT_EQ(copier::FilesReadByChecks() - readBefore, 0u); // both answered from their hints
+    EXPECT_EQ(copier::LookPrintsTaken() - printsBefore, 2u);
+    EXPECT_EQ(run.job.Counters().CopyCount, 2);
+    ASSERT_EQ(run.host.looks.size(), 1u);
+    EXPECT_EQ(run.host.looks[0].source, dir / "src/a/small.jpg");
 }
 
 TEST(LookAlikeJob, AMissingOrDamagedFileCostsOnlyTheCheckWithAMessage) {
