@@ -286,8 +286,9 @@ TEST(IniFile, Utf16FilesAreToldAndNeverWritten) {
         EXPECT_EQ(UnsupportedIniEncodingOf(ini), c.encoding);
         const bool refused = std::string(c.encoding) != "";
         EXPECT_EQ(WriteProfileString(ini, "Parameters", "RenameNumber", "3"), !refused);
-        if (refused)
+        if (refused) {
             EXPECT_EQ(testsupport::ReadFile(ini), c.contents);
+        }
     }
     EXPECT_EQ(UnsupportedIniEncodingOf("/nonexistent/m.INI"), "");
 }
