@@ -27,6 +27,8 @@ namespace {
 // lays it out, or what the checks would find for the same bytes (the probe's rules), changes:
 // hints of another version are not taken.
 constexpr std::string_view kHeader = "MirvaneHints 2\n";
+// What every version's header starts with.
+constexpr std::string_view kVersionedName = "MirvaneHints ";
 constexpr std::string_view kFolderMark = "D\t";
 constexpr std::string_view kTrailer = "End ";
 
@@ -243,6 +245,11 @@ SourceHints::LoadStatus SourceHints::Load(const std::string& path) {
     // The last line names the count of hints and the CRC-32 of everything before it, so a file
     // cut short or changed on the disk is told from a whole one.
     const std::string_view text(text_.get(), size);
+    if (text.substr(0, kHeader.size()) != kHeader &&
+        text.substr(0, kVersionedName.size()) == kVersionedName) {
+        text_.reset();
+        return LoadStatus::OtherVersion;
+    }
     const std::size_t lastLine = text.size() > 1 ? text.rfind('\n', text.size() - 2) : 0;
     if (text.substr(0, kHeader.size()) != kHeader || text.empty() || text.back() != '\n' ||
         lastLine == std::string_view::npos || lastLine + 1 < kHeader.size())
@@ -420,11 +427,10 @@ bool SourceHints::Save(const std::string& path, const std::string& sourceFolder)
     // the user's that happens to bear the name is left as it is.
     shared::TargetRule rule;
     rule.mayReplace = [](int fd) {
-        char start[sizeof "MirvaneHints "] = {};
-        const std::size_t length = sizeof start - 1;
-        const ssize_t got = ::pread(fd, start, length, 0);
-        return got == 0 || (got == static_cast<ssize_t>(length) &&
-                            std::string_view(start, length) == kHeader.substr(0, length));
+        char start[kVersionedName.size()] = {};
+        const ssize_t got = ::pread(fd, start, sizeof start, 0);
+        return got == 0 || (got == static_cast<ssize_t>(sizeof start) &&
+                            std::string_view(start, sizeof start) == kVersionedName);
     };
     shared::AtomicFileWriter writer;
     return writer.Open(path, rule) && writer.Write(Format(kept)) && writer.Commit();

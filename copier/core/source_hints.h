@@ -92,13 +92,15 @@ public:
     // milliseconds at most; two seconds also covers those that keep them to the second.
     static constexpr int64_t kSettleNs = 2'000'000'000;
 
-    enum class LoadStatus { Missing, Loaded, Damaged };
+    enum class LoadStatus { Missing, Loaded, Damaged, OtherVersion };
 
     // The hint file kept for a copy list or settings file `owner`.
     static std::string PathFor(const std::string& owner) { return owner + ".hints"; }
 
     // Reads a hint file; Damaged leaves no hint (the file is to be ignored and written anew).
-    // A hint file of an earlier version counts as damaged: its hints are not taken.
+    // A hint file of another version (an earlier program's, or a later one's) leaves no hint
+    // either and is written anew, but is not damaged: nothing is lost but one run's speed, so
+    // the user need not be told.
     LoadStatus Load(const std::string& path);
     // The hint noted for `path` when its facts are `facts`, else null. Reads only what Load
     // read, so a helper thread may call it while the job notes the files of this run.

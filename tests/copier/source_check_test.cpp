@@ -324,8 +324,6 @@ TEST(SourceHints, ADamagedHintFileIsIgnoredAndWrittenAnew) {
         {"cut short", hints.substr(0, hints.size() / 2)},
         {"a byte changed", flipped},
         {"empty", ""},
-        {"another version", "MirvaneHints 9\n" + hints.substr(hints.find('\n') + 1)},
-        {"the earlier layout, whole", EarlierLayoutHints(f.host.source + "/a/big1.jpg")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,6 +334,35 @@ TEST(SourceHints, ADamagedHintFileIsIgnoredAndWrittenAnew) {
                   (std::vector<std::string>{"hints ignored " + f.dir / "l.FLS.hints"}));
         EXPECT_EQ(f.job.Counters().SkipCount, 4);
         EXPECT_EQ(f.Run(), 0u); // written anew
+    }
+}
+
+// A hint file of another version (the earlier layout an existing setup holds, or a later
+// program's) is not misread: its hints are not taken, the file is written anew in this
+// version's layout, and the user is not told of damage there is none of.
+TEST(SourceHints, AHintFileOfAnotherVersionIsQuietlyWrittenAnew) {
+    HintsFixture f;
+    MakeTree(f.host.source);
+    f.Run();
+    const std::string hints = ReadFile(f.dir / "l.FLS.hints");
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"a later version", "MirvaneHints 9\n" + hints.substr(hints.find('\n') + 1)},
+        {"the earlier layout, whole", EarlierLayoutHints(f.host.source + "/a/big1.jpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        WriteFile(f.dir / "l.FLS.hints", c.bytes);
+        f.host.events.clear();
+        EXPECT_EQ(f.Run(), 7u);
+        EXPECT_TRUE(f.host.EventsStartingWith("hints ignored").empty());
+        EXPECT_EQ(f.job.Counters().SkipCount, 4);
+        EXPECT_EQ(ReadFile(f.dir / "l.FLS.hints"), hints);
+        EXPECT_EQ(f.Run(), 0u);
     }
 }
 
