@@ -469,38 +469,39 @@ TEST(SourceHints, AListIsWrittenWhenItsFileWouldChange) {
          true},
         {"a number with a leading 0", "0" + clean, true},
     };
+    // A fresh job on settings file `ini` over the fixture's folders, with `list` loaded.
+    struct LoadedJob {
+        copiertest::RecordingHost host;
+        shared::TProfile profile;
+        CopyJob job{host, profile};
+        LoadedJob(const HintsFixture& f, const std::string& ini, const std::string& list) {
+            host.source = f.host.source;
+            host.dest = f.host.dest;
+            host.saveAnswer = list;
+            profile.SetFileName(ini);
+            job.LoadSettings();
+        }
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(list, c.bytes);
         const Stamp was = StampOf(list);
-        copiertest::RecordingHost host;
-        host.source = f.host.source;
-        host.dest = f.host.dest;
-        host.saveAnswer = list;
-        shared::TProfile profile;
-        profile.SetFileName(f.dir / "mirvane.INI");
-        CopyJob job{host, profile};
-        job.LoadSettings();
+        LoadedJob loaded(f, f.dir / "mirvane.INI", list);
+        CopyJob& job = loaded.job;
         ASSERT_EQ(job.LoadCopyList(list), copier::CopyListFileStatus::Done);
         EXPECT_EQ(job.RunCopyJob(JobKind::ImageJob, false).saveStatus,
                   copier::CopyListFileStatus::Done);
         EXPECT_EQ(job.Counters().CopyCount, 0);
         EXPECT_EQ(StampOf(list) != was, c.written);
         // Written, it holds what a save of the list writes; else what it held.
-        ASSERT_EQ(copier::SaveCopyList(f.dir / "ref.FLS", job.List(), host),
+        ASSERT_EQ(copier::SaveCopyList(f.dir / "ref.FLS", job.List(), loaded.host),
                   copier::CopyListFileStatus::Done);
         EXPECT_EQ(ReadFile(list), c.written ? ReadFile(f.dir / "ref.FLS") : c.bytes);
     }
 
     // Another job's save since this one loaded the list: what it added is taken in and written.
-    copiertest::RecordingHost host;
-    host.source = f.host.source;
-    host.dest = f.host.dest;
-    host.saveAnswer = list;
-    shared::TProfile profile;
-    profile.SetFileName(f.dir / "other.INI");
-    CopyJob job{host, profile};
-    job.LoadSettings();
+    LoadedJob loaded(f, f.dir / "other.INI", list);
+    CopyJob& job = loaded.job;
     ASSERT_EQ(job.LoadCopyList(list), copier::CopyListFileStatus::Done);
     const std::size_t had = job.List().Count();
     {
@@ -508,7 +509,7 @@ TEST(SourceHints, AListIsWrittenWhenItsFileWouldChange) {
         copier::CopyCounters counters;
         ASSERT_EQ(copier::ReadCopyListText(clean, more, counters), copier::CopyListFileStatus::Done);
         more.Add({1234, 56, 7, 8});
-        ASSERT_EQ(copier::SaveCopyList(list, more, host), copier::CopyListFileStatus::Done);
+        ASSERT_EQ(copier::SaveCopyList(list, more, loaded.host), copier::CopyListFileStatus::Done);
     }
     EXPECT_EQ(job.SaveCopyList(list), copier::CopyListFileStatus::Done);
     EXPECT_EQ(job.List().Count(), had + 1);
