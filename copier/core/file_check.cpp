@@ -9,6 +9,7 @@
 
 #include "shared/file_system.h"
 #include "shared/folder_listing.h"
+#include "copier/core/folder_facts.h"
 #include "copier/core/look_alike_print.h"
 #include "image/probe/image_probe.h"
 
@@ -447,47 +448,11 @@ std::size_t FileCheckAhead::JobWakeUps() {
     return wakeUps_;
 }
 
-namespace {
-
-// The folder the helper's files lie in, kept open so that each file's facts are taken by its
-// name in it rather than by walking its whole path again.
-class OpenFolder {
-public:
-    OpenFolder() = default;
-    ~OpenFolder() { Close(); }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-
-    // The facts of `path`, through the open folder when the path lies in one.
-    FileFacts FactsOfFile(const std::string& path) {
-        const std::size_t slash = path.rfind('/');
-        if (slash == std::string::npos || slash + 1 == path.size())
-            return FactsOf(path);
-        const std::string_view folder(path.data(), slash + 1);
-        if (fd_ < 0 || folder != folder_) {
-            Close();
-            folder_.assign(folder);
-            fd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        }
-        if (fd_ < 0)
-            return FactsOf(path);
-        return FactsAt(fd_, path.c_str() + slash + 1);
-    }
-
-private:
-    void Close() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    std::string folder_;
-    int fd_ = -1;
-};
-
-} // namespace
-
 void FileCheckAhead::Work() {
     OpenFolder folder;
+    // With hints, a folder's facts are also taken from its end on a thread of their own.
+    std::unique_ptr<FolderFactsAhead> factsAhead;
+    uint64_t factsGeneration = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         while (!stop_ && !HasRoom(kAhead, kBytesAhead)) {
@@ -504,10 +469,20 @@ void FileCheckAhead::Work() {
         const std::string path = (*paths_)[index];
         const uint64_t generation = generation_;
         const bool prints = static_cast<bool>(printsInList_);
+        std::vector<std::string> newFolder;
+        const bool folderChanged = hints_ && generation != factsGeneration;
+        if (folderChanged) {
+            newFolder = *paths_;
+            factsGeneration = generation;
+        }
         lock.unlock();
+        if (folderChanged) {
+            factsAhead.reset(); // the previous folder's thread stops first
+            factsAhead = std::make_unique<FolderFactsAhead>(std::move(newFolder));
+        }
         FileCheck check =
-            hints_ ? CheckWithFacts(path, folder.FactsOfFile(path), kind_, settings_, crc_,
-                                    buffers_, *hints_)
+            hints_ ? CheckWithFacts(path, factsAhead->Facts(index, folder), kind_, settings_,
+                                    crc_, buffers_, *hints_)
                    : CheckFile(path, kind_, settings_, crc_, buffers_);
         if (prints)
             TakeLookPrintAhead(check, path, settings_, printsInList_);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "copier/core/file_check.h"
+#include "copier/core/folder_facts.h"
 #include "copier/core/source_hints.h"
 #include "test_files.h"
 #include "tests/support/temp_folder.h"
@@ -10,6 +15,7 @@ namespace {
 using copier::CheckVerdict;
 using copier::FileCheck;
 using copier::FileCheckAhead;
+using copier::FolderFactsAhead;
 using copier::JobKind;
 using copiertest::GifBytes;
 using copiertest::JpegBytes;
@@ -136,6 +142,53 @@ TEST(FileCheckTest, FilesKnownByHintPassToTheJobInBatches) {
                                                           settings, crc)));
     ahead.Finish();
     EXPECT_LE(ahead.JobWakeUps() - wakeUps, unhinted.size() + 1);
+}
+
+// A folder's facts taken from both ends are each file's own, whichever thread took them: in a
+// large folder the thread ahead takes some, in a small one none; a file gone or not a regular
+// file has no facts either way; a folder left part-way stops its thread.
+TEST(FolderFactsAheadTest, GivesEachFileItsOwnFactsFromEitherEnd) {
+    TempFolder dir;
+    const std::size_t counts[] = {FolderFactsAhead::kFewestFiles - 1, 300};
+    for (const std::size_t count : counts) {
+        SCOPED_TRACE(count);
+        const std::string folder = dir / ("f" + std::to_string(count));
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < count; ++i) {
+            paths.push_back(folder + "/" + std::to_string(i));
+            WriteFile(paths.back(), std::string(i + 1, 'x')); // sizes tell the files apart
+        }
+        std::filesystem::remove(paths[count / 2]);              // gone
+        std::filesystem::create_directory(paths[count / 2 + 1] + "d"); // not a file
+        paths[count / 2 + 1] += "d";
+
+        FolderFactsAhead ahead(paths);
+        if (count >= FolderFactsAhead::kFewestFiles) {
+            // Let the thread ahead take some, so that both ends are met.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (ahead.CountTakenAhead() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            EXPECT_GT(ahead.CountTakenAhead(), 0u);
+        }
+        copier::OpenFolder open;
+        for (std::size_t i = 0; i < count; ++i) {
+            const copier::FileFacts facts = ahead.Facts(i, open);
+            const copier::FileFacts own = copier::FactsOf(paths[i]);
+            if (i == count / 2 || i == count / 2 + 1) {
+                EXPECT_FALSE(facts.known) << i;
+                continue;
+            }
+            ASSERT_TRUE(facts.SameFile(own)) << i;
+            EXPECT_EQ(facts.size, static_cast<int64_t>(i + 1));
+        }
+        if (count < FolderFactsAhead::kFewestFiles) {
+            EXPECT_EQ(ahead.CountTakenAhead(), 0u);
+        }
+        EXPECT_LE(ahead.CountTakenAhead(), count);
+    }
+    // Left at once: the thread stops after the file in hand.
+    std::vector<std::string> many(5000, dir / "f300/1");
+    { FolderFactsAhead left(many); }
 }
 
 } // namespace
