@@ -309,7 +309,10 @@ std::string EarlierLayoutHints(const std::string& path) {
     return text + "End 1 " + std::to_string(crc) + '\n';
 }
 
-TEST(SourceHints, ADamagedHintFileIsIgnoredAndWrittenAnew) {
+// A hint file that is not read whole is ignored and written anew. A damaged one is named to the
+// user; one of another version (the earlier layout an existing setup holds, or a later
+// program's) is not misread and not called damaged, as nothing is lost but one run's speed.
+TEST(SourceHints, AHintFileNotReadWholeIsWrittenAnew) {
     HintsFixture f;
     MakeTree(f.host.source);
     f.Run();
@@ -317,13 +320,16 @@ TEST(SourceHints, ADamagedHintFileIsIgnoredAndWrittenAnew) {
     struct Case {
         const char* name;
         std::string bytes;
+        bool damaged;
     };
     std::string flipped = hints;
     flipped[hints.size() / 2] ^= 1;
     const Case cases[] = {
-        {"cut short", hints.substr(0, hints.size() / 2)},
-        {"a byte changed", flipped},
-        {"empty", ""},
+        {"cut short", hints.substr(0, hints.size() / 2), true},
+        {"a byte changed", flipped, true},
+        {"empty", "", true},
+        {"a later version", "MirvaneHints 9\n" + hints.substr(hints.find('\n') + 1), false},
+        {"the earlier layout, whole", EarlierLayoutHints(f.host.source + "/a/big1.jpg"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,37 +337,10 @@ TEST(SourceHints, ADamagedHintFileIsIgnoredAndWrittenAnew) {
         f.host.events.clear();
         EXPECT_EQ(f.Run(), 7u);
         EXPECT_EQ(f.host.EventsStartingWith("hints ignored"),
-                  (std::vector<std::string>{"hints ignored " + f.dir / "l.FLS.hints"}));
+                  c.damaged ? std::vector<std::string>{"hints ignored " + f.dir / "l.FLS.hints"}
+                            : std::vector<std::string>{});
         EXPECT_EQ(f.job.Counters().SkipCount, 4);
-        EXPECT_EQ(f.Run(), 0u); // written anew
-    }
-}
-
-// A hint file of another version (the earlier layout an existing setup holds, or a later
-// program's) is not misread: its hints are not taken, the file is written anew in this
-// version's layout, and the user is not told of damage there is none of.
-TEST(SourceHints, AHintFileOfAnotherVersionIsQuietlyWrittenAnew) {
-    HintsFixture f;
-    MakeTree(f.host.source);
-    f.Run();
-    const std::string hints = ReadFile(f.dir / "l.FLS.hints");
-    struct Case {
-        const char* name;
-        std::string bytes;
-    };
-    const Case cases[] = {
-        {"a later version", "MirvaneHints 9\n" + hints.substr(hints.find('\n') + 1)},
-        {"the earlier layout, whole", EarlierLayoutHints(f.host.source + "/a/big1.jpg")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_FALSE(c.bytes.empty());
-        WriteFile(f.dir / "l.FLS.hints", c.bytes);
-        f.host.events.clear();
-        EXPECT_EQ(f.Run(), 7u);
-        EXPECT_TRUE(f.host.EventsStartingWith("hints ignored").empty());
-        EXPECT_EQ(f.job.Counters().SkipCount, 4);
-        EXPECT_EQ(ReadFile(f.dir / "l.FLS.hints"), hints);
+        EXPECT_EQ(ReadFile(f.dir / "l.FLS.hints"), hints); // written anew, in this layout
         EXPECT_EQ(f.Run(), 0u);
     }
 }
