@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "copier/core/crc32.h"
+#include "copier/core/line_file_text.h"
 #include "shared/atomic_file.h"
 
 namespace copier {
@@ -36,56 +37,6 @@ std::atomic<int64_t> settleNs{SourceHints::kSettleNs};
 
 int64_t Nanoseconds(const struct timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-void AppendEscaped(std::string& out, std::string_view path) {
-    for (const char c : path) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
-bool Unescape(std::string_view text, std::string& path) {
-    path.clear();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            path += text[i];
-            continue;
-        }
-        if (++i == text.size())
-            return false;
-        switch (text[i]) {
-        case '\\':
-            path += '\\';
-            break;
-        case 't':
-            path += '\t';
-            break;
-        case 'n':
-            path += '\n';
-            break;
-        case 'r':
-            path += '\r';
-            break;
-        default:
-            return false;
-        }
-    }
-    return true;
 }
 
 // Reads one space-ended decimal field from `text`, moving past it and its space.
@@ -140,7 +91,7 @@ void AppendHintLine(std::string& out, std::string_view name, const SourceHint& h
     out += hint.digested ? "1 " : "0 ";
     PutNumber(out, hint.crc, ' ');
     PutNumber(out, hint.size, '\t');
-    AppendEscaped(out, name);
+    AppendEscapedPath(out, name);
     out += '\n';
 }
 
@@ -282,12 +233,12 @@ bool SourceHints::ParseBody(std::string_view lines) {
     // A name or folder that holds an escape is kept unescaped on its own; the others point into
     // the text read.
     const auto plain = [this](std::string_view escaped, std::string_view& out) {
-        if (escaped.find('\\') == std::string_view::npos) {
+        if (escaped.find('%') == std::string_view::npos) {
             out = escaped;
             return true;
         }
         std::string unescaped;
-        if (!Unescape(escaped, unescaped))
+        if (!UnescapePath(escaped, unescaped))
             return false;
         out = unescaped_.emplace_back(std::move(unescaped));
         return true;
@@ -384,7 +335,7 @@ std::string SourceHints::Format(const std::vector<Entry>& hints) {
             continue; // no file named
         if (count == 0 || folder != current) {
             text += kFolderMark;
-            AppendEscaped(text, folder);
+            AppendEscapedPath(text, folder);
             text += '\n';
             current = folder;
         }

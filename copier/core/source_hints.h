@@ -26,7 +26,7 @@
 // The file is text: a header line, then the hints by folder, folders and names in byte order,
 // each folder once ("D", a tab and the folder with its closing "/") followed by a line per file
 // (its fields, a tab and its name), and a trailer with the count and a CRC-32 of the rest. Names
-// and folders have backslash, tab, CR and LF escaped. Hints are kept in memory as they lie in the
+// and folders are escaped as in the copier's other line files (line_file_text.h). Hints are kept in memory as they lie in the
 // file (one block of text, names pointing into it), so that a large file loads without an
 // allocation per file.
 #pragma once

@@ -513,11 +513,13 @@ TEST(SourceHints, AnImageTheSizeRuleLeavesOutKeepsItsKeyInItsHint) {
 
 TEST(SourceHints, HintsOfAwkwardPathsComeBackAsNoted) {
     TempFolder dir;
-    // Names with the escaped characters, a bare name, a file at the root, folders that sort
-    // around each other, and one path noted twice (the later counts).
+    // Names with the escaped characters (and the escape character itself), a bare name, a file
+    // at the root, folders that sort around each other, and one path noted twice (the later
+    // counts).
     const std::vector<std::string> paths = {
         dir / "a/b\tc", dir / "a/line\nbreak", dir / "a\\back/slash\\", dir / "a b/x",
-        dir / "a/x\r", "bare", "/rooted", dir / "a/b/c/deep"};
+        dir / "a/x\r", dir / "100%/50%25", dir / "a/del\x7f", "bare", "/rooted",
+        dir / "a/b/c/deep"};
     const auto factsOf = [](std::size_t i) {
         return copier::FileFacts{true, 1, 100 + i, static_cast<int64_t>(i), 5, 6, 1'000'000};
     };

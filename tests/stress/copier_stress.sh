@@ -81,9 +81,9 @@ def unescape(text):
     out, i = bytearray(), 0
     while i < len(text):
         c = text[i:i + 1]
-        if c == b'\\':
-            out += {b'n': b'\n', b't': b'\t', b'r': b'\r', b'\\': b'\\'}[text[i + 1:i + 2]]
-            i += 2
+        if c == b'%':
+            out.append(int(text[i + 1:i + 3], 16))
+            i += 3
         else:
             out += c
             i += 1
