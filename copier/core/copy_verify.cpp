@@ -42,28 +42,9 @@ CopyReadBack ReadBackCopy(const std::string& copyPath, const ChCRC32& crc) {
 #ifdef POSIX_FADV_DONTNEED
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
 #endif
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
-    static constexpr std::size_t kBlock = 256 * 1024;
-    static thread_local unsigned char buffer[kBlock];
-    uint32_t value = 0xFFFFFFFFu;
-    uint64_t size = 0;
-    for (;;) {
-        const shared::fs::Result<std::size_t> got =
-            shared::fs::ReadAt(fd, buffer, kBlock, static_cast<int64_t>(size));
-        if (!got.Ok()) {
-            back.error = got.error;
-            break;
-        }
-        if (got.value == 0)
-            break;
-        value = crc.UpdateCrc(got.value, value, buffer);
-        size += got.value;
-    }
+    if (!crc.DescriptorCrc(fd, back.crc, back.size))
+        back.error = errno;
     ::close(fd);
-    back.crc = value ^ 0xFFFFFFFFu;
-    back.size = size;
     return back;
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "copier/core/crc32_fold.h"
+#include "shared/file_system.h"
 
 namespace copier {
 
@@ -139,6 +140,15 @@ bool ChCRC32::FileCrc(const std::string& path, uint32_t& crc) const {
         errno = saved;
         return false;
     }
+    uint64_t size = 0;
+    const bool read = DescriptorCrc(fd, crc, size);
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return read;
+}
+
+bool ChCRC32::DescriptorCrc(int fd, uint32_t& crc, uint64_t& size) const {
 #ifdef POSIX_FADV_SEQUENTIAL
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
@@ -146,21 +156,20 @@ bool ChCRC32::FileCrc(const std::string& path, uint32_t& crc) const {
     static constexpr std::size_t kBlock = 256 * 1024;
     static thread_local uint8_t buffer[kBlock];
     uint32_t value = 0xFFFFFFFFu;
+    size = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, kBlock);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            const int saved = errno;
-            ::close(fd);
-            errno = saved;
+        // Through the file-system layer, whose test seam plays a failing disk.
+        const shared::fs::Result<std::size_t> got =
+            shared::fs::ReadAt(fd, buffer, kBlock, static_cast<int64_t>(size));
+        if (!got.Ok()) {
+            errno = got.error;
             return false;
         }
-        value = UpdateCrc(static_cast<std::size_t>(got), value, buffer);
+        if (got.value == 0)
+            break;
+        value = UpdateCrc(got.value, value, buffer);
+        size += got.value;
     }
-    ::close(fd);
     crc = value ^ 0xFFFFFFFFu;
     return true;
 }

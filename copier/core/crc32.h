@@ -25,6 +25,10 @@ public:
     // The CRC-32 of the whole file. False, with `crc` unwritten, when the file cannot be opened
     // or a read fails part way.
     bool FileCrc(const std::string& path, uint32_t& crc) const;
+    // The CRC-32 of what the open descriptor `fd` holds from its start to its end, and the count
+    // of bytes read. False (errno set), with `crc` unwritten, when a read fails part way. The
+    // descriptor stays open.
+    bool DescriptorCrc(int fd, uint32_t& crc, uint64_t& size) const;
 
     // The classic table: entry i is i shifted right eight times, folding in EDB88320.
     const std::array<uint32_t, 256>& Table() const { return table_; }
