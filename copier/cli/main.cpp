@@ -219,6 +219,20 @@ void PrintCheckedTsv(const copier::CheckedFile& file) {
                 file.hasPixels ? std::to_string(file.height).c_str() : "");
 }
 
+// Loads each of `loads` into the job: the exit status of a refused run when one cannot be
+// opened or held, else nothing.
+std::optional<int> LoadCopyLists(copier::CopyJob& job, const std::vector<std::string>& loads,
+                                 const shared::cli::OptionParser& parser) {
+    for (const std::string& path : loads) {
+        const copier::CopyListFileStatus status = job.LoadCopyList(path);
+        if (status == copier::CopyListFileStatus::CannotOpen)
+            return parser.Refuse("cannot open the copy list " + path);
+        if (status == copier::CopyListFileStatus::OutOfMemory)
+            return kExitRefused;
+    }
+    return std::nullopt;
+}
+
 // The check command: reads the settings, the lists and the source, writes nothing but its
 // output. No lock is taken (a lock file would be a change on disk); lists and the INI are
 // replaced whole by their writers, so a check beside a running job reads one or the other.
@@ -238,13 +252,8 @@ int RunCheck(const shared::cli::OptionParser& parser, const std::string& iniPath
                                  ? shared::WithNewSetup(parser.Options().overrides,
                                                         copier::NewSetupEntries())
                                  : parser.Options().overrides);
-    for (const std::string& path : loads) {
-        const copier::CopyListFileStatus status = job.LoadCopyList(path);
-        if (status == copier::CopyListFileStatus::CannotOpen)
-            return parser.Refuse("cannot open the copy list " + path);
-        if (status == copier::CopyListFileStatus::OutOfMemory)
-            return kExitRefused;
-    }
+    if (const std::optional<int> refused = LoadCopyLists(job, loads, parser))
+        return *refused;
     shared::cli::InstallInterruptHandler();
     const copier::JobKind kind =
         job.Settings().ImageCopy ? copier::JobKind::ImageJob : copier::JobKind::OtherFilesJob;
@@ -432,13 +441,8 @@ int main(int argc, char** argv) {
     job.LoadSettings(firstStart ? shared::WithNewSetup(options.overrides, copier::NewSetupEntries())
                                 : options.overrides);
 
-    for (const std::string& path : loads) {
-        const copier::CopyListFileStatus status = job.LoadCopyList(path);
-        if (status == copier::CopyListFileStatus::CannotOpen)
-            return parser.Refuse("cannot open the copy list " + path);
-        if (status == copier::CopyListFileStatus::OutOfMemory)
-            return kExitRefused;
-    }
+    if (const std::optional<int> refused = LoadCopyLists(job, loads, parser))
+        return *refused;
 
     shared::cli::InstallInterruptHandler();
     const bool listOnly = command == "list";
