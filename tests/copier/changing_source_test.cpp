@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "copier/core/copy_job.h"
+#include "job_fixture.h"
 #include "recording_host.h"
 #include "image/probe/image_probe.h"
 #include "shared/profile.h"
@@ -89,21 +90,7 @@ void ExpectListMatchesDestination(const CopyJob& job, const std::string& dest, J
     EXPECT_EQ(a, b) << "list entries (left) and copies (right) differ";
 }
 
-struct JobFixture {
-    TempFolder dir;
-    copiertest::RecordingHost host;
-    shared::TProfile profile;
-    CopyJob job{host, profile};
-
-    JobFixture() {
-        host.source = dir / "src";
-        host.dest = dir / "dst";
-        testsupport::MakeFolders(host.source);
-        testsupport::MakeFolders(host.dest);
-        profile.SetFileName(dir / "mirvane.INI");
-        job.LoadSettings();
-    }
-};
+using copiertest::JobFixture;
 
 struct HookReset {
     ~HookReset() { copier::SetFileCopyFaultHook(nullptr); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "copier/core/copy_job.h"
+#include "job_fixture.h"
 #include "recording_host.h"
 #include "scratch_mount.h"
 #include "shared/profile.h"
@@ -27,20 +28,7 @@ using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
-struct JobFixture {
-    TempFolder dir;
-    copiertest::RecordingHost host;
-    shared::TProfile profile;
-    CopyJob job{host, profile};
-
-    JobFixture() {
-        host.source = dir / "src";
-        host.dest = dir / "dst";
-        MakeFolders(host.source);
-        MakeFolders(host.dest);
-        profile.SetFileName(dir / "mirvane.INI");
-        job.LoadSettings();
-    }
+struct JobFixture : copiertest::JobFixture {
     std::string Ini() const { return ReadFile(dir / "mirvane.INI"); }
     const copier::CopyCounters& C() const { return job.Counters(); }
 };

@@ -18,6 +18,7 @@
 #include "copier/core/copy_list_file.h"
 #include "copier/core/file_check.h"
 #include "copier/core/source_hints.h"
+#include "job_fixture.h"
 #include "recording_host.h"
 #include "shared/profile.h"
 #include "test_files.h"
@@ -39,21 +40,7 @@ using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
-struct Fixture {
-    TempFolder dir;
-    copiertest::RecordingHost host;
-    shared::TProfile profile;
-    CopyJob job{host, profile};
-
-    Fixture() {
-        host.source = dir / "src";
-        host.dest = dir / "dst";
-        MakeFolders(host.source);
-        MakeFolders(host.dest);
-        profile.SetFileName(dir / "mirvane.INI");
-        job.LoadSettings();
-    }
-};
+using Fixture = copiertest::JobFixture;
 
 // Every file under `root` (folders too) with its bytes, to tell that nothing changed.
 std::map<std::string, std::string> Snapshot(const std::string& root) {
