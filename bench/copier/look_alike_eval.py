@@ -12,8 +12,11 @@ of photographs, and every photograph with every variant of another.
 
 Pairs of photographs that are one picture (the corpus keeps some pictures in several encodings,
 sizes and orientations) are found independently of the fingerprint, by their 16 x 16 grey
-thumbnails, and left out of the distinct pairs; near-identical shots of one scene count as
-distinct, as the issue's users would see them.
+thumbnails, and left out of the distinct pairs: one encoding of another, or the same picture
+brightened or darkened by up to 8% (the corpus keeps one photograph in several orientation files
+whose exposure differs by 5 to 6%, as this script's own "bright 5%" variant does). Near-identical
+shots of one scene (HDR on and off) count as distinct, as a user comparing them would see them.
+The false-match column is also printed "strict", counting the brightness-only pairs as distinct.
 
 Usage: look_alike_eval.py [--reuse] BENCH_TOOL CORPUS WORKDIR [MOST]
   --reuse     keep the variants an earlier run made in WORKDIR and make only the missing ones
@@ -150,14 +153,31 @@ def main():
     prints = fingerprints(tool, paths)
     usable = [i for i, o in enumerate(originals) if prints.get(o) is not None]
 
-    # One picture, by its thumbnail: a mean grey difference under 6 levels of 255.
-    def same_picture(i, j):
+    # One picture, by its thumbnail: a mean grey difference under 6 levels of 255 (one encoding
+    # of another), or the same picture a little brighter or darker: once each thumbnail's mean grey
+    # is taken off, a difference under 5 levels, with the means at most 20 levels (8%) apart. The
+    # second rule is the evaluation's own "bright 5%" variant found among the originals: the corpus
+    # keeps one photograph in several orientation files whose exposure differs by 5 to 6%. Scenes
+    # shot twice (HDR on and off) differ by more and stay distinct, as do flat pictures of
+    # different greys.
+    means = [sum(thumb) / len(thumb) for thumb in thumbs]
+
+    def same_encoding(i, j):
         a, b = thumbs[i], thumbs[j]
         return sum(abs(x - y) for x, y in zip(a, b)) / len(a) < 6
 
-    same = {(i, j) for i in usable for j in usable if i < j and same_picture(i, j)}
+    def same_but_brightness(i, j):
+        a, b, shift = thumbs[i], thumbs[j], means[i] - means[j]
+        return (abs(shift) <= 20
+                and sum(abs(x - y - shift) for x, y in zip(a, b)) / len(a) < 5)
+
+    pairs = [(i, j) for i in usable for j in usable if i < j]
+    same = {pair for pair in pairs if same_encoding(*pair)}
+    brighter = {pair for pair in pairs if pair not in same and same_but_brightness(*pair)}
     print("photographs: %d (%d decoded), variants: %d, pairs of one picture left out: %d"
-          % (len(originals), len(usable), sum(len(v) for v in variants), len(same)))
+          " (%d of them differ in brightness only)"
+          % (len(originals), len(usable), sum(len(v) for v in variants), len(same | brighter),
+             len(brighter)))
 
     variant_distances = {kind: [] for kind in KINDS}
     undecoded = {kind: 0 for kind in KINDS}
@@ -169,23 +189,34 @@ def main():
             else:
                 variant_distances[kind].append(distance(prints[originals[i]], prints[path]))
 
+    # Distances between distinct pictures; `strict` also counts the pairs that differ only in
+    # brightness, as earlier versions of this script did, so both readings are shown.
     distinct = []
+    strict = []
     closest = []
     for i in usable:
         for j in usable:
-            if i == j or (min(i, j), max(i, j)) in same:
+            pair = (min(i, j), max(i, j))
+            if i == j or pair in same:
                 continue
+            found = []
             if i < j:
                 d = distance(prints[originals[i]], prints[originals[j]])
-                distinct.append(d)
-                closest.append((d, originals[i], originals[j]))
+                found.append(d)
+                if pair not in brighter:
+                    closest.append((d, originals[i], originals[j]))
             for path in variants[j].values():
                 if prints.get(path) is not None:
-                    distinct.append(distance(prints[originals[i]], prints[path]))
-    print("distinct pairs: %d" % len(distinct))
+                    found.append(distance(prints[originals[i]], prints[path]))
+            strict.extend(found)
+            if pair not in brighter:
+                distinct.extend(found)
+    print("distinct pairs: %d (%d counting brightness-only pairs as distinct)"
+          % (len(distinct), len(strict)))
     print("variants not decoded: %s" % (", ".join("%s %d" % kv for kv in undecoded.items() if kv[1])
                                        or "none"))
-    header = "dist " + " ".join("%11s" % g for g in GROUPS) + "  false-match"
+    header = ("dist " + " ".join("%11s" % g for g in GROUPS)
+              + "  false-match         (strict)")
     print(header)
     for d in range(17):
         row = "%4d " % d
@@ -194,6 +225,8 @@ def main():
             row += " %10.1f%%" % (100.0 * sum(1 for x in values if x <= d) / max(1, len(values)))
         false = sum(1 for x in distinct if x <= d)
         row += "  %8.4f%% (%d)" % (100.0 * false / max(1, len(distinct)), false)
+        false = sum(1 for x in strict if x <= d)
+        row += "  %8.4f%% (%d)" % (100.0 * false / max(1, len(strict)), false)
         print(row)
     print("per kind at distances 8 / 10 / 12:")
     for kind in KINDS:
