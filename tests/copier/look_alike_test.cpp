@@ -6,14 +6,18 @@
 // command line prints them and makes the file again from the archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "copier/core/copy_job.h"
+#include "copier/core/file_check.h"
 #include "copier/core/look_alike_index.h"
+#include "copier/core/look_alike_pool.h"
 #include "copier/core/look_alike_print.h"
 #include "copier/core/look_alike_store.h"
 #include "image/codec/fingerprint.h"
@@ -220,6 +224,131 @@ TEST(LookAlikeFingerprint, AProgressiveFileIsReadOnlyForItsFirstMeansAndGivesThe
                       PrintOf(path), PrintOf(SavedJpeg(dir, scene, quality, "baseline.jpg"))),
                   2)
             << "quality " << quality;
+    }
+}
+
+// A folder of pictures that each have a fingerprint of their own (two scenes, stored in the eight
+// orientations without a tag), with the cases around them: a picture read by streaming (larger
+// than a whole read takes), a damaged one, one that is no image and one whose key the copy list
+// holds (`known`, the file's index).
+struct PrintFolder {
+    std::vector<std::string> paths;
+    std::size_t known = 0;
+};
+
+PrintFolder MakePrintFolder(const TempFolder& dir, const std::string& name) {
+    testsupport::MakeFolders(dir / name);
+    PrintFolder folder;
+    for (int scene = 0; scene < 2; ++scene)
+        for (int turn = 1; turn <= 8; ++turn)
+            folder.paths.push_back(SavedJpeg(dir, image::Upright(Scene(160, 120, scene), turn),
+                                             85, name + "/s" + std::to_string(scene) + "t" +
+                                                     std::to_string(turn) + ".jpg"));
+    const std::string streamed = dir / (name + "/streamed.jpg");
+    std::string bytes = ReadFile(SavedJpeg(dir, Scene(400, 300, 1), 90, name + "/streamed.jpg"));
+    // Past the picture's end, with the end marker again last, where the probe looks for it.
+    bytes += std::string(copier::kWholeReadLimit, 'x') + "\xFF\xD9";
+    WriteFile(streamed, bytes);
+    folder.paths.insert(folder.paths.begin() + 3, streamed);
+    WriteFile(dir / (name + "/broken.jpg"), copiertest::JpegBytes(100, 80));
+    folder.paths.insert(folder.paths.begin() + 5, dir / (name + "/broken.jpg"));
+    WriteFile(dir / (name + "/notes.txt"), "no picture");
+    folder.paths.insert(folder.paths.begin() + 7, dir / (name + "/notes.txt"));
+    folder.known = 9;
+    return folder;
+}
+
+TEST(LookAlikePool, TheReadAheadHandsEachFingerprintToTheJobWithItsFile) {
+    TempFolder dir;
+    const copier::ChCRC32 crc;
+    copier::CopySettings settings;
+    settings.CopyImageSize = 1;
+    const PrintFolder first = MakePrintFolder(dir, "a");
+    const PrintFolder second = MakePrintFolder(dir, "b");
+    // What the job thread would take file by file, the known file left without one.
+    std::vector<copier::CopyListEntry> knownKeys;
+    const auto expected = [&](const PrintFolder& folder) {
+        std::vector<std::pair<bool, std::optional<uint64_t>>> prints;
+        for (std::size_t i = 0; i < folder.paths.size(); ++i) {
+            const copier::FileCheck check =
+                copier::CheckFile(folder.paths[i], JobKind::ImageJob, settings, crc);
+            if (i == folder.known)
+                knownKeys.push_back({check.digest.crc, check.digest.size, check.width,
+                                     check.height});
+            const bool taken = check.verdict == copier::CheckVerdict::Digested && i != folder.known;
+            prints.emplace_back(taken, taken ? copier::LookPrintOf(check, folder.paths[i], settings)
+                                             : std::nullopt);
+        }
+        return prints;
+    };
+    const auto firstPrints = expected(first);
+    const auto secondPrints = expected(second);
+    // The cases the folder is meant to hold, so that the comparison below covers them.
+    ASSERT_TRUE(firstPrints[3].second.has_value()); // the streamed picture
+    ASSERT_TRUE(firstPrints[5].first);
+    ASSERT_FALSE(firstPrints[5].second.has_value()); // the damaged one
+    ASSERT_FALSE(firstPrints[7].first);              // no image
+    std::set<uint64_t> distinct;
+    for (const auto& print : firstPrints)
+        if (print.second)
+            distinct.insert(*print.second);
+    ASSERT_GE(distinct.size(), 12u);
+
+    copier::FileCheckAhead ahead(JobKind::ImageJob, settings, crc);
+    ahead.TakeLookPrints([&](const copier::CopyListEntry& key) {
+        return std::find(knownKeys.begin(), knownKeys.end(), key) != knownKeys.end();
+    });
+    // A folder left after two files (an abort) leaves no fingerprint behind for the next ones.
+    ahead.Start(first.paths);
+    EXPECT_EQ(ahead.Take(0).lookPrint, firstPrints[0].second);
+    EXPECT_EQ(ahead.Take(1).lookPrint, firstPrints[1].second);
+    ahead.Finish();
+    const std::pair<const PrintFolder*, const decltype(firstPrints)*> runs[] = {
+        {&second, &secondPrints}, {&first, &firstPrints}};
+    for (const auto& [folder, prints] : runs) {
+        ahead.Start(folder->paths);
+        for (std::size_t i = 0; i < folder->paths.size(); ++i) {
+            const copier::FileCheck check = ahead.Take(i);
+            EXPECT_EQ(check.lookPrintTaken, (*prints)[i].first) << folder->paths[i];
+            EXPECT_EQ(check.lookPrint, (*prints)[i].second) << folder->paths[i];
+        }
+        ahead.Finish();
+    }
+}
+
+TEST(LookAlikePool, EachTicketGetsItsOwnFingerprintAndAForgottenOneIsDropped) {
+    TempFolder dir;
+    const copier::ChCRC32 crc;
+    copier::CopySettings settings;
+    settings.CopyImageSize = 1;
+    const PrintFolder folder = MakePrintFolder(dir, "a");
+    std::vector<copier::FileCheck> checks;
+    std::vector<std::optional<uint64_t>> prints;
+    for (const std::string& path : folder.paths) {
+        checks.push_back(copier::CheckFile(path, JobKind::ImageJob, settings, crc));
+        prints.push_back(copier::LookPrintOf(checks.back(), path, settings));
+    }
+    for (const std::size_t workers : {1u, 3u}) {
+        copier::LookPrintPool pool(settings, workers);
+        ASSERT_TRUE(pool.Running());
+        std::vector<copier::LookPrintPool::Ticket> tickets;
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            tickets.push_back(pool.Ask(checks[i], folder.paths[i]));
+        // Collected out of order, one forgotten: each ticket still gets its own file's.
+        pool.Forget(tickets[2]);
+        for (std::size_t i = checks.size(); i-- > 0;) {
+            if (i != 2) {
+                EXPECT_EQ(pool.Collect(tickets[i]), prints[i]) << workers << " " << i;
+            }
+        }
+        // Everything asked and not collected is dropped; what is asked next is answered.
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            pool.Ask(checks[i], folder.paths[i]);
+        pool.ForgetAll();
+        EXPECT_EQ(pool.Collect(pool.Ask(checks[4], folder.paths[4])), prints[4]);
+        // Left with files queued: the pool stops without taking them.
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            pool.Ask(checks[i], folder.paths[i]);
     }
 }
 
