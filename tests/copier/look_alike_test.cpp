@@ -22,6 +22,7 @@
 #include "copier/core/look_alike_store.h"
 #include "image/codec/fingerprint.h"
 #include "image/codec/decode_watch.h"
+#include "image/codec/gif_decode.h"
 #include "image/codec/jpeg_decode.h"
 #include "image/codec/jpeg_encode.h"
 #include "image/codec/orientation.h"
@@ -32,6 +33,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 
 namespace {
@@ -349,6 +351,107 @@ TEST(LookAlikePool, EachTicketGetsItsOwnFingerprintAndAForgottenOneIsDropped) {
         // Left with files queued: the pool stops without taking them.
         for (std::size_t i = 0; i < checks.size(); ++i)
             pool.Ask(checks[i], folder.paths[i]);
+    }
+}
+
+// The picture's grey levels as a GIF with a grey palette (each pixel's luma), interlaced or not.
+void SaveGreyGif(const RgbImage& picture, bool interlaced, const std::string& path) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    ASSERT_NE(gif, nullptr);
+    GifColorType greys[256];
+    for (int i = 0; i < 256; ++i)
+        greys[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i),
+                    static_cast<GifByteType>(i)};
+    ColorMapObject* palette = GifMakeMapObject(256, greys);
+    EGifPutScreenDesc(gif, picture.width, picture.height, 8, 0, palette);
+    EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, interlaced, nullptr);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(picture.width));
+    const auto putRow = [&](int32_t y) {
+        const uint8_t* p = picture.Row(y);
+        for (int32_t x = 0; x < picture.width; ++x, p += 3)
+            line[static_cast<std::size_t>(x)] =
+                static_cast<GifPixelType>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] + 0.5);
+        EGifPutLine(gif, line.data(), picture.width);
+    };
+    static const int kStart[] = {0, 4, 2, 1};
+    static const int kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int32_t y = interlaced ? kStart[pass] : 0; y < picture.height;
+             y += interlaced ? kStep[pass] : 1)
+            putRow(y);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(palette);
+}
+
+TEST(LookAlikeFingerprint, TheBoxGivesEachOutputPixelTheMeanOfWhatItCovers) {
+    // Source columns of levels 0, 10, 20, ... (every row alike, given bottom up): each output
+    // pixel is the mean of the source columns it covers, a column cut by its edge counting
+    // for the part inside; an axis that keeps its size is copied.
+    const struct {
+        int32_t sourceWidth, sourceHeight, width, height;
+    } cases[] = {{16, 8, 4, 2}, {10, 6, 4, 3}, {12, 5, 5, 5}, {300, 200, 128, 128}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> row(static_cast<std::size_t>(c.sourceWidth) * 3);
+        for (int32_t x = 0; x < c.sourceWidth; ++x)
+            std::fill_n(&row[static_cast<std::size_t>(x) * 3], 3, static_cast<uint8_t>(x % 26 * 10));
+        RgbImage target;
+        target.width = c.width;
+        target.height = c.height;
+        target.pixels.assign(static_cast<std::size_t>(c.width) * c.height * 3, 7);
+        image::Resampler box(c.sourceWidth, c.sourceHeight, target, image::ShrinkFilter::Box);
+        for (int32_t y = c.sourceHeight - 1; y >= 0; --y)
+            box.AddRow(y, row.data());
+        box.Finish();
+        const double span = static_cast<double>(c.sourceWidth) / c.width;
+        for (int32_t x = 0; x < c.width; ++x) {
+            double sum = 0;
+            for (int32_t i = 0; i < c.sourceWidth; ++i) {
+                const double inside =
+                    std::min<double>(i + 1, (x + 1) * span) - std::max<double>(i, x * span);
+                if (inside > 0)
+                    sum += inside * (i % 26 * 10);
+            }
+            const int expected = static_cast<int>(sum / span + 0.5);
+            for (int32_t y = 0; y < c.height; ++y)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(target.Row(y)[x * 3 + k], expected, 1)
+                        << c.sourceWidth << "x" << c.sourceHeight << " column " << x;
+        }
+    }
+}
+
+TEST(LookAlikeFingerprint, AGifAveragedByTheBoxFirstKeepsItsPrint) {
+    TempFolder dir;
+    // Larger than twice the box's side on either axis or on none; interlaced or not. The print
+    // drawn by Lanczos-3 from the whole decoded picture is the reference.
+    const struct {
+        int32_t width, height;
+        bool interlaced;
+        int variant;
+    } cases[] = {{1600, 1200, false, 0}, {900, 600, true, 1}, {640, 200, false, 1},
+                 {240, 180, true, 0}};
+    for (const auto& c : cases) {
+        const std::string path = dir / "scene.gif";
+        SaveGreyGif(Scene(c.width, c.height, c.variant), c.interlaced, path);
+        RgbImage whole;
+        whole.width = c.width;
+        whole.height = c.height;
+        whole.pixels.assign(static_cast<std::size_t>(c.width) * c.height * 3, 255);
+        image::DecodeWatch watch;
+        ASSERT_TRUE(image::DrawGifFile(path, whole, watch)); // the same size: copied as decoded
+        const uint64_t reference = image::FingerprintOfPicture(whole);
+        const uint64_t print = PrintOf(path);
+        if (c.width < 256 && c.height < 256)
+            EXPECT_EQ(print, reference) << c.width << "x" << c.height;
+        else
+            EXPECT_LE(image::FingerprintDistance(print, reference), 2) << c.width << "x" << c.height;
+        // From the bytes in memory it is the file's.
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(image::FingerprintImageFile({}, image::ProbeImage(path),
+                                              reinterpret_cast<const uint8_t*>(bytes.data()),
+                                              bytes.size()),
+                  print);
     }
 }
 
