@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <time.h>
 #include <vector>
 
@@ -31,6 +32,14 @@ double ThreadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// This thread's page faults so far (minor and major): a lookup that takes a fault spends the
+// kernel's time on it, which its processor time counts.
+long ThreadFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 double PeakMiB() {
@@ -98,19 +107,39 @@ int Lookup(std::size_t count, std::size_t queries, std::size_t jobAdds) {
         std::vector<double> times;
         double total = 0;
         std::size_t found = 0;
+        long faulting = 0, faults = 0; // lookups that took a page fault, and the faults
+        double slowest = 0;
+        long slowestFaults = 0;
+        std::size_t slowestAt = 0;
+        double adding = 0, slowestAdd = 0;
         for (std::size_t q = 0; q < adds; ++q) {
             const uint64_t query = random();
+            const long faultsBefore = ThreadFaults();
             const double one = ThreadSeconds();
             found += index.Near(query, 8).size();
             const double took = ThreadSeconds() - one;
+            const long taken = ThreadFaults() - faultsBefore;
+            faulting += taken > 0;
+            faults += taken;
+            if (took > slowest)
+                slowest = took, slowestFaults = taken, slowestAt = q;
             total += took;
             times.push_back(took);
+            const double addStart = ThreadSeconds();
             index.Add(query);
+            const double added = ThreadSeconds() - addStart;
+            adding += added;
+            slowestAdd = std::max(slowestAdd, added);
         }
         std::printf("job: %zu lookups at distance 8, each then added: %.1f us processor time per "
                     "lookup (%s), %zu found\n",
                     adds, total / static_cast<double>(std::max<std::size_t>(adds, 1)) * 1e6,
                     Slowest(times).c_str(), found);
+        std::printf("job: the slowest was lookup %zu, with %ld page faults; %ld lookups took %ld "
+                    "page faults in all; the additions took %.1f us each (slowest %.1f us)\n",
+                    slowestAt, slowestFaults, faulting, faults,
+                    adding / static_cast<double>(std::max<std::size_t>(adds, 1)) * 1e6,
+                    slowestAdd * 1e6);
     }
     const double scanStart = ThreadSeconds();
     std::size_t scanned = 0;

@@ -16,6 +16,9 @@ one() {
     rm -rf "$work/dst" "$work/m.INI" "$work/m.INI".*
     mkdir "$work/dst"
     sync
+    if [ "${COLD:-0}" = 1 ]; then
+        echo 3 > /proc/sys/vm/drop_caches
+    fi
     /usr/bin/time -f "%e %U %S" -o "$work/time" "$cli" copy --ini "$work/m.INI" \
         --set CopyImageSize=1 --set ErrorSizeX=100000 --set ErrorSizeY=100000 \
         --set CopyFilesInFolder=1000 --set MoreImageTypes=1 --set "LookAlikes=$1" \
@@ -34,4 +37,6 @@ done | tee "$work/all"
 for on in 0 1; do
     grep "^LookAlikes=$on " "$work/all" | awk '{print $6}' | sort -n |
         awk -v on="$on" '{v[NR]=$1} END {print "LookAlikes=" on " median cpu " v[int((NR+1)/2)] " s"}'
+    grep "^LookAlikes=$on " "$work/all" | awk '{print $3}' | sort -n |
+        awk -v on="$on" '{v[NR]=$1} END {print "LookAlikes=" on " median wall " v[int((NR+1)/2)] " s"}'
 done

@@ -10,6 +10,7 @@
 #include "shared/file_system.h"
 #include "shared/folder_listing.h"
 #include "copier/core/folder_facts.h"
+#include "copier/core/look_alike_pool.h"
 #include "copier/core/look_alike_print.h"
 #include "image/probe/image_probe.h"
 
@@ -345,11 +346,20 @@ FileCheckAhead::~FileCheckAhead() {
     roomAhead_.notify_one();
     if (worker_.joinable())
         worker_.join();
+    printPool_.reset(); // after the helper, which hands it files
 }
 
 void FileCheckAhead::TakeLookPrints(std::function<bool(const CopyListEntry&)> inList) {
+    // Without a helper the job checks each file itself and takes its fingerprint when it needs it.
+    std::unique_ptr<LookPrintPool> pool;
+    if (threaded_) {
+        pool = std::make_unique<LookPrintPool>(settings_, LookPrintPool::DefaultWorkers());
+        if (!pool->Running())
+            pool.reset();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     printsInList_ = std::move(inList);
+    printPool_ = std::move(pool);
 }
 
 void FileCheckAhead::Start(const std::vector<std::string>& paths) {
@@ -361,6 +371,7 @@ void FileCheckAhead::Start(const std::vector<std::string>& paths) {
         ready_ = 0;
         taken_ = 0;
         results_.assign(paths.size(), FileCheck{});
+        printTickets_.assign(paths.size(), 0);
         bytesAhead_ = 0;
     }
     readySeen_ = 0;
@@ -408,6 +419,11 @@ FileCheck FileCheckAhead::Take(std::size_t index) {
     }
     // Made and left alone by the helper: no lock is needed to take it.
     FileCheck check = std::move(results_[index]);
+    // Its fingerprint, when a worker is taking it: waited for only now that the job needs it.
+    if (const uint64_t ticket = printTickets_[index]; ticket != 0) {
+        check.lookPrint = printPool_->Collect(ticket);
+        check.lookPrintTaken = true;
+    }
     ++takenSince_;
     bytesSince_ += BytesRead(check);
     // A helper that stopped for want of room is given it back once half the room is free, not
@@ -423,8 +439,12 @@ void FileCheckAhead::Finish() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++generation_;
     paths_ = nullptr;
-    // The bytes read for files the job did not take go now, not with the next folder.
+    // The bytes read for files the job did not take go now, not with the next folder, and so
+    // do their fingerprints.
     results_.clear();
+    printTickets_.clear();
+    if (printPool_)
+        printPool_->ForgetAll();
     ready_ = 0;
     bytesAhead_ = 0;
     readySeen_ = 0;
@@ -484,14 +504,24 @@ void FileCheckAhead::Work() {
             hints_ ? CheckWithFacts(path, factsAhead->Facts(index, folder), kind_, settings_,
                                     crc_, buffers_, *hints_)
                    : CheckFile(path, kind_, settings_, crc_, buffers_);
-        if (prints)
+        // A fingerprint is handed to the pool, whose workers decode while this thread reads on.
+        uint64_t ticket = 0;
+        if (prints && printPool_) {
+            if (LookPrintWanted(check, printsInList_))
+                ticket = printPool_->Ask(check, path);
+        } else if (prints) {
             TakeLookPrintAhead(check, path, settings_, printsInList_);
+        }
         lock.lock();
-        if (generation != generation_)
+        if (generation != generation_) {
+            if (ticket != 0)
+                printPool_->Forget(ticket);
             continue; // the folder was left meanwhile
+        }
         const bool fromHint = check.fromHint;
         bytesAhead_ += BytesRead(check);
         results_[index] = std::move(check);
+        printTickets_[index] = ticket;
         ready_ = index + 1;
         // A waiting job is woken for a file read from the disk, for a batch of results, and (above)
         // when the helper stops; files answered from their hints gather into batches.

@@ -30,6 +30,8 @@
 
 namespace copier {
 
+class LookPrintPool;
+
 // The file-level result of the digest step.
 struct FileDigest {
     bool ok = false; // false: the file could not be read or its directory entry is gone
@@ -146,9 +148,10 @@ public:
     FileCheckAhead& operator=(const FileCheckAhead&) = delete;
 
     // The calls below are made on the job's thread.
-    // The look-alike check: the helper also takes the fingerprint of each Digested image whose
-    // key `inList` does not find in the copy list (it must be safe against the job's adds).
-    // Called before Start.
+    // The look-alike check: the fingerprint of each Digested image whose key `inList` does not
+    // find in the copy list (it must be safe against the job's adds) is also taken, by a pool of
+    // workers the helper hands the file to (look_alike_pool.h), or by the helper itself when no
+    // worker can be started; Take waits for it. Called before Start.
     void TakeLookPrints(std::function<bool(const CopyListEntry&)> inList);
     // Starts on a folder's files; `paths` must live until Finish.
     void Start(const std::vector<std::string>& paths);
@@ -182,6 +185,7 @@ private:
     const SourceHints* hints_;
     const std::shared_ptr<ReadBuffers> buffers_ = std::make_shared<ReadBuffers>();
     std::function<bool(const CopyListEntry&)> printsInList_; // set: fingerprints are taken
+    std::unique_ptr<LookPrintPool> printPool_; // their workers (none: the helper takes them)
 
     std::mutex mutex_;
     std::condition_variable resultReady_; // the job waits on it for its next result
@@ -196,6 +200,9 @@ private:
     // results_[i] is written by the helper (the mutex held) while i >= ready_, and belongs to the
     // job once below it.
     std::vector<FileCheck> results_;
+    // printTickets_[i]: the pool's ticket for file i's fingerprint (0: none asked), under the
+    // same rule as results_[i].
+    std::vector<uint64_t> printTickets_;
     std::size_t bytesAhead_ = 0; // BytesRead of the results made and not handed back as taken
     std::size_t wakeUps_ = 0;
     bool stop_ = false;

@@ -37,11 +37,14 @@ std::optional<uint64_t> LookPrintOf(const FileCheck& check, const std::string& p
     return image::FingerprintImageFile(path, probe);
 }
 
+bool LookPrintWanted(const FileCheck& check, const KeyInList& inList) {
+    return check.verdict == CheckVerdict::Digested && check.digest.ok &&
+           !inList({check.digest.crc, check.digest.size, check.width, check.height});
+}
+
 void TakeLookPrintAhead(FileCheck& check, const std::string& path, const CopySettings& settings,
                         const KeyInList& inList) {
-    if (check.verdict != CheckVerdict::Digested || !check.digest.ok)
-        return;
-    if (inList({check.digest.crc, check.digest.size, check.width, check.height}))
+    if (!LookPrintWanted(check, inList))
         return;
     check.lookPrint = LookPrintOf(check, path, settings);
     check.lookPrintTaken = true;

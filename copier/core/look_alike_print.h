@@ -26,6 +26,11 @@ using KeyInList = std::function<bool(const CopyListEntry&)>;
 std::optional<uint64_t> LookPrintOf(const FileCheck& check, const std::string& path,
                                     const CopySettings& settings);
 
+// Whether the check's fingerprint is wanted ahead of the job: it is a Digested file and `inList`
+// does not find its key in the copy list. The list only grows while a job runs, so a file whose
+// key it holds will be found known and its picture never looked up.
+bool LookPrintWanted(const FileCheck& check, const KeyInList& inList);
+
 // Takes the check's fingerprint (lookPrint, lookPrintTaken) unless `inList` says the copy list
 // holds its key: the list only grows while a job runs, so the job will find that file known and
 // never look its picture up.

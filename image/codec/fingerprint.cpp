@@ -39,6 +39,9 @@ constexpr std::array<Coefficient, kTaken> TakenCoefficients() {
 
 constexpr std::array<Coefficient, kTaken> kTakenCoefficients = TakenCoefficients();
 constexpr int kLowest = 9; // frequencies 0..8 on each axis are computed
+// The largest side a picture without a reduced scale of its own is averaged down to before it
+// is drawn to the fingerprint's size.
+constexpr int32_t kBoxSide = 4 * kSide;
 
 // cos((2x + 1) u pi / 64) for the frequencies computed.
 const std::array<std::array<double, kSide>, kLowest>& CosineTable() {
@@ -121,9 +124,26 @@ std::optional<uint64_t> FingerprintImageFile(const std::string& path,
     case image::ImageKind::Jpeg:
         drawn = DrawJpegCoarse(path, data, size, canvas, watch, probe.width, probe.height);
         break;
-    case image::ImageKind::Gif:
-        drawn = inMemory ? DrawGifData(data, size, canvas, watch)
-                         : DrawGifFile(path, canvas, watch);
+    case image::ImageKind::Gif: {
+        // A GIF has no reduced scale, and Lanczos-3 over every full-size row costs more than
+        // decoding it. So the rows are averaged by the box down to at most kBoxSide on a side
+        // (each source pixel feeding one or two pixels there), and only that small picture is
+        // drawn to 32 x 32 by Lanczos-3: the box is a quarter of an output pixel wide, which
+        // moves the low frequencies the fingerprint takes by a small fraction of a grey level.
+        // A side less than twice that is kept whole: the box would save little there.
+        const auto boxedSide = [](int32_t side) {
+            return side >= 2 * kBoxSide ? kBoxSide : std::max(side, 1);
+        };
+        RgbImage boxed;
+        boxed.width = boxedSide(probe.width);
+        boxed.height = boxedSide(probe.height);
+        boxed.pixels.assign(static_cast<std::size_t>(boxed.width) * boxed.height * 3, 255);
+        drawn = inMemory ? DrawGifData(data, size, boxed, watch, ShrinkFilter::Box)
+                         : DrawGifFile(path, boxed, watch, ShrinkFilter::Box);
+        if (drawn)
+            return FingerprintOfPicture(boxed);
+        break;
+    }
         break;
     case image::ImageKind::Png:
         drawn = inMemory ? DrawPngData(data, size, canvas, watch)

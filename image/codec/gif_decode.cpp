@@ -71,7 +71,8 @@ int64_t RowsToDecode(const GifImageDesc& frame, int rowsShown) {
 
 // `dataBytes` is the size of the whole file: the screen drawn and the frame's pixels decoded are
 // each bounded by it (an empty screen costs its pixels in the resampler as a frame does).
-bool DrawFirstFrame(GifFileType* gif, uint64_t dataBytes, RgbImage& target, DecodeWatch& watch) {
+bool DrawFirstFrame(GifFileType* gif, uint64_t dataBytes, RgbImage& target, DecodeWatch& watch,
+                    ShrinkFilter shrink) {
     const int screenWidth = gif->SWidth;
     const int screenHeight = gif->SHeight;
     const uint64_t screenPixels =
@@ -129,7 +130,7 @@ bool DrawFirstFrame(GifFileType* gif, uint64_t dataBytes, RgbImage& target, Deco
     std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
     const std::vector<uint8_t> white(static_cast<std::size_t>(screenWidth) * 3, 255);
     std::vector<uint8_t> rgb(white.size());
-    Resampler resampler(screenWidth, screenHeight, target);
+    Resampler resampler(screenWidth, screenHeight, target, shrink);
     const int firstRow = std::min(frame.Top, screenHeight);
     // The frame's rows that show are all decoded (a frame with no column on the screen has none).
     const int endRow = rowsToDecode == 0 ? firstRow : firstRow + rowsShown;
@@ -175,7 +176,8 @@ bool DrawFirstFrame(GifFileType* gif, uint64_t dataBytes, RgbImage& target, Deco
 
 } // namespace
 
-bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch) {
+bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch,
+                 ShrinkFilter shrink) {
     if (target.Empty())
         return false;
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -187,19 +189,28 @@ bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch) 
     bool ok = false;
     {
         GifHandle gif(DGifOpen(file, ReadFromFile, &error));
-        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), size, target, watch);
+        ok = gif.get() != nullptr && DrawFirstFrame(gif.get(), size, target, watch, shrink);
     }
     std::fclose(file);
     return ok;
 }
 
-bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
+bool DrawGifFile(const std::string& path, RgbImage& target, DecodeWatch& watch) {
+    return DrawGifFile(path, target, watch, ShrinkFilter::Lanczos3);
+}
+
+bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch,
+                 ShrinkFilter shrink) {
     if (target.Empty())
         return false;
     MemorySource source{data, size, 0};
     int error = 0;
     GifHandle gif(DGifOpen(&source, ReadFromMemory, &error));
-    return gif.get() != nullptr && DrawFirstFrame(gif.get(), size, target, watch);
+    return gif.get() != nullptr && DrawFirstFrame(gif.get(), size, target, watch, shrink);
+}
+
+bool DrawGifData(const uint8_t* data, std::size_t size, RgbImage& target, DecodeWatch& watch) {
+    return DrawGifData(data, size, target, watch, ShrinkFilter::Lanczos3);
 }
 
 } // namespace image

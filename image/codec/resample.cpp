@@ -19,7 +19,8 @@ double Lanczos3(double x) {
 
 } // namespace
 
-std::vector<Resampler::Tap> Resampler::AxisTaps(int32_t sourceSize, int32_t targetSize) {
+std::vector<Resampler::Tap> Resampler::AxisTaps(int32_t sourceSize, int32_t targetSize,
+                                                ShrinkFilter shrink) {
     std::vector<Tap> taps(static_cast<std::size_t>(targetSize));
     const double scale = static_cast<double>(sourceSize) / targetSize;
     for (int32_t j = 0; j < targetSize; ++j) {
@@ -40,6 +41,21 @@ std::vector<Resampler::Tap> Resampler::AxisTaps(int32_t sourceSize, int32_t targ
             tap.weights.push_back(static_cast<float>(1 - f));
             if (i0 + 1 < sourceSize && f > 0)
                 tap.weights.push_back(static_cast<float>(f));
+            continue;
+        }
+        if (shrink == ShrinkFilter::Box) {
+            // Shrinking by the box: output pixel j covers source [j * scale, (j + 1) * scale),
+            // and each source pixel weighs what of it lies inside, over the whole span.
+            const double start = j * scale;
+            const double end = (j + 1) * scale;
+            const auto first = static_cast<int32_t>(std::floor(start));
+            const int32_t last =
+                std::min(static_cast<int32_t>(std::ceil(end)) - 1, sourceSize - 1);
+            tap.first = first;
+            for (int32_t i = first; i <= last; ++i) {
+                const double covered = std::min<double>(i + 1, end) - std::max<double>(i, start);
+                tap.weights.push_back(static_cast<float>(std::max(covered, 0.0) / scale));
+            }
             continue;
         }
         // Shrinking: a Lanczos-3 window stretched over `scale` source pixels per output pixel;
@@ -63,15 +79,16 @@ std::vector<Resampler::Tap> Resampler::AxisTaps(int32_t sourceSize, int32_t targ
     return taps;
 }
 
-Resampler::Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target)
+Resampler::Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target,
+                     ShrinkFilter shrink)
     : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight), target_(target),
-      columns_(AxisTaps(sourceWidth, target.width)),
+      columns_(AxisTaps(sourceWidth, target.width, shrink)),
       rowFeeds_(static_cast<std::size_t>(sourceHeight)),
       pendingSources_(static_cast<std::size_t>(target.height), 0),
       open_(static_cast<std::size_t>(target.height)),
       scratch_(static_cast<std::size_t>(target.width) * 3),
       done_(static_cast<std::size_t>(target.height), false) {
-    const std::vector<Tap> rows = AxisTaps(sourceHeight, target.height);
+    const std::vector<Tap> rows = AxisTaps(sourceHeight, target.height, shrink);
     for (int32_t j = 0; j < target.height; ++j) {
         const Tap& tap = rows[static_cast<std::size_t>(j)];
         for (std::size_t k = 0; k < tap.weights.size(); ++k) {

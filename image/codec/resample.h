@@ -17,10 +17,22 @@
 
 namespace image {
 
+// How an axis that shrinks is filtered.
+enum class ShrinkFilter {
+    // Lanczos-3: sharp, for pictures that are looked at (reduced images).
+    Lanczos3,
+    // The mean of the source pixels each output pixel covers (weighted by how much of each it
+    // covers): each source pixel feeds one or two output pixels instead of six, so a large
+    // picture drawn very small costs a fraction of Lanczos-3's pass over its rows. For a
+    // picture only measured, not shown (the look-alike fingerprint's 32 x 32 grey picture).
+    Box,
+};
+
 class Resampler {
 public:
     // Draws a sourceWidth x sourceHeight picture onto the whole of `target` (already sized).
-    Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target);
+    Resampler(int32_t sourceWidth, int32_t sourceHeight, RgbImage& target,
+              ShrinkFilter shrink = ShrinkFilter::Lanczos3);
 
     // One source row of RGB pixels (sourceWidth * 3 bytes).
     void AddRow(int32_t sourceY, const uint8_t* rgb);
@@ -32,7 +44,7 @@ private:
         int32_t first = 0;          // first source index
         std::vector<float> weights; // one per source index from `first`
     };
-    static std::vector<Tap> AxisTaps(int32_t sourceSize, int32_t targetSize);
+    static std::vector<Tap> AxisTaps(int32_t sourceSize, int32_t targetSize, ShrinkFilter shrink);
     void FinishRow(int32_t y);
 
     int32_t sourceWidth_;

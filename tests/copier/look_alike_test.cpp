@@ -6,18 +6,23 @@
 // command line prints them and makes the file again from the archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "copier/core/copy_job.h"
+#include "copier/core/file_check.h"
 #include "copier/core/look_alike_index.h"
+#include "copier/core/look_alike_pool.h"
 #include "copier/core/look_alike_print.h"
 #include "copier/core/look_alike_store.h"
 #include "image/codec/fingerprint.h"
 #include "image/codec/decode_watch.h"
+#include "image/codec/gif_decode.h"
 #include "image/codec/jpeg_decode.h"
 #include "image/codec/jpeg_encode.h"
 #include "image/codec/orientation.h"
@@ -28,6 +33,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_folder.h"
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 
 namespace {
@@ -220,6 +226,232 @@ TEST(LookAlikeFingerprint, AProgressiveFileIsReadOnlyForItsFirstMeansAndGivesThe
                       PrintOf(path), PrintOf(SavedJpeg(dir, scene, quality, "baseline.jpg"))),
                   2)
             << "quality " << quality;
+    }
+}
+
+// A folder of pictures that each have a fingerprint of their own (two scenes, stored in the eight
+// orientations without a tag), with the cases around them: a picture read by streaming (larger
+// than a whole read takes), a damaged one, one that is no image and one whose key the copy list
+// holds (`known`, the file's index).
+struct PrintFolder {
+    std::vector<std::string> paths;
+    std::size_t known = 0;
+};
+
+PrintFolder MakePrintFolder(const TempFolder& dir, const std::string& name) {
+    testsupport::MakeFolders(dir / name);
+    PrintFolder folder;
+    for (int scene = 0; scene < 2; ++scene)
+        for (int turn = 1; turn <= 8; ++turn)
+            folder.paths.push_back(SavedJpeg(dir, image::Upright(Scene(160, 120, scene), turn),
+                                             85, name + "/s" + std::to_string(scene) + "t" +
+                                                     std::to_string(turn) + ".jpg"));
+    const std::string streamed = dir / (name + "/streamed.jpg");
+    std::string bytes = ReadFile(SavedJpeg(dir, Scene(400, 300, 1), 90, name + "/streamed.jpg"));
+    // Past the picture's end, with the end marker again last, where the probe looks for it.
+    bytes += std::string(copier::kWholeReadLimit, 'x') + "\xFF\xD9";
+    WriteFile(streamed, bytes);
+    folder.paths.insert(folder.paths.begin() + 3, streamed);
+    WriteFile(dir / (name + "/broken.jpg"), copiertest::JpegBytes(100, 80));
+    folder.paths.insert(folder.paths.begin() + 5, dir / (name + "/broken.jpg"));
+    WriteFile(dir / (name + "/notes.txt"), "no picture");
+    folder.paths.insert(folder.paths.begin() + 7, dir / (name + "/notes.txt"));
+    folder.known = 9;
+    return folder;
+}
+
+TEST(LookAlikePool, TheReadAheadHandsEachFingerprintToTheJobWithItsFile) {
+    TempFolder dir;
+    const copier::ChCRC32 crc;
+    copier::CopySettings settings;
+    settings.CopyImageSize = 1;
+    const PrintFolder first = MakePrintFolder(dir, "a");
+    const PrintFolder second = MakePrintFolder(dir, "b");
+    // What the job thread would take file by file, the known file left without one.
+    std::vector<copier::CopyListEntry> knownKeys;
+    const auto expected = [&](const PrintFolder& folder) {
+        std::vector<std::pair<bool, std::optional<uint64_t>>> prints;
+        for (std::size_t i = 0; i < folder.paths.size(); ++i) {
+            const copier::FileCheck check =
+                copier::CheckFile(folder.paths[i], JobKind::ImageJob, settings, crc);
+            if (i == folder.known)
+                knownKeys.push_back({check.digest.crc, check.digest.size, check.width,
+                                     check.height});
+            const bool taken = check.verdict == copier::CheckVerdict::Digested && i != folder.known;
+            prints.emplace_back(taken, taken ? copier::LookPrintOf(check, folder.paths[i], settings)
+                                             : std::nullopt);
+        }
+        return prints;
+    };
+    const auto firstPrints = expected(first);
+    const auto secondPrints = expected(second);
+    // The cases the folder is meant to hold, so that the comparison below covers them.
+    ASSERT_TRUE(firstPrints[3].second.has_value()); // the streamed picture
+    ASSERT_TRUE(firstPrints[5].first);
+    ASSERT_FALSE(firstPrints[5].second.has_value()); // the damaged one
+    ASSERT_FALSE(firstPrints[7].first);              // no image
+    std::set<uint64_t> distinct;
+    for (const auto& print : firstPrints)
+        if (print.second)
+            distinct.insert(*print.second);
+    ASSERT_GE(distinct.size(), 12u);
+
+    copier::FileCheckAhead ahead(JobKind::ImageJob, settings, crc);
+    ahead.TakeLookPrints([&](const copier::CopyListEntry& key) {
+        return std::find(knownKeys.begin(), knownKeys.end(), key) != knownKeys.end();
+    });
+    // A folder left after two files (an abort) leaves no fingerprint behind for the next ones.
+    ahead.Start(first.paths);
+    EXPECT_EQ(ahead.Take(0).lookPrint, firstPrints[0].second);
+    EXPECT_EQ(ahead.Take(1).lookPrint, firstPrints[1].second);
+    ahead.Finish();
+    const std::pair<const PrintFolder*, const decltype(firstPrints)*> runs[] = {
+        {&second, &secondPrints}, {&first, &firstPrints}};
+    for (const auto& [folder, prints] : runs) {
+        ahead.Start(folder->paths);
+        for (std::size_t i = 0; i < folder->paths.size(); ++i) {
+            const copier::FileCheck check = ahead.Take(i);
+            EXPECT_EQ(check.lookPrintTaken, (*prints)[i].first) << folder->paths[i];
+            EXPECT_EQ(check.lookPrint, (*prints)[i].second) << folder->paths[i];
+        }
+        ahead.Finish();
+    }
+}
+
+TEST(LookAlikePool, EachTicketGetsItsOwnFingerprintAndAForgottenOneIsDropped) {
+    TempFolder dir;
+    const copier::ChCRC32 crc;
+    copier::CopySettings settings;
+    settings.CopyImageSize = 1;
+    const PrintFolder folder = MakePrintFolder(dir, "a");
+    std::vector<copier::FileCheck> checks;
+    std::vector<std::optional<uint64_t>> prints;
+    for (const std::string& path : folder.paths) {
+        checks.push_back(copier::CheckFile(path, JobKind::ImageJob, settings, crc));
+        prints.push_back(copier::LookPrintOf(checks.back(), path, settings));
+    }
+    for (const std::size_t workers : {1u, 3u}) {
+        copier::LookPrintPool pool(settings, workers);
+        ASSERT_TRUE(pool.Running());
+        std::vector<copier::LookPrintPool::Ticket> tickets;
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            tickets.push_back(pool.Ask(checks[i], folder.paths[i]));
+        // Collected out of order, one forgotten: each ticket still gets its own file's.
+        pool.Forget(tickets[2]);
+        for (std::size_t i = checks.size(); i-- > 0;) {
+            if (i != 2) {
+                EXPECT_EQ(pool.Collect(tickets[i]), prints[i]) << workers << " " << i;
+            }
+        }
+        // Everything asked and not collected is dropped; what is asked next is answered.
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            pool.Ask(checks[i], folder.paths[i]);
+        pool.ForgetAll();
+        EXPECT_EQ(pool.Collect(pool.Ask(checks[4], folder.paths[4])), prints[4]);
+        // Left with files queued: the pool stops without taking them.
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            pool.Ask(checks[i], folder.paths[i]);
+    }
+}
+
+// The picture's grey levels as a GIF with a grey palette (each pixel's luma), interlaced or not.
+void SaveGreyGif(const RgbImage& picture, bool interlaced, const std::string& path) {
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    ASSERT_NE(gif, nullptr);
+    GifColorType greys[256];
+    for (int i = 0; i < 256; ++i)
+        greys[i] = {static_cast<GifByteType>(i), static_cast<GifByteType>(i),
+                    static_cast<GifByteType>(i)};
+    ColorMapObject* palette = GifMakeMapObject(256, greys);
+    EGifPutScreenDesc(gif, picture.width, picture.height, 8, 0, palette);
+    EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, interlaced, nullptr);
+    std::vector<GifPixelType> line(static_cast<std::size_t>(picture.width));
+    const auto putRow = [&](int32_t y) {
+        const uint8_t* p = picture.Row(y);
+        for (int32_t x = 0; x < picture.width; ++x, p += 3)
+            line[static_cast<std::size_t>(x)] =
+                static_cast<GifPixelType>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] + 0.5);
+        EGifPutLine(gif, line.data(), picture.width);
+    };
+    static const int kStart[] = {0, 4, 2, 1};
+    static const int kStep[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+        for (int32_t y = interlaced ? kStart[pass] : 0; y < picture.height;
+             y += interlaced ? kStep[pass] : 1)
+            putRow(y);
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(palette);
+}
+
+TEST(LookAlikeFingerprint, TheBoxGivesEachOutputPixelTheMeanOfWhatItCovers) {
+    // Source columns of levels 0, 10, 20, ... (every row alike, given bottom up): each output
+    // pixel is the mean of the source columns it covers, a column cut by its edge counting
+    // for the part inside; an axis that keeps its size is copied.
+    const struct {
+        int32_t sourceWidth, sourceHeight, width, height;
+    } cases[] = {{16, 8, 4, 2}, {10, 6, 4, 3}, {12, 5, 5, 5}, {300, 200, 128, 128}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> row(static_cast<std::size_t>(c.sourceWidth) * 3);
+        for (int32_t x = 0; x < c.sourceWidth; ++x)
+            std::fill_n(&row[static_cast<std::size_t>(x) * 3], 3, static_cast<uint8_t>(x % 26 * 10));
+        RgbImage target;
+        target.width = c.width;
+        target.height = c.height;
+        target.pixels.assign(static_cast<std::size_t>(c.width) * c.height * 3, 7);
+        image::Resampler box(c.sourceWidth, c.sourceHeight, target, image::ShrinkFilter::Box);
+        for (int32_t y = c.sourceHeight - 1; y >= 0; --y)
+            box.AddRow(y, row.data());
+        box.Finish();
+        const double span = static_cast<double>(c.sourceWidth) / c.width;
+        for (int32_t x = 0; x < c.width; ++x) {
+            double sum = 0;
+            for (int32_t i = 0; i < c.sourceWidth; ++i) {
+                const double inside =
+                    std::min<double>(i + 1, (x + 1) * span) - std::max<double>(i, x * span);
+                if (inside > 0)
+                    sum += inside * (i % 26 * 10);
+            }
+            const int expected = static_cast<int>(sum / span + 0.5);
+            for (int32_t y = 0; y < c.height; ++y)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_NEAR(target.Row(y)[x * 3 + k], expected, 1)
+                        << c.sourceWidth << "x" << c.sourceHeight << " column " << x;
+        }
+    }
+}
+
+TEST(LookAlikeFingerprint, AGifAveragedByTheBoxFirstKeepsItsPrint) {
+    TempFolder dir;
+    // Larger than twice the box's side on either axis or on none; interlaced or not. The print
+    // drawn by Lanczos-3 from the whole decoded picture is the reference.
+    const struct {
+        int32_t width, height;
+        bool interlaced;
+        int variant;
+    } cases[] = {{1600, 1200, false, 0}, {900, 600, true, 1}, {640, 200, false, 1},
+                 {240, 180, true, 0}};
+    for (const auto& c : cases) {
+        const std::string path = dir / "scene.gif";
+        SaveGreyGif(Scene(c.width, c.height, c.variant), c.interlaced, path);
+        RgbImage whole;
+        whole.width = c.width;
+        whole.height = c.height;
+        whole.pixels.assign(static_cast<std::size_t>(c.width) * c.height * 3, 255);
+        image::DecodeWatch watch;
+        ASSERT_TRUE(image::DrawGifFile(path, whole, watch)); // the same size: copied as decoded
+        const uint64_t reference = image::FingerprintOfPicture(whole);
+        const uint64_t print = PrintOf(path);
+        if (c.width < 256 && c.height < 256)
+            EXPECT_EQ(print, reference) << c.width << "x" << c.height;
+        else
+            EXPECT_LE(image::FingerprintDistance(print, reference), 2) << c.width << "x" << c.height;
+        // From the bytes in memory it is the file's.
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(image::FingerprintImageFile({}, image::ProbeImage(path),
+                                              reinterpret_cast<const uint8_t*>(bytes.data()),
+                                              bytes.size()),
+                  print);
     }
 }
 
