@@ -449,15 +449,18 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         const CopyPhase filePhase = listOnly ? CopyPhase::ListingFiles : CopyPhase::CopyingFiles;
         std::future<SourceHints::LoadStatus> hintsLoading = StartLoadingHints();
         std::vector<std::string> folders;
+        WalkedFiles walked; // each folder is listed once, by the walk
         try {
             host_.JobStarted(filePhase);
             host_.PhaseStarted(CopyPhase::CollectingFolders);
             const std::string source = host_.SourceFolder();
             sourceBounds_ = SourceBounds(source, settings_.FollowLinksOut);
             folders = CollectSourceFolders(source, host_, result.failures, sourceBounds_,
-                                           settings_.SkipHiddenFolders);
+                                           settings_.SkipHiddenFolders, &walked);
             // Files lying in the source folder itself are never copied; the user is told.
-            if (const int64_t own = CountSourceOwnFiles(source, kind, settings_, host_); own > 0)
+            if (const int64_t own =
+                    CountSourceOwnFiles(source, kind, settings_, host_, walked.Source());
+                own > 0)
                 host_.SourceOwnFilesLeft(own);
             host_.PhaseEnded(CopyPhase::CollectingFolders);
         } catch (const std::bad_alloc&) {
@@ -482,8 +485,11 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         int32_t i = 0;
         for (; i < folderCount; ++i) {
             host_.ProcessPendingMessages();
-            if (ProcessSourceFolder(folders[static_cast<std::size_t>(i)], kind, listOnly, result,
-                                    placement, checks) == FolderStep::StopJob)
+            const auto at = static_cast<std::size_t>(i);
+            const FolderStep step = ProcessSourceFolder(folders[at], walked.Folder(at), kind,
+                                                        listOnly, result, placement, checks);
+            walked.Release(at);
+            if (step == FolderStep::StopJob)
                 break;
             host_.Progress(i, folderCount);
         }
@@ -514,14 +520,15 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     return result;
 }
 
-CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobKind kind,
+CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder,
+                                                 const KeptFiles* kept, JobKind kind,
                                                  bool listOnly, CopyJobResult& result,
                                                  CopyPlacement& placement, FileCheckAhead& checks) {
     std::vector<std::string> files;
     int listError = 0;
     try {
         files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_, &listError,
-                                sourceBounds_, &result.failures);
+                                sourceBounds_, &result.failures, nullptr, kept);
     } catch (const std::bad_alloc&) {
         host_.AllocationFailed();
         return FolderStep::StopJob;

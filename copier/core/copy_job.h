@@ -137,8 +137,9 @@ public:
 
 private:
     enum class FolderStep { Continue, StopJob };
-    FolderStep ProcessSourceFolder(const std::string& folder, JobKind kind, bool listOnly,
-                                   CopyJobResult& result, CopyPlacement& placement,
+    // `kept`: the folder's files as the walk listed them, or null.
+    FolderStep ProcessSourceFolder(const std::string& folder, const KeptFiles* kept, JobKind kind,
+                                   bool listOnly, CopyJobResult& result, CopyPlacement& placement,
                                    FileCheckAhead& checks);
     enum class FileStep { Next, StopJob };
     FileStep ProcessFile(const std::string& path, const FileCheck& check, bool listOnly,

@@ -97,9 +97,11 @@ SourceCheckResult CopyJob::RunSourceCheck(JobKind kind, const CheckedFileReport&
 
         const std::string source = host_.SourceFolder();
         const SourceBounds bounds(source, settings_.FollowLinksOut);
-        const std::vector<std::string> folders =
-            CollectSourceFolders(source, host_, result.failures, bounds, settings_.SkipHiddenFolders);
-        result.sourceOwnFiles = CountSourceOwnFiles(source, kind, settings_, host_);
+        WalkedFiles walked; // each folder is listed once, by the walk
+        const std::vector<std::string> folders = CollectSourceFolders(
+            source, host_, result.failures, bounds, settings_.SkipHiddenFolders, &walked);
+        result.sourceOwnFiles =
+            CountSourceOwnFiles(source, kind, settings_, host_, walked.Source());
         if (result.sourceOwnFiles > 0)
             host_.SourceOwnFilesLeft(result.sourceOwnFiles);
 
@@ -124,7 +126,9 @@ SourceCheckResult CopyJob::RunSourceCheck(JobKind kind, const CheckedFileReport&
             std::vector<std::string> leftOut;
             const std::vector<std::string> files =
                 ListFolderFiles(folder, kind, settings_, host_, abortRequested_, &listError,
-                                bounds, &result.failures, &leftOut);
+                                bounds, &result.failures, &leftOut,
+                                walked.Folder(static_cast<std::size_t>(i)));
+            walked.Release(static_cast<std::size_t>(i));
             if (listError)
                 result.failures.Add({folder, FailureStep::ReadFolder,
                                      listError ? std::strerror(listError) : ""});
