@@ -281,6 +281,9 @@ void CopyJob::MergeListsChangedOnDisk(const std::string& savePath) {
 }
 
 CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
+    // The first list names the job's hint file: it is read beside the list.
+    if (settings_.SourceHints && !running_ && loadedLists_.empty())
+        StartReadingHintsAhead(path);
     std::size_t notEntries = 0;
     const bool wasEmpty = list_.Count() == 0;
     const CopyListFileStatus status =
@@ -358,14 +361,10 @@ void CopyJob::PublishCounters() {
     host_.CountersChanged(published_);
 }
 
-std::future<SourceHints::LoadStatus> CopyJob::StartLoadingHints() {
-    hints_.reset();
-    if (!settings_.SourceHints)
-        return {};
-    hints_.emplace();
-    hintsPath_ = SourceHints::PathFor(JournalOwner());
-    SourceHints* hints = &*hints_;
-    const std::string path = hintsPath_;
+namespace {
+
+// Reads `path` into `hints` on a thread of its own (here when no thread is to be had).
+std::future<SourceHints::LoadStatus> LoadAsync(SourceHints* hints, const std::string& path) {
     try {
         return std::async(std::launch::async, [hints, path] { return hints->Load(path); });
     } catch (const std::system_error&) {
@@ -373,6 +372,49 @@ std::future<SourceHints::LoadStatus> CopyJob::StartLoadingHints() {
         read.set_value(hints->Load(path));
         return read.get_future();
     }
+}
+
+} // namespace
+
+void CopyJob::StartReadingHintsAhead(const std::string& listPath) {
+    const std::string path = SourceHints::PathFor(listPath);
+    if (hintsAhead_ && hintsAhead_->path == path)
+        return;
+    hintsAhead_.reset(); // waits for a read under way
+    HintsAhead ahead;
+    ahead.path = path;
+    ahead.stamp = StampOf(path);
+    ahead.hints = std::make_unique<SourceHints>();
+    ahead.loading = LoadAsync(ahead.hints.get(), path);
+    hintsAhead_ = std::move(ahead);
+}
+
+std::unique_ptr<SourceHints> CopyJob::TakeHintsReadAhead(const std::string& path,
+                                                         SourceHints::LoadStatus& status) {
+    std::optional<HintsAhead> ahead = std::move(hintsAhead_);
+    hintsAhead_.reset();
+    if (!ahead || ahead->path != path || StampOf(path) != ahead->stamp)
+        return nullptr;
+    status = ahead->loading.get();
+    return std::move(ahead->hints);
+}
+
+std::future<SourceHints::LoadStatus> CopyJob::StartLoadingHints() {
+    hints_.reset();
+    std::optional<HintsAhead> ahead = std::move(hintsAhead_);
+    hintsAhead_.reset();
+    if (!settings_.SourceHints)
+        return {};
+    hintsPath_ = SourceHints::PathFor(JournalOwner());
+    // Read ahead from the same file, still as it was when that read began: what it read is what
+    // a read now would find.
+    if (ahead && ahead->path == hintsPath_ && StampOf(hintsPath_) == ahead->stamp) {
+        hints_ = std::move(ahead->hints);
+        return std::move(ahead->loading);
+    }
+    ahead.reset(); // waits for its read, which is of no use
+    hints_ = std::make_unique<SourceHints>();
+    return LoadAsync(hints_.get(), hintsPath_);
 }
 
 void CopyJob::LoadHints(std::future<SourceHints::LoadStatus>& loading) {

@@ -105,14 +105,21 @@ SourceCheckResult CopyJob::RunSourceCheck(JobKind kind, const CheckedFileReport&
         if (result.sourceOwnFiles > 0)
             host_.SourceOwnFilesLeft(result.sourceOwnFiles);
 
-        // The hint file a job would read, read here too (and never written).
-        std::optional<SourceHints> hints;
+        // The hint file a job would read, read here too (and never written); the read begun
+        // when the first list was loaded is taken when it is of that file as it is now.
+        std::unique_ptr<SourceHints> hints;
         if (settings_.SourceHints) {
-            hints.emplace();
             const std::vector<std::string> lists = JobLists();
             const std::string owner = lists.empty() ? profile_.FileName() : lists.front();
-            if (hints->Load(SourceHints::PathFor(owner)) == SourceHints::LoadStatus::Damaged)
-                host_.SourceHintsIgnored(SourceHints::PathFor(owner));
+            const std::string path = SourceHints::PathFor(owner);
+            SourceHints::LoadStatus status = SourceHints::LoadStatus::Missing;
+            hints = TakeHintsReadAhead(path, status);
+            if (!hints) {
+                hints = std::make_unique<SourceHints>();
+                status = hints->Load(path);
+            }
+            if (status == SourceHints::LoadStatus::Damaged)
+                host_.SourceHintsIgnored(path);
         }
 
         const auto folderCount = static_cast<int32_t>(folders.size());
