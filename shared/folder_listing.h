@@ -41,6 +41,48 @@ std::optional<std::vector<FolderEntry>>
 ListFolder(const std::string& folder, FolderListing what,
            EntryDetails details = EntryDetails::SizesAndTimes);
 
+// A folder's own status, taken on the open folder just before its entries are read. Adding,
+// removing or renaming an entry moves the folder's change time on (and the kind of an entry that
+// is no link never changes), so a folder whose status is the same later holds the same entries,
+// but for its links, whose targets may change meanwhile. A change in the same clock tick as the
+// listing may leave the times as they were: a stamp taken less than kFolderSettleNs after the
+// folder's last change is not settled, and vouches for nothing.
+struct FolderStamp {
+    bool settled = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+};
+
+// The file systems the programs read keep times to a clock tick of a few milliseconds at most;
+// two seconds also covers those that keep them to the second.
+constexpr int64_t kFolderSettleNs = 2'000'000'000;
+
+// A folder's listing with what a later look needs to take it again instead of listing anew.
+struct ListedFolder {
+    std::vector<FolderEntry> entries; // in listing order
+    FolderStamp stamp;
+    // Whether some entry that is not hidden is a symbolic link, or could not be looked at: what
+    // such an entry is can change while the folder stays as it is.
+    bool linksInside = false;
+};
+
+// ListFolder with the folder's stamp; nothing when the folder cannot be opened (errno tells why).
+std::optional<ListedFolder> ListFolderStamped(const std::string& folder, FolderListing what,
+                                              EntryDetails details);
+
+// True when `listed` is settled and the folder at `folder` still has that status: it holds the
+// entries it held when it was listed.
+bool FolderUnchanged(const std::string& folder, const FolderStamp& listed);
+
+// How many folders' entries have been read since the program started: the seam through which
+// tests and benchmarks see what a kept listing spared.
+uint64_t FoldersListed();
+
+// Tests only: the settle time in force (kFolderSettleNs otherwise).
+void SetFolderSettleNsForTests(int64_t ns);
+
 // How many entries ListFolder(folder, FilesOnly) would give, without sorting or keeping names
 // and with no look at entries whose type the folder records; nothing when it cannot be opened.
 std::optional<std::size_t> CountFolderFiles(const std::string& folder);

@@ -281,6 +281,9 @@ void CopyJob::MergeListsChangedOnDisk(const std::string& savePath) {
 }
 
 CopyListFileStatus CopyJob::LoadCopyList(const std::string& path) {
+    // The first list names the job's hint file: it is read beside the list.
+    if (settings_.SourceHints && !running_ && loadedLists_.empty())
+        StartReadingHintsAhead(path);
     std::size_t notEntries = 0;
     const bool wasEmpty = list_.Count() == 0;
     const CopyListFileStatus status =
@@ -358,14 +361,10 @@ void CopyJob::PublishCounters() {
     host_.CountersChanged(published_);
 }
 
-std::future<SourceHints::LoadStatus> CopyJob::StartLoadingHints() {
-    hints_.reset();
-    if (!settings_.SourceHints)
-        return {};
-    hints_.emplace();
-    hintsPath_ = SourceHints::PathFor(JournalOwner());
-    SourceHints* hints = &*hints_;
-    const std::string path = hintsPath_;
+namespace {
+
+// Reads `path` into `hints` on a thread of its own (here when no thread is to be had).
+std::future<SourceHints::LoadStatus> LoadAsync(SourceHints* hints, const std::string& path) {
     try {
         return std::async(std::launch::async, [hints, path] { return hints->Load(path); });
     } catch (const std::system_error&) {
@@ -373,6 +372,49 @@ std::future<SourceHints::LoadStatus> CopyJob::StartLoadingHints() {
         read.set_value(hints->Load(path));
         return read.get_future();
     }
+}
+
+} // namespace
+
+void CopyJob::StartReadingHintsAhead(const std::string& listPath) {
+    const std::string path = SourceHints::PathFor(listPath);
+    if (hintsAhead_ && hintsAhead_->path == path)
+        return;
+    hintsAhead_.reset(); // waits for a read under way
+    HintsAhead ahead;
+    ahead.path = path;
+    ahead.stamp = StampOf(path);
+    ahead.hints = std::make_unique<SourceHints>();
+    ahead.loading = LoadAsync(ahead.hints.get(), path);
+    hintsAhead_ = std::move(ahead);
+}
+
+std::unique_ptr<SourceHints> CopyJob::TakeHintsReadAhead(const std::string& path,
+                                                         SourceHints::LoadStatus& status) {
+    std::optional<HintsAhead> ahead = std::move(hintsAhead_);
+    hintsAhead_.reset();
+    if (!ahead || ahead->path != path || StampOf(path) != ahead->stamp)
+        return nullptr;
+    status = ahead->loading.get();
+    return std::move(ahead->hints);
+}
+
+std::future<SourceHints::LoadStatus> CopyJob::StartLoadingHints() {
+    hints_.reset();
+    std::optional<HintsAhead> ahead = std::move(hintsAhead_);
+    hintsAhead_.reset();
+    if (!settings_.SourceHints)
+        return {};
+    hintsPath_ = SourceHints::PathFor(JournalOwner());
+    // Read ahead from the same file, still as it was when that read began: what it read is what
+    // a read now would find.
+    if (ahead && ahead->path == hintsPath_ && StampOf(hintsPath_) == ahead->stamp) {
+        hints_ = std::move(ahead->hints);
+        return std::move(ahead->loading);
+    }
+    ahead.reset(); // waits for its read, which is of no use
+    hints_ = std::make_unique<SourceHints>();
+    return LoadAsync(hints_.get(), hintsPath_);
 }
 
 void CopyJob::LoadHints(std::future<SourceHints::LoadStatus>& loading) {
@@ -449,15 +491,18 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         const CopyPhase filePhase = listOnly ? CopyPhase::ListingFiles : CopyPhase::CopyingFiles;
         std::future<SourceHints::LoadStatus> hintsLoading = StartLoadingHints();
         std::vector<std::string> folders;
+        WalkedFiles walked; // each folder is listed once, by the walk
         try {
             host_.JobStarted(filePhase);
             host_.PhaseStarted(CopyPhase::CollectingFolders);
             const std::string source = host_.SourceFolder();
             sourceBounds_ = SourceBounds(source, settings_.FollowLinksOut);
             folders = CollectSourceFolders(source, host_, result.failures, sourceBounds_,
-                                           settings_.SkipHiddenFolders);
+                                           settings_.SkipHiddenFolders, &walked);
             // Files lying in the source folder itself are never copied; the user is told.
-            if (const int64_t own = CountSourceOwnFiles(source, kind, settings_, host_); own > 0)
+            if (const int64_t own =
+                    CountSourceOwnFiles(source, kind, settings_, host_, walked.Source());
+                own > 0)
                 host_.SourceOwnFilesLeft(own);
             host_.PhaseEnded(CopyPhase::CollectingFolders);
         } catch (const std::bad_alloc&) {
@@ -482,8 +527,11 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         int32_t i = 0;
         for (; i < folderCount; ++i) {
             host_.ProcessPendingMessages();
-            if (ProcessSourceFolder(folders[static_cast<std::size_t>(i)], kind, listOnly, result,
-                                    placement, checks) == FolderStep::StopJob)
+            const auto at = static_cast<std::size_t>(i);
+            const FolderStep step = ProcessSourceFolder(folders[at], walked.Folder(at), kind,
+                                                        listOnly, result, placement, checks);
+            walked.Release(at);
+            if (step == FolderStep::StopJob)
                 break;
             host_.Progress(i, folderCount);
         }
@@ -514,14 +562,15 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
     return result;
 }
 
-CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder, JobKind kind,
+CopyJob::FolderStep CopyJob::ProcessSourceFolder(const std::string& folder,
+                                                 const KeptFiles* kept, JobKind kind,
                                                  bool listOnly, CopyJobResult& result,
                                                  CopyPlacement& placement, FileCheckAhead& checks) {
     std::vector<std::string> files;
     int listError = 0;
     try {
         files = ListFolderFiles(folder, kind, settings_, host_, abortRequested_, &listError,
-                                sourceBounds_, &result.failures);
+                                sourceBounds_, &result.failures, nullptr, kept);
     } catch (const std::bad_alloc&) {
         host_.AllocationFailed();
         return FolderStep::StopJob;

@@ -12,8 +12,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <future>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <shared_mutex>
@@ -137,8 +138,9 @@ public:
 
 private:
     enum class FolderStep { Continue, StopJob };
-    FolderStep ProcessSourceFolder(const std::string& folder, JobKind kind, bool listOnly,
-                                   CopyJobResult& result, CopyPlacement& placement,
+    // `kept`: the folder's files as the walk listed them, or null.
+    FolderStep ProcessSourceFolder(const std::string& folder, const KeptFiles* kept, JobKind kind,
+                                   bool listOnly, CopyJobResult& result, CopyPlacement& placement,
                                    FileCheckAhead& checks);
     enum class FileStep { Next, StopJob };
     FileStep ProcessFile(const std::string& path, const FileCheck& check, bool listOnly,
@@ -193,7 +195,9 @@ private:
     bool abortRequested_ = false;
     bool running_ = false;
     SourceBounds sourceBounds_; // where this job's links may lead (set at its start)
-    std::optional<SourceHints> hints_; // the running job's hints, with SourceHints=1
+    // The running job's hints, with SourceHints=1 (held by pointer: a loading thread writes
+    // into it while the pointer moves).
+    std::unique_ptr<SourceHints> hints_;
     std::string hintsPath_;
     ChCRC32 crc_;
     CopyList list_;
@@ -228,6 +232,21 @@ private:
         std::size_t count = 0;
     };
     std::optional<ListAsOnDisk> listAsOnDisk_;
+    // The hint file of the job's first list, read on a thread of its own from the moment that
+    // list is loaded, beside the list itself. The job takes it when it is the job's hint file
+    // and the file is still as it was before it was read (its stamp); else it reads it anew.
+    struct HintsAhead {
+        std::string path;
+        ListFileStamp stamp; // taken before the read began
+        std::unique_ptr<SourceHints> hints;
+        std::future<SourceHints::LoadStatus> loading; // destroyed first: waits for the read
+    };
+    std::optional<HintsAhead> hintsAhead_;
+    void StartReadingHintsAhead(const std::string& listPath);
+    // The hints read ahead when they are those of `path` as it is now (waiting for the read to
+    // end and setting `status`), else null; the read ahead is let go either way.
+    std::unique_ptr<SourceHints> TakeHintsReadAhead(const std::string& path,
+                                                    SourceHints::LoadStatus& status);
     bool lastSaveFailed_ = false; // the journal then stays when the program ends
     // The moving numbers as the INI held them when this process last read or wrote them.
     // (nothing: the key was missing or empty); noted: read at least once.

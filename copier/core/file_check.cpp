@@ -471,7 +471,7 @@ std::size_t FileCheckAhead::JobWakeUps() {
 void FileCheckAhead::Work() {
     OpenFolder folder;
     // With hints, a folder's facts are also taken from its end on a thread of their own.
-    std::unique_ptr<FolderFactsAhead> factsAhead;
+    FolderFactsAhead factsAhead;
     uint64_t factsGeneration = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -496,12 +496,10 @@ void FileCheckAhead::Work() {
             factsGeneration = generation;
         }
         lock.unlock();
-        if (folderChanged) {
-            factsAhead.reset(); // the previous folder's thread stops first
-            factsAhead = std::make_unique<FolderFactsAhead>(std::move(newFolder));
-        }
+        if (folderChanged)
+            factsAhead.Begin(std::move(newFolder)); // the previous folder is left first
         FileCheck check =
-            hints_ ? CheckWithFacts(path, factsAhead->Facts(index, folder), kind_, settings_,
+            hints_ ? CheckWithFacts(path, factsAhead.Facts(index, folder), kind_, settings_,
                                     crc_, buffers_, *hints_)
                    : CheckFile(path, kind_, settings_, crc_, buffers_);
         // A fingerprint is handed to the pool, whose workers decode while this thread reads on.

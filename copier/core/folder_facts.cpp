@@ -31,38 +31,86 @@ void OpenFolder::Close() {
     fd_ = -1;
 }
 
-FolderFactsAhead::FolderFactsAhead(std::vector<std::string> paths)
-    : paths_(std::move(paths)), states_(new std::atomic<uint8_t>[paths_.size()]) {
-    for (std::size_t i = 0; i < paths_.size(); ++i)
-        states_[i].store(Free, std::memory_order_relaxed);
-    if (paths_.size() < kFewestFiles)
-        return;
-    facts_.resize(paths_.size());
-    try {
-        thread_ = std::thread([this] { Work(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: every file's facts are taken in order, as without this.
-    }
+FolderFactsAhead::FolderFactsAhead(std::vector<std::string> paths) {
+    Begin(std::move(paths));
 }
 
 FolderFactsAhead::~FolderFactsAhead() {
     stop_.store(true, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_one();
     if (thread_.joinable())
         thread_.join();
 }
 
+void FolderFactsAhead::WaitIdle(std::unique_lock<std::mutex>& lock) {
+    while (busy_)
+        idle_.wait(lock);
+}
+
+void FolderFactsAhead::Begin(std::vector<std::string> paths) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // The previous folder is left first: the thread stops after the file in hand.
+    stop_.store(true, std::memory_order_relaxed);
+    WaitIdle(lock);
+    paths_ = std::move(paths);
+    if (statesRoom_ < paths_.size()) {
+        states_.reset(new std::atomic<uint8_t>[paths_.size()]);
+        statesRoom_ = paths_.size();
+    }
+    for (std::size_t i = 0; i < paths_.size(); ++i)
+        states_[i].store(Free, std::memory_order_relaxed);
+    takenAhead_.store(0, std::memory_order_relaxed);
+    stop_.store(false, std::memory_order_relaxed);
+    active_ = paths_.size() >= kFewestFiles;
+    if (!active_)
+        return;
+    facts_.assign(paths_.size(), FileFacts{});
+    if (!threadTried_) {
+        threadTried_ = true;
+        try {
+            thread_ = std::thread([this] { Work(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: every file's facts are taken in order, as without this.
+        }
+    }
+    ++folder_;
+    lock.unlock();
+    wake_.notify_one();
+}
+
 void FolderFactsAhead::Work() {
     OpenFolder folder;
-    for (std::size_t i = paths_.size(); i-- > 0;) {
-        if (stop_.load(std::memory_order_relaxed))
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        while (!quit_ && folder_ == seen)
+            wake_.wait(lock);
+        if (quit_)
             return;
-        uint8_t state = Free;
-        // A file the caller has claimed is where the two meet: everything below is its.
-        if (!states_[i].compare_exchange_strong(state, BeingTakenAhead, std::memory_order_acq_rel))
-            return;
-        facts_[i] = folder.FactsOfFile(paths_[i]);
-        states_[i].store(DoneAhead, std::memory_order_release);
-        takenAhead_.fetch_add(1, std::memory_order_relaxed);
+        seen = folder_;
+        if (!active_)
+            continue; // a folder too small for the thread was begun since
+        busy_ = true;
+        lock.unlock();
+        for (std::size_t i = paths_.size(); i-- > 0;) {
+            if (stop_.load(std::memory_order_relaxed))
+                break;
+            uint8_t state = Free;
+            // A file the caller has claimed is where the two meet: everything below is its.
+            if (!states_[i].compare_exchange_strong(state, BeingTakenAhead,
+                                                    std::memory_order_acq_rel))
+                break;
+            facts_[i] = folder.FactsOfFile(paths_[i]);
+            states_[i].store(DoneAhead, std::memory_order_release);
+            takenAhead_.fetch_add(1, std::memory_order_relaxed);
+        }
+        lock.lock();
+        busy_ = false;
+        idle_.notify_all();
     }
 }
 

@@ -4,12 +4,15 @@
 // with a cold cache every one of those is a read from the disk: one thread taking them one by
 // one waits for each. FolderFactsAhead takes them from the folder's last file backwards on a
 // thread of its own, while the read-ahead takes them from the first file forwards, so two reads
-// are under way at once; where the two meet, each file's facts have been taken once.
+// are under way at once; where the two meet, each file's facts have been taken once. One thread
+// serves every folder of a job in turn.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,18 +45,24 @@ public:
     // Folders with fewer files are not worth a thread.
     static constexpr std::size_t kFewestFiles = 64;
 
-    // Starts taking the facts of `paths` (a copy is kept) from the last backwards; with fewer
-    // than kFewestFiles paths, or no thread to be had, nothing is taken ahead.
+    // No folder yet; the thread starts with the first folder worth it.
+    FolderFactsAhead() = default;
+    // Begin(paths) at once.
     explicit FolderFactsAhead(std::vector<std::string> paths);
     // Stops the thread (after the file in hand) and waits for it.
     ~FolderFactsAhead();
     FolderFactsAhead(const FolderFactsAhead&) = delete;
     FolderFactsAhead& operator=(const FolderFactsAhead&) = delete;
 
-    // The facts of file `index`: those the thread took, or taken now through `folder`. Called
-    // from one thread, for indexes in rising order.
+    // The calls below are made from one thread.
+    // Leaves the previous folder (the thread stops after the file in hand) and starts taking the
+    // facts of `paths` (a copy is kept) from the last backwards; with fewer than kFewestFiles
+    // paths, or no thread to be had, nothing is taken ahead.
+    void Begin(std::vector<std::string> paths);
+    // The facts of file `index` of the folder begun last: those the thread took, or taken now
+    // through `folder`. Indexes in rising order.
     FileFacts Facts(std::size_t index, OpenFolder& folder);
-    // How many facts the thread took (tests).
+    // How many facts the thread took in the folder begun last (tests).
     std::size_t CountTakenAhead() const { return takenAhead_.load(std::memory_order_relaxed); }
 
 private:
@@ -61,14 +70,27 @@ private:
     enum State : uint8_t { Free, ClaimedInOrder, BeingTakenAhead, DoneAhead };
 
     void Work();
+    // Waits until the thread has left its folder (the mutex held).
+    void WaitIdle(std::unique_lock<std::mutex>& lock);
 
-    const std::vector<std::string> paths_;
-    const std::unique_ptr<std::atomic<uint8_t>[]> states_;
+    // paths_, states_ and facts_ change only while the thread is idle (the mutex held).
+    std::vector<std::string> paths_;
+    std::unique_ptr<std::atomic<uint8_t>[]> states_;
+    std::size_t statesRoom_ = 0;
     // facts_[i] is written by the thread while states_[i] is BeingTakenAhead, and read by the
     // caller once it is DoneAhead.
     std::vector<FileFacts> facts_;
-    std::atomic<bool> stop_{false};
+    std::atomic<bool> stop_{false}; // leave the folder in hand
     std::atomic<std::size_t> takenAhead_{0};
+
+    std::mutex mutex_;
+    std::condition_variable wake_; // the thread waits on it for a folder
+    std::condition_variable idle_; // Begin waits on it for the thread to leave its folder
+    uint64_t folder_ = 0;          // the folder asked for, by number
+    bool busy_ = false;            // the thread is in a folder
+    bool active_ = false;          // the folder begun last is one for the thread
+    bool quit_ = false;
+    bool threadTried_ = false;
     std::thread thread_;
 };
 

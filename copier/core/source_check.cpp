@@ -97,20 +97,29 @@ SourceCheckResult CopyJob::RunSourceCheck(JobKind kind, const CheckedFileReport&
 
         const std::string source = host_.SourceFolder();
         const SourceBounds bounds(source, settings_.FollowLinksOut);
-        const std::vector<std::string> folders =
-            CollectSourceFolders(source, host_, result.failures, bounds, settings_.SkipHiddenFolders);
-        result.sourceOwnFiles = CountSourceOwnFiles(source, kind, settings_, host_);
+        WalkedFiles walked; // each folder is listed once, by the walk
+        const std::vector<std::string> folders = CollectSourceFolders(
+            source, host_, result.failures, bounds, settings_.SkipHiddenFolders, &walked);
+        result.sourceOwnFiles =
+            CountSourceOwnFiles(source, kind, settings_, host_, walked.Source());
         if (result.sourceOwnFiles > 0)
             host_.SourceOwnFilesLeft(result.sourceOwnFiles);
 
-        // The hint file a job would read, read here too (and never written).
-        std::optional<SourceHints> hints;
+        // The hint file a job would read, read here too (and never written); the read begun
+        // when the first list was loaded is taken when it is of that file as it is now.
+        std::unique_ptr<SourceHints> hints;
         if (settings_.SourceHints) {
-            hints.emplace();
             const std::vector<std::string> lists = JobLists();
             const std::string owner = lists.empty() ? profile_.FileName() : lists.front();
-            if (hints->Load(SourceHints::PathFor(owner)) == SourceHints::LoadStatus::Damaged)
-                host_.SourceHintsIgnored(SourceHints::PathFor(owner));
+            const std::string path = SourceHints::PathFor(owner);
+            SourceHints::LoadStatus status = SourceHints::LoadStatus::Missing;
+            hints = TakeHintsReadAhead(path, status);
+            if (!hints) {
+                hints = std::make_unique<SourceHints>();
+                status = hints->Load(path);
+            }
+            if (status == SourceHints::LoadStatus::Damaged)
+                host_.SourceHintsIgnored(path);
         }
 
         const auto folderCount = static_cast<int32_t>(folders.size());
@@ -124,7 +133,9 @@ SourceCheckResult CopyJob::RunSourceCheck(JobKind kind, const CheckedFileReport&
             std::vector<std::string> leftOut;
             const std::vector<std::string> files =
                 ListFolderFiles(folder, kind, settings_, host_, abortRequested_, &listError,
-                                bounds, &result.failures, &leftOut);
+                                bounds, &result.failures, &leftOut,
+                                walked.Folder(static_cast<std::size_t>(i)));
+            walked.Release(static_cast<std::size_t>(i));
             if (listError)
                 result.failures.Add({folder, FailureStep::ReadFolder,
                                      listError ? std::strerror(listError) : ""});

@@ -24,14 +24,12 @@ bool StaysInside(const std::string& path, const SourceBounds& bounds, CopyFailur
     return false;
 }
 
-void WalkFolder(const std::string& folder, CopyHost& host, const SourceBounds& bounds,
-                bool skipHidden, shared::VisitedFolders& visited, std::vector<std::string>& folders,
-                CopyFailureList& failures) {
-    const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesAndFolders,
-                                            shared::EntryDetails::NamesOnly);
-    if (!entries)
-        return;
-    for (const shared::FolderEntry& entry : *entries) {
+// Walks the folders inside `folder`, whose listing is `listed`.
+void WalkFolder(const std::string& folder, const std::vector<shared::FolderEntry>& listed,
+                CopyHost& host, const SourceBounds& bounds, bool skipHidden,
+                shared::VisitedFolders& visited, std::vector<std::string>& folders,
+                CopyFailureList& failures, WalkedFiles* files) {
+    for (const shared::FolderEntry& entry : listed) {
         host.ProcessPendingMessages();
         if (!entry.isFolder)
             continue;
@@ -52,8 +50,15 @@ void WalkFolder(const std::string& folder, CopyHost& host, const SourceBounds& b
                 failures.Add({path, FailureStep::ReadFolder, std::strerror(errno)});
             continue;
         }
-        WalkFolder(path, host, bounds, skipHidden, visited, folders, failures);
+        // Listed once, here: the walk takes its folders and the job (through `files`) its files.
+        const auto inside = shared::ListFolderStamped(path, shared::FolderListing::FilesAndFolders,
+                                                      shared::EntryDetails::NamesOnly);
+        if (inside)
+            WalkFolder(path, inside->entries, host, bounds, skipHidden, visited, folders, failures,
+                       files);
         folders.push_back(path);
+        if (files != nullptr)
+            files->Add(inside ? &*inside : nullptr);
         host.FolderGathered(path);
     }
 }
@@ -104,28 +109,64 @@ bool SourceBounds::Inside(const std::string& path, std::string* leadsTo) const {
     return inside;
 }
 
+KeptFiles WalkedFiles::Keep(const shared::ListedFolder* listed) {
+    KeptFiles kept;
+    if (listed == nullptr || !listed->stamp.settled || listed->linksInside)
+        return kept;
+    kept.stamp = listed->stamp;
+    kept.usable = true;
+    std::size_t bytes = 0;
+    for (const shared::FolderEntry& entry : listed->entries)
+        if (!entry.isFolder)
+            bytes += entry.name.size() + 1;
+    kept.names.reserve(bytes);
+    for (const shared::FolderEntry& entry : listed->entries)
+        if (!entry.isFolder) {
+            kept.names += entry.name;
+            kept.names += '\0';
+        }
+    return kept;
+}
+
+void WalkedFiles::Add(const shared::ListedFolder* listed) {
+    folders_.push_back(Keep(listed));
+}
+
+void WalkedFiles::SetSource(const shared::ListedFolder& listed) {
+    source_ = Keep(&listed);
+}
+
+void WalkedFiles::Release(std::size_t index) {
+    if (index < folders_.size())
+        folders_[index] = KeptFiles{};
+}
+
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
                                               CopyFailureList& failures, const SourceBounds& bounds,
-                                              bool skipHidden) {
+                                              bool skipHidden, WalkedFiles* files) {
     std::vector<std::string> folders;
     const std::string root = shared::WithoutTrailingSeparator(sourceFolder);
-    if (!shared::ListFolder(root, shared::FolderListing::FilesAndFolders,
-                            shared::EntryDetails::NamesOnly)) {
+    const auto listed = shared::ListFolderStamped(root, shared::FolderListing::FilesAndFolders,
+                                                  shared::EntryDetails::NamesOnly);
+    if (!listed) {
         failures.Add({root, FailureStep::ReadFolder, std::strerror(errno)});
         return folders;
     }
+    if (files != nullptr)
+        files->SetSource(*listed);
     host.SourceWalkStarted();
     shared::VisitedFolders visited;
     visited.FirstVisit(root); // a link back up to the source itself ends there too
-    WalkFolder(root, host, bounds, skipHidden, visited, folders, failures);
+    WalkFolder(root, listed->entries, host, bounds, skipHidden, visited, folders, failures, files);
     return folders;
 }
 
 int64_t CountSourceOwnFiles(const std::string& sourceFolder, JobKind kind,
-                            const CopySettings& settings, CopyHost& host) {
+                            const CopySettings& settings, CopyHost& host, const KeptFiles* kept) {
     const bool neverAborted = false;
     return static_cast<int64_t>(ListFolderFiles(shared::WithoutTrailingSeparator(sourceFolder),
-                                                kind, settings, host, neverAborted)
+                                                kind, settings, host, neverAborted, nullptr, {},
+                                                nullptr, nullptr, kept)
                                     .size());
 }
 
@@ -133,7 +174,8 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind
                                          const CopySettings& settings, CopyHost& host,
                                          const bool& abortRequested, int* error,
                                          const SourceBounds& bounds, CopyFailureList* linksOut,
-                                         std::vector<std::string>* leftOutByName) {
+                                         std::vector<std::string>* leftOutByName,
+                                         const KeptFiles* kept) {
     std::vector<std::string> files;
     if (error)
         *error = 0;
@@ -141,6 +183,33 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind
     // the walk collected it.
     if (!StaysInside(folder, bounds, linksOut))
         return files;
+    // Takes one plain file through the name filter; false once the job is to stop.
+    const auto take = [&](std::string_view name, bool isLink) {
+        host.ProcessPendingMessages();
+        const bool listed = kind == JobKind::ImageJob ? !IsExcludedName(name, settings)
+                                                      : IsSearchedName(name, settings);
+        if (!listed) {
+            if (leftOutByName)
+                leftOutByName->push_back(shared::JoinPath(folder, name));
+            return true;
+        }
+        std::string path = shared::JoinPath(folder, name);
+        if (isLink && !StaysInside(path, bounds, linksOut))
+            return true;
+        files.push_back(std::move(path));
+        return !abortRequested;
+    };
+    // The walk's listing holds while the folder is as it found it (and it kept no links).
+    if (kept != nullptr && kept->usable && shared::FolderUnchanged(folder, kept->stamp)) {
+        const std::string_view names = kept->names;
+        for (std::size_t at = 0; at < names.size();) {
+            const std::size_t end = names.find('\0', at);
+            if (!take(names.substr(at, end - at), false))
+                break;
+            at = end + 1;
+        }
+        return files;
+    }
     // Names are all the job needs of a listing: the size is read with the file.
     const auto entries = shared::ListFolder(folder, shared::FolderListing::FilesOnly,
                                             shared::EntryDetails::NamesOnly);
@@ -148,22 +217,9 @@ std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind
         *error = entries ? 0 : errno;
     if (!entries)
         return files;
-    for (const shared::FolderEntry& entry : *entries) {
-        host.ProcessPendingMessages();
-        const bool listed = kind == JobKind::ImageJob ? !IsExcludedName(entry.name, settings)
-                                                      : IsSearchedName(entry.name, settings);
-        if (!listed) {
-            if (leftOutByName)
-                leftOutByName->push_back(shared::JoinPath(folder, entry.name));
-            continue;
-        }
-        std::string path = shared::JoinPath(folder, entry.name);
-        if (entry.isLink && !StaysInside(path, bounds, linksOut))
-            continue;
-        files.push_back(std::move(path));
-        if (abortRequested)
+    for (const shared::FolderEntry& entry : *entries)
+        if (!take(entry.name, entry.isLink))
             break;
-    }
     return files;
 }
 

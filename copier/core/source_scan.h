@@ -14,6 +14,7 @@
 
 #include "copier/core/copy_failures.h"
 #include "copier/core/copy_settings.h"
+#include "shared/folder_listing.h"
 
 namespace copier {
 
@@ -41,6 +42,40 @@ private:
     std::string root_; // the source folder with its links resolved
 };
 
+// The plain files of one folder as the walk listed it.
+struct KeptFiles {
+    shared::FolderStamp stamp;
+    // False when nothing was kept: the folder could not be listed, its stamp was not settled,
+    // or it holds links (whose targets may change while it stays as it is).
+    bool usable = false;
+    std::string names; // in listing order, each followed by a NUL
+};
+
+// The plain files of the folders a walk listed, kept so that each folder is listed once: when a
+// folder's turn comes, its files are taken from here while it is as the walk found it
+// (shared::FolderUnchanged), and it is listed again otherwise. One block of names per folder,
+// so 150,000 files cost a few megabytes; the job lets each go once its folder is done.
+class WalkedFiles {
+public:
+    // The files kept for folder `index` of the walk's folders, or of the source folder itself.
+    const KeptFiles* Folder(std::size_t index) const {
+        return index < folders_.size() ? &folders_[index] : nullptr;
+    }
+    const KeptFiles* Source() const { return &source_; }
+    // Lets the names kept for folder `index` go.
+    void Release(std::size_t index);
+
+    // The walk's side: keeps the plain files of a listing (its folders left out), in the order
+    // of the walk's folders; `listed` is null for a folder that could not be listed.
+    void Add(const shared::ListedFolder* listed);
+    void SetSource(const shared::ListedFolder& listed);
+
+private:
+    static KeptFiles Keep(const shared::ListedFolder* listed);
+    std::vector<KeptFiles> folders_;
+    KeptFiles source_;
+};
+
 enum class JobKind {
     ImageJob,      // images (JPEG, GIF by content) meeting the size rules
     OtherFilesJob, // files whose extension is on the search list
@@ -57,15 +92,20 @@ enum class JobKind {
 // Links are followed within `bounds` only; each that leads out is added to `failures` (LinkOut).
 // With `skipHidden` (SkipHiddenFolders), a folder whose name starts with "." is neither collected
 // nor walked, at any depth; the source folder itself is walked whatever its name.
+// Each folder is listed once; `files`, when given, keeps the plain files of the source folder
+// and of each folder collected (in the order of the folders returned) for ListFolderFiles.
 std::vector<std::string> CollectSourceFolders(const std::string& sourceFolder, CopyHost& host,
                                               CopyFailureList& failures,
                                               const SourceBounds& bounds = {},
-                                              bool skipHidden = false);
+                                              bool skipHidden = false,
+                                              WalkedFiles* files = nullptr);
 
 // How many of the source folder's own plain files pass the kind's name filter: the files a job
 // leaves alone, since it collects only the folders below the source. 0 when it cannot be opened.
+// `kept`: the source folder's files as the walk listed them (see ListFolderFiles).
 int64_t CountSourceOwnFiles(const std::string& sourceFolder, JobKind kind,
-                            const CopySettings& settings, CopyHost& host);
+                            const CopySettings& settings, CopyHost& host,
+                            const KeptFiles* kept = nullptr);
 
 // The full paths of the folder's plain files that pass the kind's name filter, in listing order.
 // Lets pending messages through per file and stops listing once `abortRequested` is set (after
@@ -74,12 +114,15 @@ int64_t CountSourceOwnFiles(const std::string& sourceFolder, JobKind kind,
 // leads out of the source folder gives no files, and a listed file that is a link leading out
 // is left out; each is added to `linksOut` (LinkOut) when that is given. `leftOutByName`, when
 // given, receives the paths of the plain files the name filter left out, in listing order.
+// With `kept` (the files the walk kept for this folder), the folder is not listed again while
+// it is as the walk found it: the files are the same, in the same order.
 std::vector<std::string> ListFolderFiles(const std::string& folder, JobKind kind,
                                          const CopySettings& settings, CopyHost& host,
                                          const bool& abortRequested, int* error = nullptr,
                                          const SourceBounds& bounds = {},
                                          CopyFailureList* linksOut = nullptr,
-                                         std::vector<std::string>* leftOutByName = nullptr);
+                                         std::vector<std::string>* leftOutByName = nullptr,
+                                         const KeptFiles* kept = nullptr);
 
 // The text after the last "." of the name; false when the name has no ".".
 bool NameExtension(std::string_view name, std::string_view& extension);

@@ -191,4 +191,36 @@ TEST(FolderFactsAheadTest, GivesEachFileItsOwnFactsFromEitherEnd) {
     { FolderFactsAhead left(many); }
 }
 
+// One thread serves the folders of a job in turn: each folder begun, large or small, left at
+// once or taken to its end, gives its own files' facts, never those of the folder before it.
+TEST(FolderFactsAheadTest, OneThreadServesFolderAfterFolder) {
+    TempFolder dir;
+    const std::size_t counts[] = {200, 3, 500, FolderFactsAhead::kFewestFiles, 1, 300};
+    std::vector<std::vector<std::string>> folders;
+    for (std::size_t f = 0; f < std::size(counts); ++f) {
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < counts[f]; ++i) {
+            paths.push_back(dir / ("f" + std::to_string(f) + "/" + std::to_string(i)));
+            WriteFile(paths.back(), std::string(f * 1000 + i + 1, 'x')); // sizes tell them apart
+        }
+        folders.push_back(paths);
+    }
+    FolderFactsAhead ahead;
+    copier::OpenFolder open;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t f = 0; f < folders.size(); ++f) {
+            SCOPED_TRACE(f);
+            ahead.Begin(folders[f]);
+            // In the second round every other folder is left after its first file.
+            const std::size_t taken = round == 1 && f % 2 == 0 ? 1 : folders[f].size();
+            for (std::size_t i = 0; i < taken; ++i)
+                ASSERT_EQ(ahead.Facts(i, open).size, static_cast<int64_t>(f * 1000 + i + 1))
+                    << i;
+            EXPECT_LE(ahead.CountTakenAhead(), folders[f].size());
+            if (folders[f].size() < FolderFactsAhead::kFewestFiles) {
+                EXPECT_EQ(ahead.CountTakenAhead(), 0u);
+            }
+        }
+}
+
 } // namespace

@@ -167,6 +167,129 @@ TEST(ListFolderFilesTest, AbortStopsListingAfterTheFileJustListed) {
     EXPECT_EQ(Relative(files, dir / "f"), (std::vector<std::string>{"a.jpg", "b.jpg"}));
 }
 
+// A settle time of 50 ms for one test, waited out for what the test made before it.
+struct ShortSettle {
+    ShortSettle() {
+        shared::SetFolderSettleNsForTests(50'000'000);
+        usleep(80'000);
+    }
+    ~ShortSettle() { shared::SetFolderSettleNsForTests(shared::kFolderSettleNs); }
+};
+
+// The walk lists each folder once: the files of a folder left as the walk found it are taken from
+// its listing, with the same names in the same order as a listing of their own, for either kind
+// and with the hidden folders skipped or not.
+TEST(WalkedFilesTest, EachFolderIsListedOnceWithTheSameFilesInTheSameOrder) {
+    TempFolder dir;
+    const std::string src = dir / "src";
+    for (const char* name : {"b.jpg", "A.gif", "a.JPG", "c.html", ".hidden.jpg", "README",
+                             "d.zip", "\xC3\xA9.jpg", "B.jpg", "_x.jpg", "10.jpg", "9.jpg"})
+        WriteFile(src + "/f/" + name, "x");
+    MakeFolders(src + "/f/sub.jpg");
+    ASSERT_EQ(mkfifo((src + "/f/pipe.jpg").c_str(), 0600), 0);
+    WriteFile(src + "/.hid/in.jpg", "x");
+    WriteFile(src + "/.hid/deep/x.jpg", "x");
+    WriteFile(src + "/own.jpg", "x");
+    WriteFile(src + "/own.zip", "x");
+    WriteFile(src + "/Z/z.jpg", "x");
+    const ShortSettle settle; // every folder settled
+    CopySettings s;
+    s.NoCollectionExtensions = {"htm", "zip"};
+    s.SearchExtensions = {"zip", "JPG"};
+    copiertest::RecordingHost host;
+    const bool noAbort = false;
+    for (const bool skipHidden : {false, true})
+        for (const JobKind kind : {JobKind::ImageJob, JobKind::OtherFilesJob}) {
+            copier::CopyFailureList failures;
+            copier::WalkedFiles walked;
+            const uint64_t before = shared::FoldersListed();
+            const auto folders =
+                copier::CollectSourceFolders(src, host, failures, {}, skipHidden, &walked);
+            EXPECT_EQ(shared::FoldersListed() - before, folders.size() + 1); // and the source
+            EXPECT_EQ(copier::CountSourceOwnFiles(src, kind, s, host, walked.Source()),
+                      kind == JobKind::ImageJob ? 1 : 2);
+            std::vector<std::string> kept;
+            std::vector<std::string> keptLeftOut;
+            for (std::size_t i = 0; i < folders.size(); ++i)
+                for (const std::string& file :
+                     copier::ListFolderFiles(folders[i], kind, s, host, noAbort, nullptr, {},
+                                             nullptr, &keptLeftOut, walked.Folder(i)))
+                    kept.push_back(file);
+            EXPECT_EQ(shared::FoldersListed() - before, folders.size() + 1) << "listed again";
+            std::vector<std::string> listed;
+            std::vector<std::string> listedLeftOut;
+            for (const std::string& folder : folders)
+                for (const std::string& file : copier::ListFolderFiles(
+                         folder, kind, s, host, noAbort, nullptr, {}, nullptr, &listedLeftOut))
+                    listed.push_back(file);
+            EXPECT_EQ(kept, listed);
+            EXPECT_EQ(keptLeftOut, listedLeftOut);
+            std::vector<std::string> expected;
+            if (!skipHidden)
+                expected = {".hid/deep/x.jpg", ".hid/in.jpg"};
+            if (kind == JobKind::ImageJob)
+                for (const char* name : {"10.jpg", "9.jpg", "_x.jpg", "A.gif", "a.JPG", "B.jpg",
+                                         "b.jpg", "\xC3\xA9.jpg"}) // README: no extension
+                    expected.push_back(std::string("f/") + name);
+            else
+                for (const char* name : {"10.jpg", "9.jpg", "_x.jpg", "a.JPG", "B.jpg", "b.jpg",
+                                         "d.zip", "\xC3\xA9.jpg"})
+                    expected.push_back(std::string("f/") + name);
+            expected.push_back("Z/z.jpg");
+            EXPECT_EQ(Relative(kept, src), expected) << "skipHidden " << skipHidden;
+        }
+}
+
+// A folder changed after the walk is listed again when its turn comes: a file added meanwhile is
+// taken and a file replaced by a link out is not followed. One that holds links is never taken
+// from the walk's listing, as where a link leads can change while the folder stays as it is.
+TEST(WalkedFilesTest, AFolderChangedSinceTheWalkOrHoldingLinksIsListedAgain) {
+    TempFolder dir;
+    const std::string src = dir / "src";
+    WriteFile(src + "/added/a.jpg", "x");
+    WriteFile(src + "/linked/a.jpg", "x");
+    WriteFile(src + "/links/a.jpg", "x");
+    WriteFile(src + "/elsewhere/pic.jpg", "x");
+    WriteFile(dir / "outside.jpg", "x");
+    ASSERT_EQ(symlink("../elsewhere/pic.jpg", (src + "/links/b.jpg").c_str()), 0);
+    WriteFile(src + "/same/a.jpg", "x");
+    const ShortSettle settle;
+    copiertest::RecordingHost host;
+    copier::CopyFailureList failures;
+    copier::WalkedFiles walked;
+    const copier::SourceBounds bounds(src, false);
+    const auto folders = copier::CollectSourceFolders(src, host, failures, bounds, false, &walked);
+    ASSERT_EQ(Relative(folders, src),
+              (std::vector<std::string>{"added", "elsewhere", "linked", "links", "same"}));
+    WriteFile(src + "/added/b.jpg", "x");
+    // links/b.jpg now leads out, though "links" itself has not changed.
+    ASSERT_EQ(unlink((src + "/elsewhere/pic.jpg").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "outside.jpg").c_str(), (src + "/elsewhere/pic.jpg").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "outside.jpg").c_str(), (src + "/linked/tmp").c_str()), 0);
+    ASSERT_EQ(rename((src + "/linked/tmp").c_str(), (src + "/linked/a.jpg").c_str()), 0);
+    CopySettings s;
+    const bool noAbort = false;
+    std::vector<std::vector<std::string>> files;
+    std::vector<uint64_t> listings;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const uint64_t before = shared::FoldersListed();
+        files.push_back(Relative(copier::ListFolderFiles(folders[i], JobKind::ImageJob, s, host,
+                                                         noAbort, nullptr, bounds, &failures,
+                                                         nullptr, walked.Folder(i)),
+                                 src));
+        listings.push_back(shared::FoldersListed() - before);
+    }
+    EXPECT_EQ(files, (std::vector<std::vector<std::string>>{
+                         {"added/a.jpg", "added/b.jpg"}, {}, {}, {"links/a.jpg"}, {"same/a.jpg"}}));
+    EXPECT_EQ(listings, (std::vector<uint64_t>{1, 1, 1, 1, 0}));
+    std::vector<std::string> linksOut;
+    for (const copier::CopyFailure& failure : failures.Named())
+        linksOut.push_back(failure.path.substr(src.size() + 1));
+    EXPECT_EQ(linksOut, (std::vector<std::string>{"elsewhere/pic.jpg", "linked/a.jpg",
+                                                  "links/b.jpg"}));
+    EXPECT_EQ(failures.LinksOutCount(), 3);
+}
+
 TEST(SizeRuleTest, TheTwoRulesSplitImagesAtTheirEdges) {
     CopySettings s;
     s.CopyImageSize = 200;

@@ -209,6 +209,48 @@ TEST(SourceHints, ARerunReadsOnlyWhatChanged) {
               std::count(list.begin(), list.end(), '\n') + 1); // small.jpg's entry
 }
 
+// The hint file is read from the moment the job's first list is loaded; the job takes that read
+// only while the file is as it was when the read began.
+TEST(SourceHints, TheHintsReadWithTheListAreTakenOnlyWhileTheirFileIsUnchanged) {
+    struct Case {
+        const char* change;
+        uint64_t read; // files the re-run reads
+    };
+    const Case cases[] = {{"none", 0}, {"removed", 7}, {"replaced by another job's", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        HintsFixture first;
+        MakeTree(first.host.source);
+        ASSERT_EQ(first.Run(), 7u);
+        const std::string hintFile = first.dir / "l.FLS.hints";
+        const std::string noted = ReadFile(hintFile);
+        // A fresh job on the same INI, source and list, as a new process would make.
+        copiertest::RecordingHost host;
+        host.source = first.host.source;
+        host.dest = first.host.dest;
+        host.saveAnswer = first.dir / "l.FLS";
+        shared::TProfile profile;
+        profile.SetFileName(first.dir / "mirvane.INI");
+        copier::CopyJob job(host, profile);
+        job.LoadSettings();
+        job.Settings() = first.job.Settings();
+        job.SetPlannedCopyList(first.dir / "l.FLS");
+        ASSERT_EQ(job.LoadCopyList(first.dir / "l.FLS"), copier::CopyListFileStatus::Done);
+        if (std::string(c.change) == "removed") {
+            fs::remove(hintFile);
+        } else if (std::string(c.change) != "none") {
+            // Written anew (another inode) with what another job noted: the same facts.
+            fs::remove(hintFile);
+            WriteFile(hintFile, noted);
+        }
+        const uint64_t before = copier::FilesReadByChecks();
+        job.RunCopyJob(JobKind::ImageJob, false);
+        EXPECT_EQ(copier::FilesReadByChecks() - before, c.read);
+        EXPECT_EQ(job.Counters().SkipCount, 4);
+        EXPECT_EQ(ReadFile(hintFile), noted);
+    }
+}
+
 TEST(SourceHints, AFileRewrittenWithItsOldSizeAndTimeIsReadAgain) {
     HintsFixture f;
     const std::string path = f.host.source + "/a/photo.jpg";
