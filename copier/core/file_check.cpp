@@ -200,17 +200,6 @@ FileCheck CheckFileRead(const std::string& path, JobKind kind, const CopySetting
 
 namespace {
 
-// True when a file's status describes the file whose facts these are.
-bool SameStatus(const FileFacts& facts, const struct stat& st) {
-    FileFacts read = facts;
-    read.device = st.st_dev;
-    read.inode = st.st_ino;
-    read.size = st.st_size;
-    read.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    read.changedNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    return facts.SameFile(read);
-}
-
 // The chain with hints, on a file whose facts were just taken.
 FileCheck CheckWithFacts(const std::string& path, const FileFacts& facts, JobKind kind,
                          const CopySettings& settings, const ChCRC32& crc,
@@ -230,7 +219,8 @@ FileCheck CheckWithFacts(const std::string& path, const FileFacts& facts, JobKin
     // file's key.
     if (facts.known) {
         const bool same =
-            check.whole ? SameStatus(facts, check.whole->status) : FactsOf(path).SameFile(facts);
+            check.whole ? FactsOfStatus(check.whole->status, facts.takenNs).SameFile(facts)
+                        : FactsOf(path).SameFile(facts);
         if (!same)
             check.facts.known = false;
     }

@@ -158,19 +158,23 @@ FileFacts FactsOf(const std::string& path) {
 }
 
 FileFacts FactsAt(int folder, const char* name) {
-    FileFacts facts;
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat st {};
     if (::fstatat(folder, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-        return facts;
+        return FileFacts{};
+    return FactsOfStatus(st, Nanoseconds(now));
+}
+
+FileFacts FactsOfStatus(const struct stat& st, int64_t takenNs) {
+    FileFacts facts;
     facts.known = true;
     facts.device = st.st_dev;
     facts.inode = st.st_ino;
     facts.size = st.st_size;
     facts.modifiedNs = Nanoseconds(st.st_mtim);
     facts.changedNs = Nanoseconds(st.st_ctim);
-    facts.takenNs = Nanoseconds(now);
+    facts.takenNs = takenNs;
     return facts;
 }
 

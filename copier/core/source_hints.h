@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "copier/core/copy_list.h"
 
 namespace copier {
@@ -62,6 +64,8 @@ struct FileFacts {
 FileFacts FactsOf(const std::string& path);
 // The same taken relative to an open folder (`folder` a descriptor of it, `name` a name in it).
 FileFacts FactsAt(int folder, const char* name);
+// The facts a status gives, for a regular file's status taken at `takenNs`.
+FileFacts FactsOfStatus(const struct stat& st, int64_t takenNs);
 
 // What a job's checks found for one file.
 struct SourceHint {
