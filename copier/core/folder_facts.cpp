@@ -31,10 +31,6 @@ void OpenFolder::Close() {
     fd_ = -1;
 }
 
-FolderFactsAhead::FolderFactsAhead(std::vector<std::string> paths) {
-    Begin(std::move(paths));
-}
-
 FolderFactsAhead::~FolderFactsAhead() {
     stop_.store(true, std::memory_order_relaxed);
     {

@@ -47,8 +47,6 @@ public:
 
     // No folder yet; the thread starts with the first folder worth it.
     FolderFactsAhead() = default;
-    // Begin(paths) at once.
-    explicit FolderFactsAhead(std::vector<std::string> paths);
     // Stops the thread (after the file in hand) and waits for it.
     ~FolderFactsAhead();
     FolderFactsAhead(const FolderFactsAhead&) = delete;

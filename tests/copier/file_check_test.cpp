@@ -162,7 +162,8 @@ TEST(FolderFactsAheadTest, GivesEachFileItsOwnFactsFromEitherEnd) {
         std::filesystem::create_directory(paths[count / 2 + 1] + "d"); // not a file
         paths[count / 2 + 1] += "d";
 
-        FolderFactsAhead ahead(paths);
+        FolderFactsAhead ahead;
+        ahead.Begin(paths);
         if (count >= FolderFactsAhead::kFewestFiles) {
             // Let the thread ahead take some, so that both ends are met.
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -188,7 +189,10 @@ TEST(FolderFactsAheadTest, GivesEachFileItsOwnFactsFromEitherEnd) {
     }
     // Left at once: the thread stops after the file in hand.
     std::vector<std::string> many(5000, dir / "f300/1");
-    { FolderFactsAhead left(many); }
+    {
+        FolderFactsAhead left;
+        left.Begin(many);
+    }
 }
 
 // One thread serves the folders of a job in turn: each folder begun, large or small, left at
