@@ -381,40 +381,39 @@ void CopyJob::StartReadingHintsAhead(const std::string& listPath) {
     if (hintsAhead_ && hintsAhead_->path == path)
         return;
     hintsAhead_.reset(); // waits for a read under way
-    HintsAhead ahead;
-    ahead.path = path;
-    ahead.stamp = StampOf(path);
-    ahead.hints = std::make_unique<SourceHints>();
-    ahead.loading = LoadAsync(ahead.hints.get(), path);
-    hintsAhead_ = std::move(ahead);
+    hintsAhead_ = BeginReadingHints(path);
 }
 
-std::unique_ptr<SourceHints> CopyJob::TakeHintsReadAhead(const std::string& path,
-                                                         SourceHints::LoadStatus& status) {
+CopyJob::HintsAhead CopyJob::BeginReadingHints(const std::string& path) {
+    HintsAhead read;
+    read.path = path;
+    read.stamp = StampOf(path);
+    read.hints = std::make_unique<SourceHints>();
+    read.loading = LoadAsync(read.hints.get(), path);
+    return read;
+}
+
+CopyJob::HintsAhead CopyJob::TakeHints(const std::string& path) {
     std::optional<HintsAhead> ahead = std::move(hintsAhead_);
     hintsAhead_.reset();
-    if (!ahead || ahead->path != path || StampOf(path) != ahead->stamp)
-        return nullptr;
-    status = ahead->loading.get();
-    return std::move(ahead->hints);
+    // Read ahead from the same file, still as it was when that read began: what it read is what
+    // a read now would find.
+    if (ahead && ahead->path == path && StampOf(path) == ahead->stamp)
+        return std::move(*ahead);
+    ahead.reset(); // waits for its read, which is of no use
+    return BeginReadingHints(path);
 }
 
 std::future<SourceHints::LoadStatus> CopyJob::StartLoadingHints() {
     hints_.reset();
-    std::optional<HintsAhead> ahead = std::move(hintsAhead_);
-    hintsAhead_.reset();
-    if (!settings_.SourceHints)
+    if (!settings_.SourceHints) {
+        hintsAhead_.reset();
         return {};
-    hintsPath_ = SourceHints::PathFor(JournalOwner());
-    // Read ahead from the same file, still as it was when that read began: what it read is what
-    // a read now would find.
-    if (ahead && ahead->path == hintsPath_ && StampOf(hintsPath_) == ahead->stamp) {
-        hints_ = std::move(ahead->hints);
-        return std::move(ahead->loading);
     }
-    ahead.reset(); // waits for its read, which is of no use
-    hints_ = std::make_unique<SourceHints>();
-    return LoadAsync(hints_.get(), hintsPath_);
+    hintsPath_ = SourceHints::PathFor(JournalOwner());
+    HintsAhead read = TakeHints(hintsPath_);
+    hints_ = std::move(read.hints);
+    return std::move(read.loading);
 }
 
 void CopyJob::LoadHints(std::future<SourceHints::LoadStatus>& loading) {

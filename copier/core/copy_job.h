@@ -243,10 +243,12 @@ private:
     };
     std::optional<HintsAhead> hintsAhead_;
     void StartReadingHintsAhead(const std::string& listPath);
-    // The hints read ahead when they are those of `path` as it is now (waiting for the read to
-    // end and setting `status`), else null; the read ahead is let go either way.
-    std::unique_ptr<SourceHints> TakeHintsReadAhead(const std::string& path,
-                                                    SourceHints::LoadStatus& status);
+    // A read of the hint file at `path` begun on a thread of its own, with the file's stamp as it
+    // was before the read began.
+    static HintsAhead BeginReadingHints(const std::string& path);
+    // The hints of the file at `path`: those read ahead when they are of that file as it is now,
+    // else a read begun now on a thread of its own; the read ahead is let go either way.
+    HintsAhead TakeHints(const std::string& path);
     bool lastSaveFailed_ = false; // the journal then stays when the program ends
     // The moving numbers as the INI held them when this process last read or wrote them.
     // (nothing: the key was missing or empty); noted: read at least once.

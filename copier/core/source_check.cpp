@@ -112,13 +112,9 @@ SourceCheckResult CopyJob::RunSourceCheck(JobKind kind, const CheckedFileReport&
             const std::vector<std::string> lists = JobLists();
             const std::string owner = lists.empty() ? profile_.FileName() : lists.front();
             const std::string path = SourceHints::PathFor(owner);
-            SourceHints::LoadStatus status = SourceHints::LoadStatus::Missing;
-            hints = TakeHintsReadAhead(path, status);
-            if (!hints) {
-                hints = std::make_unique<SourceHints>();
-                status = hints->Load(path);
-            }
-            if (status == SourceHints::LoadStatus::Damaged)
+            HintsAhead read = TakeHints(path);
+            hints = std::move(read.hints);
+            if (read.loading.get() == SourceHints::LoadStatus::Damaged)
                 host_.SourceHintsIgnored(path);
         }
 
