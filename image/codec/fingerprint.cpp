@@ -144,7 +144,6 @@ std::optional<uint64_t> FingerprintImageFile(const std::string& path,
             return FingerprintOfPicture(boxed);
         break;
     }
-        break;
     case image::ImageKind::Png:
         drawn = inMemory ? DrawPngData(data, size, canvas, watch)
                          : DrawPngFile(path, canvas, watch, probe.width, probe.height);
