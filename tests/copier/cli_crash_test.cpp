@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "archive_check.h"
@@ -36,9 +37,21 @@ struct CrashFixture {
     pid_t Start(const std::string& ini, const std::string& list) const {
         return testsupport::StartProgram(kCli, Args(ini, list), dir / "out.txt", dir / "err.txt");
     }
-    void WaitForCopies(std::size_t count) const {
-        for (int i = 0; i < 4000 && FilesUnder(dir / "dst").size() < count; ++i)
+    // Holds the job still (stopped, and waited for until it is) once `count` copies are there.
+    // The copies are counted while it is stopped, so a quick job cannot run to its end between
+    // the count and what the test does next. False when the job ended first.
+    bool HoldAfterCopies(pid_t job, std::size_t count) const {
+        for (int i = 0; i < 4000; ++i) {
+            int status = 0;
+            if (kill(job, SIGSTOP) != 0 || waitpid(job, &status, WUNTRACED) != job ||
+                !WIFSTOPPED(status))
+                return false;
+            if (FilesUnder(dir / "dst").size() >= count)
+                return true;
+            kill(job, SIGCONT);
             usleep(2000);
+        }
+        return false;
     }
 };
 
@@ -46,7 +59,7 @@ TEST(MirvaneCliCrashTest, ARunKilledPartWayIsFinishedByTheSameCommandLine) {
     CrashFixture f;
     const pid_t child = f.Start("m.INI", "l.FLS");
     ASSERT_GE(child, 0);
-    f.WaitForCopies(300);
+    ASSERT_TRUE(f.HoldAfterCopies(child, 300)) << "the job ended first";
     kill(child, SIGKILL);
     EXPECT_EQ(testsupport::WaitForProgram(child), 128 + SIGKILL);
     const std::size_t copied = FilesUnder(f.dir / "dst").size();
@@ -68,10 +81,9 @@ TEST(MirvaneCliCrashTest, ASecondRunOnTheSameIniOrListIsRefusedWithStatusTwo) {
     WriteFile(f.dir / "other.INI", ReadFile(f.dir / "m.INI"));
     const pid_t first = f.Start("m.INI", "l.FLS");
     ASSERT_GE(first, 0);
-    f.WaitForCopies(50);
     // Held still while the second runs, so that a quick first job has not ended by then: it
     // keeps its locks all the same.
-    ASSERT_EQ(kill(first, SIGSTOP), 0);
+    ASSERT_TRUE(f.HoldAfterCopies(first, 50)) << "the job ended first";
     struct Case {
         const char* ini;
         const char* list;
@@ -123,7 +135,7 @@ TEST(MirvaneCliCrashTest, ARelativeIniNotMadeYetIsTakenAgainAfterAKilledRun) {
     const RelativeIniRun relative{f};
     const pid_t child = relative.Start();
     ASSERT_GE(child, 0);
-    f.WaitForCopies(300);
+    ASSERT_TRUE(f.HoldAfterCopies(child, 300)) << "the job ended first";
     kill(child, SIGKILL);
     EXPECT_EQ(testsupport::WaitForProgram(child), 128 + SIGKILL);
     const std::size_t copied = FilesUnder(f.dir / "dst").size();
