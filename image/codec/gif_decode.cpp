@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/codec/decode_limits.h"
+#include "image/codec/gif_lzw.h"
 #include "image/codec/resample.h"
 
 namespace image {
@@ -49,6 +50,36 @@ public:
     GifFileType* get() const { return gif_; }
 
 private:
+    GifFileType* gif_;
+};
+
+// The frame's compressed data as giflib reads it from the file, one sub-block at a time.
+class GiflibCodeBlocks : public GifCodeBlocks {
+public:
+    explicit GiflibCodeBlocks(GifFileType* gif) : gif_(gif) {}
+    Read First(int& minCodeSize, const uint8_t*& data, int& size) override {
+        GifByteType* block = nullptr;
+        if (DGifGetCode(gif_, &minCodeSize, &block) == GIF_ERROR)
+            return Read::Failed;
+        return Take(block, data, size);
+    }
+    Read Next(const uint8_t*& data, int& size) override {
+        GifByteType* block = nullptr;
+        if (DGifGetCodeNext(gif_, &block) == GIF_ERROR)
+            return Read::Failed;
+        return Take(block, data, size);
+    }
+
+private:
+    // giflib gives a sub-block with its length first, and none for the empty one.
+    static Read Take(const GifByteType* block, const uint8_t*& data, int& size) {
+        if (block == nullptr)
+            return Read::End;
+        size = block[0];
+        data = block + 1;
+        return Read::Block;
+    }
+
     GifFileType* gif_;
 };
 
@@ -126,18 +157,36 @@ bool DrawFirstFrame(GifFileType* gif, uint64_t dataBytes, RgbImage& target, Deco
         return false;
 
     // The screen is composed over white: pixels the first frame leaves transparent, and the rows
-    // and columns it does not cover, are white, so the picture depends on this file alone.
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
-    const std::vector<uint8_t> white(static_cast<std::size_t>(screenWidth) * 3, 255);
-    std::vector<uint8_t> rgb(white.size());
+    // and columns it does not cover, are white, so the picture depends on this file alone. The
+    // row buffer is white once; each row then writes only the columns the frame covers.
+    std::vector<uint8_t> line(static_cast<std::size_t>(frame.Width));
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(screenWidth) * 3, 255);
     Resampler resampler(screenWidth, screenHeight, target, shrink);
     const int firstRow = std::min(frame.Top, screenHeight);
     // The frame's rows that show are all decoded (a frame with no column on the screen has none).
     const int endRow = rowsToDecode == 0 ? firstRow : firstRow + rowsShown;
     for (int y = 0; y < screenHeight; ++y)
         if (y < firstRow || y >= endRow)
-            resampler.AddRow(y, white.data());
+            resampler.AddRow(y, rgb.data());
 
+    // Each index's colour, four bytes an entry so that a pixel is one copy: the transparent
+    // index is white and an index past the colour table black.
+    uint8_t palette[256][4];
+    for (int index = 0; index < 256; ++index) {
+        uint8_t* entry = palette[index];
+        if (index == transparent) {
+            entry[0] = entry[1] = entry[2] = 255;
+        } else if (index < colours->ColorCount) {
+            const GifColorType& c = colours->Colors[index];
+            entry[0] = c.Red, entry[1] = c.Green, entry[2] = c.Blue;
+        } else {
+            entry[0] = entry[1] = entry[2] = 0;
+        }
+        entry[3] = 0;
+    }
+
+    GiflibCodeBlocks blocks(gif);
+    GifLzwDecoder decoder(blocks);
     // Row order of the file: four passes when interlaced.
     static const int kStart[] = {0, 4, 2, 1};
     static const int kStep[] = {8, 8, 4, 2};
@@ -147,26 +196,24 @@ bool DrawFirstFrame(GifFileType* gif, uint64_t dataBytes, RgbImage& target, Deco
         const int start = frame.Interlace ? kStart[pass] : 0;
         const int step = frame.Interlace ? kStep[pass] : 1;
         for (int r = start; r < frame.Height && decoded < rowsToDecode; r += step) {
-            if (watch.AbortNow() || DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR)
+            if (watch.AbortNow() || !decoder.DecodeRow(line.data(), frame.Width))
                 return false;
             ++decoded;
             watch.work.pixelsDecoded += static_cast<uint64_t>(frame.Width);
+            // Once the frame's last pixel is decoded, the rest of its data is read up to its end,
+            // and a file that ends before is refused, as giflib's line decoder does.
+            if (decoded == frame.Height && !decoder.SkipToEnd())
+                return false;
             const int y = frame.Top + r;
             if (r >= rowsShown)
                 continue;
-            rgb = white;
-            for (int x = 0; x < columnsShown; ++x) {
-                const int index = line[static_cast<std::size_t>(x)];
-                if (index == transparent)
-                    continue;
-                uint8_t* p = &rgb[static_cast<std::size_t>(frame.Left + x) * 3];
-                if (index < colours->ColorCount) {
-                    const GifColorType& c = colours->Colors[index];
-                    p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
-                } else {
-                    p[0] = p[1] = p[2] = 0; // an index past the colour table shows black
-                }
-            }
+            // Four bytes are copied a pixel, the fourth overwritten by the next pixel; the last
+            // pixel copies three, leaving the white beyond the frame as it is.
+            uint8_t* out = &rgb[static_cast<std::size_t>(frame.Left) * 3];
+            const uint8_t* indices = line.data();
+            for (int x = 0; x + 1 < columnsShown; ++x, out += 3)
+                std::memcpy(out, palette[indices[x]], 4);
+            std::memcpy(out, palette[indices[columnsShown - 1]], 3);
             resampler.AddRow(y, rgb.data());
         }
     }
