@@ -33,16 +33,23 @@ bool GifLzwDecoder::Start() {
     inEnd_ = data + size;
     clearCode_ = 1 << minCodeSize_;
     for (int c = 0; c < clearCode_; ++c) {
-        length_[c] = 1;
-        first_[c] = static_cast<uint8_t>(c);
-        suffix_[c] = static_cast<uint8_t>(c);
+        Entry& entry = table_[static_cast<std::size_t>(c)];
+        entry.tail[0] = static_cast<uint8_t>(c);
+        entry.head = kNoCode;
+        entry.length = 1;
+        entry.tailSize = 1;
+        entry.first = static_cast<uint8_t>(c);
+        suffix_[static_cast<std::size_t>(c)] = static_cast<uint8_t>(c);
+        // Never followed (a pixel ends every chain); marked so that the fast path takes a
+        // pixel as a string of one.
+        prefix_[static_cast<std::size_t>(c)] = 0;
     }
     Clear();
     return true;
 }
 
 void GifLzwDecoder::Clear() {
-    prefix_.fill(kNoCode);
+    std::fill(prefix_.begin() + clearCode_, prefix_.end(), kNoCode);
     runningCode_ = clearCode_ + 2;
     runningBits_ = minCodeSize_ + 1;
     maxCode1_ = 1 << runningBits_;
@@ -55,19 +62,9 @@ void GifLzwDecoder::Clear() {
 // sub-block past the last code needed is never asked for).
 bool GifLzwDecoder::Refill() {
     for (;;) {
-        if (kLittleEndian && inEnd_ - in_ >= 8) {
-            // Eight bytes at once; the whole bytes that fit are counted. The bits of the next
-            // byte that also came in lie where that byte goes, and are put there again as is.
-            uint64_t word = 0;
-            std::memcpy(&word, in_, 8);
-            bits_ |= word << bitCount_;
-            in_ += (63 - bitCount_) >> 3;
-            bitCount_ |= 56;
-        } else {
-            while (in_ < inEnd_ && bitCount_ <= 56) {
-                bits_ |= uint64_t{*in_++} << bitCount_;
-                bitCount_ += 8;
-            }
+        while (in_ < inEnd_ && bitCount_ <= 56) {
+            bits_ |= uint64_t{*in_++} << bitCount_;
+            bitCount_ += 8;
         }
         if (bitCount_ >= runningBits_)
             return true;
@@ -78,30 +75,6 @@ bool GifLzwDecoder::Refill() {
         in_ = data;
         inEnd_ = data + size;
     }
-}
-
-bool GifLzwDecoder::ReadCode(int& code) {
-    if (bitCount_ < runningBits_ && !Refill())
-        return false;
-    code = static_cast<int>(bits_ & ((uint64_t{1} << runningBits_) - 1));
-    bits_ >>= runningBits_;
-    bitCount_ -= runningBits_;
-    // Codes widen once the running code passes what the width holds; at 12 bits, and once the
-    // running code reaches its limit, they stay as they are.
-    if (runningCode_ < kRunningCodeLimit && ++runningCode_ > maxCode1_ &&
-        runningBits_ < kMaxCodeBits) {
-        maxCode1_ <<= 1;
-        ++runningBits_;
-    }
-    return true;
-}
-
-void GifLzwDecoder::WriteString(int code, int length, uint8_t* out) const {
-    for (int k = length - 1; k > 0; --k) {
-        out[k] = suffix_[static_cast<std::size_t>(code)];
-        code = prefix_[static_cast<std::size_t>(code)];
-    }
-    out[0] = static_cast<uint8_t>(code);
 }
 
 bool GifLzwDecoder::SlowCode(int code) {
@@ -164,90 +137,155 @@ bool GifLzwDecoder::DecodeRow(uint8_t* row, int width) {
         failed_ = true;
         return false;
     }
+    // The state the loop changes is held in locals (the row's bytes may alias anything).
+    uint64_t bits = bits_;
+    int bitCount = bitCount_;
+    const uint8_t* in = in_;
+    const uint8_t* inEnd = inEnd_;
+    bool slow = slow_;
+    int runningCode = runningCode_;
+    int runningBits = runningBits_;
+    int maxCode1 = maxCode1_;
+    int lastCode = lastCode_;
+    const int clearCode = clearCode_;
+    Entry* const table = table_.data();
+    uint16_t* const prefix = prefix_.data();
+    uint8_t* const suffix = suffix_.data();
+    const auto save = [&] {
+        bits_ = bits, bitCount_ = bitCount, in_ = in, inEnd_ = inEnd, slow_ = slow;
+        runningCode_ = runningCode, runningBits_ = runningBits, maxCode1_ = maxCode1;
+        lastCode_ = lastCode;
+    };
+    const auto load = [&] {
+        bits = bits_, bitCount = bitCount_, in = in_, inEnd = inEnd_, slow = slow_;
+        runningCode = runningCode_, runningBits = runningBits_, maxCode1 = maxCode1_;
+        lastCode = lastCode_;
+    };
+    const auto fail = [&] {
+        save();
+        failed_ = true;
+        return false;
+    };
     while (i < width) {
-        int code = 0;
-        if (!ReadCode(code)) {
-            failed_ = true;
-            return false;
+        // The next code, of runningBits bits.
+        if (bitCount < runningBits) {
+            if (kLittleEndian && inEnd - in >= 8) {
+                // Eight bytes at once; the whole bytes that fit are counted. The bits of the
+                // next byte that also came in lie where that byte goes, and are put there
+                // again as they are.
+                uint64_t word = 0;
+                std::memcpy(&word, in, 8);
+                bits |= word << bitCount;
+                in += (63 - bitCount) >> 3;
+                bitCount |= 56;
+            } else {
+                save();
+                const bool more = Refill();
+                load();
+                if (!more)
+                    return fail();
+            }
         }
-        if (code == clearCode_) {
+        const int code = static_cast<int>(bits & ((uint64_t{1} << runningBits) - 1));
+        bits >>= runningBits;
+        bitCount -= runningBits;
+        // Codes widen once the running code passes what the width holds; at 12 bits, and once
+        // the running code reaches its limit, they stay as they are.
+        if (runningCode < kRunningCodeLimit && ++runningCode > maxCode1 &&
+            runningBits < kMaxCodeBits) {
+            maxCode1 <<= 1;
+            ++runningBits;
+        }
+
+        const int slot = runningCode - 2;
+        int length = 0;
+        bool defining = false; // the code being defined: the last string and its first pixel
+        if (!slow && prefix[code] != kNoCode) {
+            length = table[code].length;
+        } else if (code == clearCode) {
+            save();
             Clear();
+            load();
             continue;
-        }
-        if (code == clearCode_ + 1) { // the end of the data, before the pixels asked for
-            failed_ = true;
-            return false;
-        }
-        const int slot = runningCode_ - 2;
-        if (!slow_) {
-            int length = 0;
-            int lastPixel = -1; // the code being defined: the last string and its first pixel
-            if (code < clearCode_)
-                length = 1;
-            else if (prefix_[static_cast<std::size_t>(code)] != kNoCode)
-                length = length_[static_cast<std::size_t>(code)];
-            else if (code == slot && lastCode_ != kNoCode) {
-                length = length_[static_cast<std::size_t>(lastCode_)] + 1;
-                lastPixel = first_[static_cast<std::size_t>(lastCode_)];
-            }
-            if (length != 0) {
-                if (length == 1) {
-                    row[i++] = static_cast<uint8_t>(code);
-                } else {
-                    // Written from its end, into the row where it fits, else into the carry
-                    // buffer, whose rest the next rows take.
-                    uint8_t* out = length <= width - i ? row + i : carry_.data();
-                    if (lastPixel < 0) {
-                        WriteString(code, length, out);
-                    } else {
-                        WriteString(lastCode_, length - 1, out);
-                        out[length - 1] = static_cast<uint8_t>(lastPixel);
-                    }
-                    if (out == row + i) {
-                        i += length;
-                    } else {
-                        const int count = width - i;
-                        std::memcpy(row + i, carry_.data(), static_cast<std::size_t>(count));
-                        carryPos_ = count;
-                        carryEnd_ = length;
-                        i = width;
-                    }
-                }
-                if (lastCode_ != kNoCode && slot <= kLargestCode &&
-                    prefix_[static_cast<std::size_t>(slot)] == kNoCode) {
-                    const auto s = static_cast<std::size_t>(slot);
-                    const auto last = static_cast<std::size_t>(lastCode_);
-                    prefix_[s] = static_cast<uint16_t>(lastCode_);
-                    suffix_[s] = lastPixel >= 0 ? static_cast<uint8_t>(lastPixel)
-                                                : first_[static_cast<std::size_t>(code)];
-                    length_[s] = static_cast<uint16_t>(length_[last] + 1);
-                    first_[s] = first_[last];
-                    // Well-formed data cannot make a string this long (a table holds fewer
-                    // entries); giflib refuses one, which the step-by-step path does.
-                    if (length_[s] >= kLargestCode + 1)
-                        slow_ = true;
-                }
-                lastCode_ = code;
-                continue;
-            }
+        } else if (code == clearCode + 1) { // the end of the data, before the pixels asked for
+            return fail();
+        } else if (!slow && code == slot && lastCode != kNoCode) {
+            length = table[lastCode].length + 1;
+            defining = true;
+        } else {
             // A code past the next free one, or an undefined first code: from here to the next
             // clear code, giflib's way.
-            slow_ = true;
+            slow = true;
+            save();
+            const bool decoded = SlowCode(code);
+            if (!decoded)
+                return fail();
+            lastCode = code;
+            // The stack holds the string from its end: the top goes first, the rest waits.
+            while (stackSize_ > 0 && i < width)
+                row[i++] = stack_[static_cast<std::size_t>(--stackSize_)];
+            carryPos_ = 0;
+            carryEnd_ = 0;
+            while (stackSize_ > 0)
+                carry_[static_cast<std::size_t>(carryEnd_++)] =
+                    stack_[static_cast<std::size_t>(--stackSize_)];
+            continue;
         }
-        if (!SlowCode(code)) {
-            failed_ = true;
-            return false;
+        {
+            // Written from its end a piece at a time, each piece's eight bytes stored whole: the
+            // last piece's store runs up to seven bytes past the string, where the strings after
+            // it go. Into the row where that stays inside it, else into the carry buffer, whose
+            // rest the next rows take.
+            const bool inRow = length + 7 <= width - i;
+            uint8_t* const out = inRow ? row + i : carry_.data();
+            const Entry* entry = &table[defining ? lastCode : code];
+            uint8_t* end = out + (defining ? length - 1 : length);
+            end -= entry->tailSize;
+            std::memcpy(end, entry->tail, 8);
+            while (end > out) {
+                entry = &table[entry->head];
+                end -= 8;
+                std::memcpy(end, entry->tail, 8);
+            }
+            if (defining)
+                out[length - 1] = table[lastCode].first;
+            if (inRow) {
+                i += length;
+            } else {
+                const int count = std::min(length, width - i);
+                std::memcpy(row + i, carry_.data(), static_cast<std::size_t>(count));
+                carryPos_ = count;
+                carryEnd_ = length;
+                i += count;
+            }
         }
-        lastCode_ = code;
-        // The stack holds the string from its end: the top goes first.
-        while (stackSize_ > 0 && i < width)
-            row[i++] = stack_[static_cast<std::size_t>(--stackSize_)];
-        carryPos_ = 0;
-        carryEnd_ = 0;
-        while (stackSize_ > 0)
-            carry_[static_cast<std::size_t>(carryEnd_++)] =
-                stack_[static_cast<std::size_t>(--stackSize_)];
+        // The entry this code defines: the last string and this string's first pixel.
+        if (lastCode != kNoCode && slot <= kLargestCode && prefix[slot] == kNoCode) {
+            const Entry& previous = table[lastCode];
+            const uint8_t pixel = code == slot ? previous.first : table[code].first;
+            prefix[slot] = static_cast<uint16_t>(lastCode);
+            suffix[slot] = pixel;
+            Entry& entry = table[slot];
+            if (previous.tailSize < 8) {
+                std::memcpy(entry.tail, previous.tail, 8);
+                entry.tail[previous.tailSize] = pixel;
+                entry.head = previous.head;
+                entry.tailSize = static_cast<uint8_t>(previous.tailSize + 1);
+            } else {
+                entry.tail[0] = pixel;
+                entry.head = static_cast<uint16_t>(lastCode);
+                entry.tailSize = 1;
+            }
+            entry.length = static_cast<uint16_t>(previous.length + 1);
+            entry.first = previous.first;
+            // Well-formed data cannot make a string this long (a table holds fewer entries);
+            // giflib refuses one, which the step-by-step path does.
+            if (entry.length > kLargestCode)
+                slow = true;
+        }
+        lastCode = code;
     }
+    save();
     return true;
 }
 

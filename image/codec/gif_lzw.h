@@ -49,11 +49,8 @@ private:
     static constexpr uint16_t kNoCode = 4098; // an entry not yet defined
 
     bool Start();
-    bool ReadCode(int& code);
     bool Refill();
     void Clear();
-    // Writes the string of a defined code into `out` from its end.
-    void WriteString(int code, int length, uint8_t* out) const;
     // Decodes one code giflib's way, with its stack, when the data has gone outside what
     // well-formed LZW holds. Pushes the pixels on `stack_`; false where giflib fails.
     bool SlowCode(int code);
@@ -79,13 +76,25 @@ private:
     // True once the table may hold entries the fast path cannot follow, until the next clear.
     bool slow_ = false;
 
+    // The table as giflib keeps it: each code's string is the string of its prefix code (kNoCode
+    // while the code is undefined) and a last pixel. The step-by-step path follows these.
     std::array<uint16_t, kTableSize> prefix_{};
     std::array<uint8_t, kTableSize> suffix_{};
-    std::array<uint16_t, kTableSize> length_{};
-    std::array<uint8_t, kTableSize> first_{};
+    // The same strings in pieces of eight pixels, for writing a string eight pixels at a time:
+    // a string's last piece (1 to 8 pixels, at the start of `tail`) and the code of the string
+    // before it (whose length is a multiple of eight), with its length and first pixel.
+    struct Entry {
+        uint8_t tail[8];
+        uint16_t head;
+        uint16_t length;
+        uint8_t tailSize;
+        uint8_t first;
+        uint16_t unused;
+    };
+    std::array<Entry, kTableSize> table_{};
 
     // Pixels of the last string still to go into the next rows, in order.
-    std::array<uint8_t, kTableSize + 1> carry_{};
+    std::array<uint8_t, kTableSize + 8> carry_{}; // 8 bytes to spare for the pieces' stores
     int carryPos_ = 0;
     int carryEnd_ = 0;
     // The step-by-step path's stack (pixels from the string's end).
