@@ -12,6 +12,11 @@ constexpr int kLargestCode = 4095;
 // The running code stops here: the entry a code defines is then the last one, 4095.
 constexpr int kRunningCodeLimit = kLargestCode + 2;
 
+// The pixels in a string's last piece: 1 to 8.
+inline int TailSize(int length) {
+    return ((length - 1) & 7) + 1;
+}
+
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr bool kLittleEndian = true;
 #else
@@ -37,8 +42,7 @@ bool GifLzwDecoder::Start() {
         entry.tail[0] = static_cast<uint8_t>(c);
         entry.head = kNoCode;
         entry.length = 1;
-        entry.tailSize = 1;
-        entry.first = static_cast<uint8_t>(c);
+        first_[static_cast<std::size_t>(c)] = static_cast<uint8_t>(c);
         suffix_[static_cast<std::size_t>(c)] = static_cast<uint8_t>(c);
         // Never followed (a pixel ends every chain); marked so that the fast path takes a
         // pixel as a string of one.
@@ -151,6 +155,7 @@ bool GifLzwDecoder::DecodeRow(uint8_t* row, int width) {
     Entry* const table = table_.data();
     uint16_t* const prefix = prefix_.data();
     uint8_t* const suffix = suffix_.data();
+    uint8_t* const first = first_.data();
     const auto save = [&] {
         bits_ = bits, bitCount_ = bitCount, in_ = in, inEnd_ = inEnd, slow_ = slow;
         runningCode_ = runningCode, runningBits_ = runningBits, maxCode1_ = maxCode1;
@@ -240,7 +245,7 @@ bool GifLzwDecoder::DecodeRow(uint8_t* row, int width) {
             uint8_t* const out = inRow ? row + i : carry_.data();
             const Entry* entry = &table[defining ? lastCode : code];
             uint8_t* end = out + (defining ? length - 1 : length);
-            end -= entry->tailSize;
+            end -= TailSize(entry->length);
             std::memcpy(end, entry->tail, 8);
             while (end > out) {
                 entry = &table[entry->head];
@@ -248,7 +253,7 @@ bool GifLzwDecoder::DecodeRow(uint8_t* row, int width) {
                 std::memcpy(end, entry->tail, 8);
             }
             if (defining)
-                out[length - 1] = table[lastCode].first;
+                out[length - 1] = first[lastCode];
             if (inRow) {
                 i += length;
             } else {
@@ -262,22 +267,21 @@ bool GifLzwDecoder::DecodeRow(uint8_t* row, int width) {
         // The entry this code defines: the last string and this string's first pixel.
         if (lastCode != kNoCode && slot <= kLargestCode && prefix[slot] == kNoCode) {
             const Entry& previous = table[lastCode];
-            const uint8_t pixel = code == slot ? previous.first : table[code].first;
+            const uint8_t pixel = first[code == slot ? lastCode : code];
             prefix[slot] = static_cast<uint16_t>(lastCode);
             suffix[slot] = pixel;
             Entry& entry = table[slot];
-            if (previous.tailSize < 8) {
+            const int previousTail = TailSize(previous.length);
+            if (previousTail < 8) {
                 std::memcpy(entry.tail, previous.tail, 8);
-                entry.tail[previous.tailSize] = pixel;
+                entry.tail[previousTail] = pixel;
                 entry.head = previous.head;
-                entry.tailSize = static_cast<uint8_t>(previous.tailSize + 1);
             } else {
                 entry.tail[0] = pixel;
                 entry.head = static_cast<uint16_t>(lastCode);
-                entry.tailSize = 1;
             }
             entry.length = static_cast<uint16_t>(previous.length + 1);
-            entry.first = previous.first;
+            first[slot] = first[lastCode];
             // Well-formed data cannot make a string this long (a table holds fewer entries);
             // giflib refuses one, which the step-by-step path does.
             if (entry.length > kLargestCode)

@@ -81,17 +81,16 @@ private:
     std::array<uint16_t, kTableSize> prefix_{};
     std::array<uint8_t, kTableSize> suffix_{};
     // The same strings in pieces of eight pixels, for writing a string eight pixels at a time:
-    // a string's last piece (1 to 8 pixels, at the start of `tail`) and the code of the string
-    // before it (whose length is a multiple of eight), with its length and first pixel.
+    // a string's last piece (its last 1 to 8 pixels, at the start of `tail`) and the code of the
+    // string before that piece (whose length is a multiple of eight), with the string's length.
+    // Twelve bytes an entry, so that the table stays small in the cache.
     struct Entry {
         uint8_t tail[8];
         uint16_t head;
         uint16_t length;
-        uint8_t tailSize;
-        uint8_t first;
-        uint16_t unused;
     };
     std::array<Entry, kTableSize> table_{};
+    std::array<uint8_t, kTableSize> first_{}; // each string's first pixel
 
     // Pixels of the last string still to go into the next rows, in order.
     std::array<uint8_t, kTableSize + 8> carry_{}; // 8 bytes to spare for the pieces' stores
