@@ -31,8 +31,8 @@ bool GifLzwDecoder::Start() {
     started_ = true;
     const uint8_t* data = nullptr;
     int size = 0;
-    if (blocks_.First(minCodeSize_, data, size) != GifCodeBlocks::Read::Block ||
-        minCodeSize_ < 0 || minCodeSize_ > 8)
+    if (blocks_.First(minCodeSize_, data, size) != GifCodeBlocks::Read::Block || minCodeSize_ < 0 ||
+        minCodeSize_ > 8)
         return false;
     in_ = data;
     inEnd_ = data + size;
@@ -108,8 +108,7 @@ bool GifLzwDecoder::SlowCode(int code) {
             suffix_[static_cast<std::size_t>(slot)] = pixel;
             stack_[stackSize_++] = pixel;
         }
-        while (stackSize_ < kLargestCode && crntPrefix > clearCode_ &&
-               crntPrefix <= kLargestCode) {
+        while (stackSize_ < kLargestCode && crntPrefix > clearCode_ && crntPrefix <= kLargestCode) {
             stack_[static_cast<std::size_t>(stackSize_++)] =
                 suffix_[static_cast<std::size_t>(crntPrefix)];
             crntPrefix = prefix_[static_cast<std::size_t>(crntPrefix)];
@@ -236,33 +235,31 @@ bool GifLzwDecoder::DecodeRow(uint8_t* row, int width) {
                     stack_[static_cast<std::size_t>(--stackSize_)];
             continue;
         }
-        {
-            // Written from its end a piece at a time, each piece's eight bytes stored whole: the
-            // last piece's store runs up to seven bytes past the string, where the strings after
-            // it go. Into the row where that stays inside it, else into the carry buffer, whose
-            // rest the next rows take.
-            const bool inRow = length + 7 <= width - i;
-            uint8_t* const out = inRow ? row + i : carry_.data();
-            const Entry* entry = &table[defining ? lastCode : code];
-            uint8_t* end = out + (defining ? length - 1 : length);
-            end -= TailSize(entry->length);
+        // Written from its end a piece at a time, each piece's eight bytes stored whole: the
+        // last piece's store runs up to seven bytes past the string, where the strings after
+        // it go. Into the row where that stays inside it, else into the carry buffer, whose
+        // rest the next rows take.
+        const bool inRow = length + 7 <= width - i;
+        uint8_t* const out = inRow ? row + i : carry_.data();
+        const Entry* entry = &table[defining ? lastCode : code];
+        uint8_t* end = out + (defining ? length - 1 : length);
+        end -= TailSize(entry->length);
+        std::memcpy(end, entry->tail, 8);
+        while (end > out) {
+            entry = &table[entry->head];
+            end -= 8;
             std::memcpy(end, entry->tail, 8);
-            while (end > out) {
-                entry = &table[entry->head];
-                end -= 8;
-                std::memcpy(end, entry->tail, 8);
-            }
-            if (defining)
-                out[length - 1] = first[lastCode];
-            if (inRow) {
-                i += length;
-            } else {
-                const int count = std::min(length, width - i);
-                std::memcpy(row + i, carry_.data(), static_cast<std::size_t>(count));
-                carryPos_ = count;
-                carryEnd_ = length;
-                i += count;
-            }
+        }
+        if (defining)
+            out[length - 1] = first[lastCode];
+        if (inRow) {
+            i += length;
+        } else {
+            const int count = std::min(length, width - i);
+            std::memcpy(row + i, carry_.data(), static_cast<std::size_t>(count));
+            carryPos_ = count;
+            carryEnd_ = length;
+            i += count;
         }
         // The entry this code defines: the last string and this string's first pixel.
         if (lastCode != kNoCode && slot <= kLargestCode && prefix[slot] == kNoCode) {
@@ -270,21 +267,21 @@ bool GifLzwDecoder::DecodeRow(uint8_t* row, int width) {
             const uint8_t pixel = first[code == slot ? lastCode : code];
             prefix[slot] = static_cast<uint16_t>(lastCode);
             suffix[slot] = pixel;
-            Entry& entry = table[slot];
+            Entry& added = table[slot];
             const int previousTail = TailSize(previous.length);
             if (previousTail < 8) {
-                std::memcpy(entry.tail, previous.tail, 8);
-                entry.tail[previousTail] = pixel;
-                entry.head = previous.head;
+                std::memcpy(added.tail, previous.tail, 8);
+                added.tail[previousTail] = pixel;
+                added.head = previous.head;
             } else {
-                entry.tail[0] = pixel;
-                entry.head = static_cast<uint16_t>(lastCode);
+                added.tail[0] = pixel;
+                added.head = static_cast<uint16_t>(lastCode);
             }
-            entry.length = static_cast<uint16_t>(previous.length + 1);
+            added.length = static_cast<uint16_t>(previous.length + 1);
             first[slot] = first[lastCode];
             // Well-formed data cannot make a string this long (a table holds fewer entries);
             // giflib refuses one, which the step-by-step path does.
-            if (entry.length > kLargestCode)
+            if (added.length > kLargestCode)
                 slow = true;
         }
         lastCode = code;

@@ -174,10 +174,9 @@ Drawing DrawBoth(const std::string& bytes, int width, int height, ShrinkFilter s
     Drawing drawing;
     drawing.picture = Blank(width, height);
     DecodeWatch watch;
-    drawing.drawn =
-        reference ? ReferenceDraw(bytes, drawing.picture, watch, shrink)
-                  : DrawGifData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                drawing.picture, watch, shrink);
+    drawing.drawn = reference ? ReferenceDraw(bytes, drawing.picture, watch, shrink)
+                              : DrawGifData(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                            bytes.size(), drawing.picture, watch, shrink);
     drawing.pixelsDecoded = watch.work.pixelsDecoded;
     return drawing;
 }
@@ -295,12 +294,12 @@ struct Layout {
     int screenWidth, screenHeight;
     int left = 0, top = 0, width = 0, height = 0; // the frame (0 x 0: the screen's size)
     bool interlaced = false;
-    int colourBits = 2;    // colour table entries: 2^colourBits
-    bool local = false;    // the table is the frame's own, not the screen's
-    int transparent = -1;  // the graphic control extension's transparent index
-    int minCodeSize = 2;   // LZW minimum code size written
-    int subBlock = 255;    // bytes per data sub-block
-    bool endBlock = true;  // the empty sub-block after the data
+    int colourBits = 2;   // colour table entries: 2^colourBits
+    bool local = false;   // the table is the frame's own, not the screen's
+    int transparent = -1; // the graphic control extension's transparent index
+    int minCodeSize = 2;  // LZW minimum code size written
+    int subBlock = 255;   // bytes per data sub-block
+    bool endBlock = true; // the empty sub-block after the data
 };
 
 // Distinct colours per index, so that any misplaced index shows.
@@ -437,8 +436,7 @@ TEST(GifLzw, DrawsMadePicturesAsGiflibDoes) {
     const std::vector<Case> cases = {
         {"plain", Encoded(plain, noise(48, 32, 4, 1)), Expect::Drawn},
         {"interlaced", Encoded(interlaced, noise(37, 29, 4, 2)), Expect::Drawn},
-        {"frame larger than the screen", Encoded(largeFrame, noise(40, 30, 4, 3)),
-         Expect::Drawn},
+        {"frame larger than the screen", Encoded(largeFrame, noise(40, 30, 4, 3)), Expect::Drawn},
         {"interlaced frame larger than the screen", Encoded(largeInterlaced, noise(40, 30, 4, 3)),
          Expect::Drawn},
         {"frame offset, partly off the screen", Encoded(offset, noise(30, 20, 4, 4)),
@@ -451,16 +449,14 @@ TEST(GifLzw, DrawsMadePicturesAsGiflibDoes) {
         // Runs of up to 300 pixels on rows of 7: strings of many rows each, in 5-byte blocks.
         {"strings longer than a row", Encoded(narrow, Pixels(7 * 200, 4, 300, 10)), Expect::Drawn},
         {"full table, cleared", Encoded(full, noise(200, 200, 8, 11)), Expect::Drawn},
-        {"full table, clear deferred", Encoded(full, noise(200, 200, 8, 11), false),
-         Expect::Drawn},
+        {"full table, clear deferred", Encoded(full, noise(200, 200, 8, 11), false), Expect::Drawn},
         {"full table, clear deferred, then cleared", MakeGif(full, deferredThenClear.Bytes()),
          Expect::Drawn},
         // No clear code first, and codes that repeat the entry being defined.
         {"no clear code, repeated strings", Codes(Layout{6, 1}, {1, 6, 7, 0}), Expect::Drawn},
         // The data's last sub-block is not followed by the empty one: the file ends.
         {"end of data block missing", Encoded(noEnd, noise(48, 32, 4, 1)), Expect::Refused},
-        {"end code before the last row", Codes(Layout{4, 2}, {4, 1, 2, 3, 0, 5}),
-         Expect::Refused},
+        {"end code before the last row", Codes(Layout{4, 2}, {4, 1, 2, 3, 0, 5}), Expect::Refused},
         {"undefined first code", Codes(Layout{4, 1}, {4, 7, 1, 1, 1}), Expect::Refused},
         {"undefined code after a clear", Codes(Layout{4, 2}, {4, 1, 2, 4, 6, 1, 1, 1, 1, 1, 1}),
          Expect::Refused},
@@ -471,8 +467,7 @@ TEST(GifLzw, DrawsMadePicturesAsGiflibDoes) {
         // The bad code becomes the prefix of the entry it names: a chain that loops.
         {"code past the next free one, then used", Codes(Layout{8, 2}, {4, 1, 2, 0, 9, 0, 9, 0}),
          Expect::Refused},
-        {"data sub-blocks end before the rows", Codes(plain, {4, 1, 2, 3, 0, 1}),
-         Expect::Refused},
+        {"data sub-blocks end before the rows", Codes(plain, {4, 1, 2, 3, 0, 1}), Expect::Refused},
     };
     for (const Case& c : cases) {
         const bool drawn = ExpectSameAsGiflib(c.bytes, c.name);
