@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <gif_lib.h>
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -186,7 +187,8 @@ bool DrawFirstFrame(GifFileType* gif, uint64_t dataBytes, RgbImage& target, Deco
     }
 
     GiflibCodeBlocks blocks(gif);
-    GifLzwDecoder decoder(blocks);
+    // Its tables take some 70 KB: on the heap, not on a worker thread's stack.
+    const auto decoder = std::make_unique<GifLzwDecoder>(blocks);
     // Row order of the file: four passes when interlaced.
     static const int kStart[] = {0, 4, 2, 1};
     static const int kStep[] = {8, 8, 4, 2};
@@ -196,13 +198,13 @@ bool DrawFirstFrame(GifFileType* gif, uint64_t dataBytes, RgbImage& target, Deco
         const int start = frame.Interlace ? kStart[pass] : 0;
         const int step = frame.Interlace ? kStep[pass] : 1;
         for (int r = start; r < frame.Height && decoded < rowsToDecode; r += step) {
-            if (watch.AbortNow() || !decoder.DecodeRow(line.data(), frame.Width))
+            if (watch.AbortNow() || !decoder->DecodeRow(line.data(), frame.Width))
                 return false;
             ++decoded;
             watch.work.pixelsDecoded += static_cast<uint64_t>(frame.Width);
             // Once the frame's last pixel is decoded, the rest of its data is read up to its end,
             // and a file that ends before is refused, as giflib's line decoder does.
-            if (decoded == frame.Height && !decoder.SkipToEnd())
+            if (decoded == frame.Height && !decoder->SkipToEnd())
                 return false;
             const int y = frame.Top + r;
             if (r >= rowsShown)

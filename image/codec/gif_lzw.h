@@ -1,7 +1,8 @@
 // The LZW decoding of a GIF frame's picture data, row by row. giflib reads the file's structure
 // and hands over the compressed sub-blocks; the codes are decoded here, with a table that knows
-// each string's length and first byte, so a string is written straight into the row from its
-// end, and only the part of a string that runs past the row waits in a carry buffer.
+// each string's length and holds it in pieces of eight pixels, so a string is written straight
+// into the row from its end, eight pixels a store, and only the part of a string that runs past
+// the row waits in a carry buffer.
 //
 // Damaged data is met as giflib's own line decoder meets it, so a file decodes, or fails, the
 // same either way: a code past the next free one, a string of 4096 or more, an end-of-data code
@@ -13,7 +14,6 @@
 
 #include <array>
 #include <cstdint>
-#include <vector>
 
 namespace image {
 
