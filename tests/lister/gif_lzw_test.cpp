@@ -5,6 +5,7 @@
 // giflib's DGifGetLine path draws it, with the same pixels decoded, or both refuse it.
 #include "image/codec/decode_limits.h"
 #include "image/codec/gif_decode.h"
+#include "tests/support/temp_folder.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -382,8 +382,7 @@ TEST(GifLzw, DrawsEveryCorpusGifAsGiflibDoes) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
         if (!entry.is_regular_file())
             continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string bytes = testsupport::ReadFile(entry.path().string());
         if (bytes.compare(0, 3, "GIF") != 0)
             continue;
         ++gifs;
