@@ -122,6 +122,21 @@ void LookAlikeIndex::Reserve(std::size_t count) {
     prints_.reserve(count);
 }
 
+// Defined before Near, its first caller: clang refuses a function that becomes multiversioned
+// after it has been used.
+LOOK_ALIKE_WITH_POPCNT
+std::vector<LookAlikeIndex::Match> LookAlikeIndex::NearByScan(uint64_t query,
+                                                              int maxDistance) const {
+    std::vector<Match> matches;
+    for (std::size_t id = 0; id < prints_.size(); ++id) {
+        const int distance = __builtin_popcountll(prints_[id] ^ query);
+        if (distance <= maxDistance)
+            matches.push_back({static_cast<uint32_t>(id), distance});
+    }
+    SortMatches(matches);
+    return matches;
+}
+
 LOOK_ALIKE_WITH_POPCNT
 std::vector<LookAlikeIndex::Match> LookAlikeIndex::Near(uint64_t query, int maxDistance) const {
     std::vector<Match> matches;
@@ -182,19 +197,6 @@ std::vector<LookAlikeIndex::Match> LookAlikeIndex::Near(uint64_t query, int maxD
             if (distance <= maxDistance)
                 matches.push_back({static_cast<uint32_t>(id), distance});
         }
-    SortMatches(matches);
-    return matches;
-}
-
-LOOK_ALIKE_WITH_POPCNT
-std::vector<LookAlikeIndex::Match> LookAlikeIndex::NearByScan(uint64_t query,
-                                                              int maxDistance) const {
-    std::vector<Match> matches;
-    for (std::size_t id = 0; id < prints_.size(); ++id) {
-        const int distance = __builtin_popcountll(prints_[id] ^ query);
-        if (distance <= maxDistance)
-            matches.push_back({static_cast<uint32_t>(id), distance});
-    }
     SortMatches(matches);
     return matches;
 }
