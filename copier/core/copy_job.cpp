@@ -163,6 +163,8 @@ void CopyJob::CommitJournalWhenDue() {
     CopyJournal& journal = Journal();
     if (journal.CommitDue())
         journal.Commit(unsyncedDestinations_);
+    else
+        writeBehind_.CopiesWaiting(journal.Uncommitted(), unsyncedDestinations_);
 }
 
 class CopyJob::JournalBeforeNaming final : public CopyNamingWatch {
@@ -549,6 +551,7 @@ CopyJobResult CopyJob::RunCopyJob(JobKind kind, bool listOnly) {
         result.outcome = JobOutcome::CopiesFailed;
 
     Journal().Commit(unsyncedDestinations_);
+    writeBehind_.Wait(); // no flush of this job runs on after it
     looks_.JobEnded();
     SaveJobSettings(settings_, host_.SourceFolder(), host_.DestFolder(), profile_);
     NoteIniNumbers();

@@ -29,6 +29,7 @@
 #include "copier/core/copy_placement.h"
 #include "copier/core/copy_settings.h"
 #include "copier/core/crc32.h"
+#include "copier/core/destination_sync.h"
 #include "copier/core/file_check.h"
 #include "copier/core/look_alike_book.h"
 #include "copier/core/moving_numbers.h"
@@ -192,6 +193,7 @@ private:
     CopyCounters counters_;
     CopyCounters published_;                     // the counters as last reported to the host
     std::set<std::string> unsyncedDestinations_; // roots that got copies since the last save
+    DestinationWriteBehind writeBehind_;
     bool abortRequested_ = false;
     bool running_ = false;
     SourceBounds sourceBounds_; // where this job's links may lead (set at its start)

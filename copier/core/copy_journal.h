@@ -123,6 +123,8 @@ public:
     void AnnounceTemporary(const std::string& copyPath, const std::string& temporaryName);
     // True when enough lines or time have gone by since the last Commit.
     bool CommitDue() const;
+    // The lines appended since the last Commit.
+    int Uncommitted() const { return uncommitted_; }
     // Syncs the file systems holding `destinations`, then marks every line so far as naming
     // copies on disk and syncs the journal.
     void Commit(const std::set<std::string>& destinations);

@@ -11,6 +11,7 @@
 #include "copier/core/copy_job.h"
 #include "copier/core/copy_journal.h"
 #include "copier/core/crc32.h"
+#include "copier/core/destination_sync.h"
 #include "copier/core/job_lock.h"
 #include "recording_host.h"
 #include "shared/profile.h"
@@ -209,6 +210,33 @@ TEST(CopyJournalTest, ACommitIsDueAfterEnoughLinesOrEnoughCopiedBytes) {
     const std::string text = ReadFile(dir / "m.INI.journal");
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), copier::kJournalCommitLines + 4 + 2);
     EXPECT_EQ(text.substr(text.size() - 9), "#synced\r\n");
+}
+
+TEST(CopyJournalTest, TheDiskIsSetWritingEveryFewThousandCopiesCountedFromTheJobsOwnFlush) {
+    // A background flush is started as the unflushed copies pass each step, not for every copy
+    // after it; the count starts again after the job's own flush; a job with no destination (a
+    // list made without copies) starts none.
+    TempFolder dir;
+    const std::set<std::string> roots{dir.Path()};
+    constexpr int step = copier::DestinationWriteBehind::kCopiesBetween;
+    copier::DestinationWriteBehind writeBehind;
+    std::vector<int> started;
+    const auto feed = [&](int from, int to, const std::set<std::string>& where) {
+        for (int copies = from; copies <= to; ++copies)
+            if (writeBehind.CopiesWaiting(copies, where)) {
+                started.push_back(copies);
+                writeBehind.Wait(); // so that the next step finds none under way
+            }
+    };
+    feed(1, 3 * step + 5, roots);
+    EXPECT_EQ(started, (std::vector<int>{step, 2 * step, 3 * step}));
+    started.clear();
+    feed(1, step, roots); // after the job's own flush
+    EXPECT_EQ(started, (std::vector<int>{step}));
+    started.clear();
+    copier::DestinationWriteBehind listOnly;
+    for (int copies = 1; copies <= 2 * step; ++copies)
+        EXPECT_FALSE(listOnly.CopiesWaiting(copies, {})) << copies;
 }
 
 TEST(CopyJournalTest, OnlyAJournalOfThisRunAloneGoesWhenTheListIsNotSaved) {
