@@ -4,26 +4,21 @@
 # runs of one program (hyperfine's way) do not.
 #   bench/copier/distinct_rounds.sh TREE ROUNDS MIRVANE_CLI [OTHER_MIRVANE_CLI]
 # TREE is a set run.sh makes (/tmp/mirvane-bench/distinct20k, say); the copies go to a folder
-# beside it, with the settings run.sh uses. Prints each round's wall times, then the means and
-# their ratios to cp -r + sync (which syncs the destination's file system, as the job flushes it).
+# beside it, with the settings run.sh uses (copy_every_image.INI). Prints each round's wall
+# times, then the means and their ratios to cp -r + sync (which syncs the destination's file
+# system, as the job flushes it).
 set -euo pipefail
 src=$(cd "$1" && pwd)
 rounds=$2
 shift 2
 clis=("$@")
+settings=$(cd "$(dirname "$0")" && pwd)/copy_every_image.INI
 work=$(mktemp -d "$(dirname "$src")/rounds.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cat >"$work/bench.INI" <<INI
-[Parameters]
-CopyImageSize=1
-ErrorSizeX=100000
-ErrorSizeY=100000
-CopyFilesInFolder=1000
-INI
 reset() {
     rm -rf "$work/dst" "$work/cp" "$work/run.INI"*
     mkdir "$work/dst"
-    cp "$work/bench.INI" "$work/run.INI"
+    cp "$settings" "$work/run.INI"
     sync -f "$work"
 }
 seconds() {

@@ -50,15 +50,9 @@ if [[ " $parts " == *" list "* ]]; then
     rm -f "$work/big.FLS"
 fi
 
-# The copier with settings that copy every image: no size or error-size limit.
-ini="$work/bench.INI"
-cat >"$ini" <<INI
-[Parameters]
-CopyImageSize=1
-ErrorSizeX=100000
-ErrorSizeY=100000
-CopyFilesInFolder=1000
-INI
+# The copier with settings that copy every image: no size or error-size limit. Each job runs on a
+# copy of it, which the job writes its numbers into.
+ini="$root/bench/copier/copy_every_image.INI"
 
 ratios() {
     python3 - "$1" <<'PY'
